@@ -1,0 +1,66 @@
+// TSK.CFG (the ConfigRecord, user settings) and SYS.CFG (the CounterFile,
+// persistent counters).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+struct ConfigRecord {
+  char compressed_print_code[21];
+  char normal_print_code[21];
+  char next_folder_code[4];
+  char primary_dialing_prefix[11];
+  char secondary_dialing_prefix[11];
+  char hangup_sequence[11];
+  int16_t default_sort_order;
+  int16_t default_display_format;
+  int16_t start_of_week;
+};
+struct CounterFile {
+  uint32_t task_number_counter;
+  uint32_t resource_number_counter;
+  uint32_t start_counter;
+  uint32_t spare_counter;
+  uint16_t stamp;
+};
+#pragma pack(pop)
+static_assert(sizeof(ConfigRecord) == 85);
+static_assert(offsetof(ConfigRecord, normal_print_code) == 21);
+static_assert(offsetof(ConfigRecord, next_folder_code) == 42);
+static_assert(offsetof(ConfigRecord, primary_dialing_prefix) == 46);
+static_assert(offsetof(ConfigRecord, secondary_dialing_prefix) == 57);
+static_assert(offsetof(ConfigRecord, hangup_sequence) == 68);
+static_assert(offsetof(ConfigRecord, default_sort_order) == 79);
+static_assert(offsetof(ConfigRecord, default_display_format) == 81);
+static_assert(offsetof(ConfigRecord, start_of_week) == 83);
+static_assert(sizeof(CounterFile) == 18);
+static_assert(offsetof(CounterFile, stamp) == 16);
+
+constexpr uint32_t COUNTER_FAILED = 0xFFFFFFFFu;
+constexpr uint32_t COUNTER_MASK = 0x3FFFFFFFu;  // counters keep 30 bits
+
+enum CounterId { COUNTER_TASK = 0, COUNTER_RESOURCE = 1, COUNTER_START = 2 };
+
+extern ConfigRecord config;
+extern CounterFile counters;
+
+void default_configuration(ConfigRecord *record);
+void load_configuration();
+// 0, or -1 when TSK.CFG could not be written whole.
+int save_configuration();
+const char *take_folder_code();
+// New value of the counter, or COUNTER_FAILED.
+uint32_t update_counter(int mode, CounterId counter);
+uint32_t next_task_number(int mode);
+uint32_t next_resource_number(int mode);
+// Bytes a printer code text stands for.
+int printer_code_bytes(const char *code, unsigned char *out, int max);
+void send_printer_code(const char *code);
+void send_compressed_code();
+void send_normal_code();
+int is_printer_code_text(const char *text);
+
+// Hooks for the screen: "Time:" label on the title line, and the printer
+// device. Installed by the screen and report layers; null means nothing.
+extern void (*title_time_label_hook)();
+extern void (*printer_bytes_hook)(const unsigned char *bytes, int count);

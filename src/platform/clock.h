@@ -1,0 +1,29 @@
+// Date, time of day, timer ticks and delays. Tests switch to a virtual clock:
+// delays return at once and advance it; date and time are set by the test.
+#pragma once
+#include <cstdint>
+
+struct ClockDate {
+  int year;   // full year, e.g. 2026
+  int month;  // 1..12
+  int day;    // 1..31
+};
+
+// Today's local date.
+ClockDate clock_today();
+// Seconds since local midnight.
+long clock_time_of_day();
+// Local time as seconds since the epoch (for ctime-style formatting).
+long long clock_now();
+// Milliseconds of a monotonic clock.
+long long clock_monotonic_ms();
+// Timer ticks at 18.2 per second since start (monotonic).
+uint32_t clock_ticks();
+// Sleeps (or advances the virtual clock).
+void clock_delay_ms(long ms);
+
+// Virtual clock for tests.
+void clock_use_virtual(bool on);
+void clock_set_virtual(int year, int month, int day, long seconds_of_day);
+void clock_advance_ms(long ms);
+bool clock_is_virtual();

@@ -1,0 +1,35 @@
+// The data directory and the few operations through which every file is
+// named, opened and deleted.
+#pragma once
+#include <cstdio>
+#include "platform/file_io.h"
+
+constexpr int DATA_DIRECTORY_SIZE = 160;  // 159 characters + NUL
+constexpr int PATH_BUFFER_SIZE = 132;     // composed paths: at most 131 characters
+
+extern char data_directory[DATA_DIRECTORY_SIZE];
+// Sets data_directory; 0, or -1 when the text is longer than 159 characters.
+int set_data_directory(const char *directory);
+
+// The 64 digits of memo file names (CP437 bytes), digit 0 first.
+extern const unsigned char MEMO_NAME_ALPHABET[65];
+
+// Concatenates the texts (ending with nullptr) into `out` of PATH_BUFFER_SIZE
+// bytes; returns 0, or -1 when the result would not fit (out is then empty).
+int build_path(char *out, ...);
+// Opens directory/name.extension in one of the four modes. Handle or -1.
+int open_data_file(const char *directory, const char *name, const char *extension, int mode);
+int delete_data_file(const char *directory, const char *name, const char *extension);
+// Value of a variable in an environment list ("NAME=value", null-ended), or null.
+const char *get_environment_value(const char *name, char **environment);
+// Opens file_name for binary reading along PATH (split at ':' and ';' and
+// blanks), then in fallback_directory. Stream or null.
+FILE *open_on_path(const char *fallback_directory, const char *file_name, char **environment);
+// 1 if the name holds only digits, letters and "-_~!@#$" (trailing blanks
+// ignored); else shows "Invalid Character In Name = '%c' .. Re-Enter" through
+// the notice hook and returns 0.
+int check_file_name(const char *name);
+// Hook through which check_file_name shows its notice (the screen installs it).
+extern void (*file_name_notice_hook)(const char *message);
+// The 8-character memo file name of a task; static buffer.
+const char *memo_file_name(const char *folder_code, uint32_t task_number);

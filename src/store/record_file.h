@@ -1,0 +1,54 @@
+// Paged record file: a caller header followed by fixed-size slots (one flag
+// byte + a body XORed with BODY_KEY), grouped in pages and cached with LRU
+// replacement. The module never interprets a body.
+#pragma once
+#include <cstdint>
+
+constexpr int RECORD_IN_USE = 0x01;
+constexpr int KEEP_FLAG = 0xAA;  // write argument: leave the stored flag byte as it is
+
+// The body key: 22 non-NUL characters, part of the file format.
+extern const char BODY_KEY[23];
+
+struct RecordFile {
+  int fd;
+  uint16_t records_per_page;
+  uint16_t cache_pages;
+  uint16_t header_size;
+  uint16_t slot_size;
+  uint16_t page_size;
+  uint16_t *last_use;     // C entries
+  int16_t *page_in_slot;  // C entries, -1 = none
+  uint16_t *dirty;        // C entries
+  unsigned char *cache;   // C * P bytes, exactly as on disk
+  void *header;           // caller's buffer of header_size bytes
+  uint32_t page_count;    // whole pages in the file
+  int write_error;        // set when a write-back failed; cleared by a good flush
+};
+
+RecordFile *record_file_open(const char *directory, const char *name, const char *extension,
+                             int body_size, int header_size, void *header, int records_per_page,
+                             int cache_pages);
+RecordFile *record_file_create(const char *directory, const char *name, const char *extension,
+                               int body_size, int header_size, void *header, int records_per_page,
+                               int cache_pages);
+// Writes header and dirty pages back and closes. 0, or -1 if any write failed
+// (the file is closed and released either way).
+int record_file_close(RecordFile *file);
+// Writes the caller's header at offset 0 now. 0 or -1.
+int record_file_write_header(RecordFile *file);
+// Writes the header and every dirty page back and syncs. 0 or -1; a page
+// whose write failed stays dirty.
+int record_file_flush(RecordFile *file);
+// Flag byte 0..255, or -1 (past the end, or the page cannot be read).
+int record_file_read(RecordFile *file, uint16_t record, void *body);
+int record_file_write(RecordFile *file, uint16_t record, const void *body, int flag);
+// 1, or 0 when the record cannot be located.
+int record_file_delete(RecordFile *file, uint16_t record);
+// Record number, or -1 when a page cannot be added.
+int record_file_allocate(RecordFile *file);
+// Number of record slots in the file (pages * records per page).
+uint32_t record_file_slot_count(const RecordFile *file);
+
+// Shared use counter (module state), exposed for tests.
+extern uint16_t use_counter;

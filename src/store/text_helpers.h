@@ -1,0 +1,19 @@
+// Small text helpers shared by the whole program.
+#pragma once
+
+void trim_right(char *text);
+int compare_names(const char *a, const char *b);
+int compare_nocase(const char *a, const char *b);
+void append_char(char *text, char c);
+const char *bracket_field(const char *text, int width);
+const char *nth_word(const char *text, int n);
+int word_count(const char *text);
+void copy_bounded(char *out, const char *text, int size);
+// Screen output hooks: the screen layer installs a writer of one character
+// at the cursor. Without one, nothing is written.
+extern void (*put_char_hook)(char c);
+void put_padded(const char *text, int width);
+void put_code8(const char *text, int width);
+const char *hotkey_label(const char *head, const char *used_letters, const char *tail);
+// The label used for the systems_affected field (option -S), 16 chars + NUL.
+extern char systems_label[17];

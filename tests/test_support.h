@@ -1,0 +1,17 @@
+// Helpers shared by the tests: temporary data directories and file bytes.
+#pragma once
+#include <string>
+#include <vector>
+
+// A fresh empty directory under the system's temporary directory.
+std::string make_temp_dir();
+void remove_tree(const std::string &path);
+std::vector<unsigned char> read_file_bytes(const std::string &path);
+void write_file_bytes(const std::string &path, const std::vector<unsigned char> &bytes);
+bool file_exists(const std::string &path);
+long file_length(const std::string &path);
+// Runs a shell command line; returns its exit status and fills `output`
+// with what it printed on standard output.
+int run_command(const std::string &command, std::string *output);
+// Path of a built program (worklark, setup, worklark-check).
+std::string built_program(const char *name);
