@@ -13,7 +13,7 @@ constexpr int SCREEN_CELLS = SCREEN_COLUMNS * SCREEN_ROWS;
 // Cursor shapes as PC scan-line pairs (start << 8 | end); 0 hides the cursor.
 constexpr int CURSOR_HIDDEN = 0;
 constexpr int CURSOR_NORMAL = 0x0607;  // underline
-constexpr int CURSOR_BLOCK = 0x0007;   // insert mode
+constexpr int CURSOR_INSERT = 0x0106;  // tall block: insert mode
 
 // The video buffer. Writers change it; console_present() shows the changes.
 extern uint16_t video_buffer[SCREEN_CELLS];

@@ -1,0 +1,2 @@
+// Entry point; filled in with the program.
+int main() { return 1; }

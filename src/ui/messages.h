@@ -1,0 +1,11 @@
+// The standard message windows: alert, notice, timed and progress messages,
+// and the yes/no question.
+#pragma once
+
+void message_box(int x, int y, const char *text, int scheme, const char *title);
+void show_alert(int x, int y, const char *text);
+void show_notice(int x, int y, const char *text);
+void show_notice_f(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void flash_message(int x, int y, const char *text);
+void open_message(int x, int y, const char *text);
+int ask_yes_no(int x, int y, const char *question);
