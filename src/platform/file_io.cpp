@@ -1,0 +1,403 @@
+// File services: exclusive opens, transfers, deletion and directory search.
+// Each open file carries an exclusive flock, standing in for "deny all
+// sharing": a second copy of the program cannot open what the first holds.
+#include "platform/file_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+OpenFailure last_failure = OPEN_FAILED_NONE;
+
+// Fault injection. Each countdown counts calls of its kind; the call that
+// brings it to zero is the one that fails. `faults_armed` keeps the hot path
+// at one branch while nothing is armed.
+bool faults_armed = false;
+int open_countdown = 0;
+int read_countdown = 0;
+int write_countdown = 0;
+int short_read_countdown = 0;
+long short_read_bytes = 0;
+
+void rearm() {
+  faults_armed = open_countdown > 0 || read_countdown > 0 || write_countdown > 0 ||
+                 short_read_countdown > 0;
+}
+
+// Counts one call against a countdown; true when this call is the n-th.
+bool fault_due(int &countdown) {
+  if (countdown <= 0) return false;
+  bool due = --countdown == 0;
+  rearm();
+  return due;
+}
+
+void upper_ascii(std::string &s) {
+  for (char &c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+std::string join_path(const char *directory, const std::string &disk_name) {
+  std::string path = directory ? directory : "";
+  if (path.empty()) return disk_name;
+  path += '/';
+  path += disk_name;
+  return path;
+}
+
+// The on-disk (UTF-8) name in `directory` whose CP437 form equals `name`
+// (CP437) after ASCII upper-casing. When several differ only in case, the
+// lowest by byte value wins, so the choice does not depend on readdir order.
+// Returns false when there is none (or the directory cannot be read).
+bool resolve_case_insensitive(const char *directory, const char *name, std::string &found) {
+  std::string wanted = name;
+  upper_ascii(wanted);
+  const char *dir = (directory && *directory) ? directory : ".";
+  DIR *d = opendir(dir);
+  if (!d) return false;
+  bool any = false;
+  std::string cp437;
+  while (struct dirent *e = readdir(d)) {
+    std::string disk = e->d_name;
+    if (disk.size() < wanted.size()) continue;  // UTF-8 is never shorter
+    if (!utf8_to_cp437(disk, cp437)) continue;
+    upper_ascii(cp437);
+    if (cp437 != wanted) continue;
+    if (!any || disk < found) found = disk;
+    any = true;
+  }
+  closedir(d);
+  return any;
+}
+
+OpenFailure failure_from_errno(int err) {
+  return (err == ENOENT || err == ENOTDIR) ? OPEN_FAILED_MISSING : OPEN_FAILED_OTHER;
+}
+
+int open_flags(int mode) {
+  // O_NONBLOCK keeps a FIFO planted in the directory from hanging the open;
+  // it is cleared again once the file is known to be regular.
+  int base = O_CLOEXEC | O_NONBLOCK;
+  switch (mode) {
+    case OPEN_READ: return base | O_RDONLY;
+    case OPEN_UPDATE: return base | O_RDWR;
+    case OPEN_REWRITE: return base | O_RDWR | O_CREAT;
+    case OPEN_APPEND: return base | O_RDWR | O_CREAT | O_APPEND;
+    default: return -1;
+  }
+}
+
+// Takes the exclusive lock on a fresh descriptor; closes it on failure.
+int lock_or_close(int fd) {
+  int rc;
+  do rc = flock(fd, LOCK_EX | LOCK_NB);
+  while (rc < 0 && errno == EINTR);
+  if (rc == 0) return fd;
+  last_failure = (errno == EWOULDBLOCK) ? OPEN_FAILED_HELD : OPEN_FAILED_OTHER;
+  close(fd);
+  return -1;
+}
+
+// Refuses anything but a regular file and makes the descriptor blocking.
+int require_regular(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+    close(fd);
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  return fd;
+}
+
+// Open, check, lock and (for OPEN_REWRITE) empty, in that order, so that a
+// file another copy holds is never truncated.
+int open_locked(const std::string &path, int flags, int mode) {
+  int fd;
+  do fd = open(path.c_str(), flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    last_failure = failure_from_errno(errno);
+    return -1;
+  }
+  if (require_regular(fd) < 0 || lock_or_close(fd) < 0) return -1;
+  if (mode == OPEN_REWRITE && ftruncate(fd, 0) < 0) {
+    close(fd);
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  last_failure = OPEN_FAILED_NONE;
+  return fd;
+}
+
+// Full path of `name` in `directory`: the exact name when it exists, else a
+// case-insensitive match, else the exact name (for creation). `exists` says
+// whether the returned path named an existing entry when it was looked at.
+std::string locate(const char *directory, const char *name, bool &exists) {
+  std::string exact = join_path(directory, cp437_to_utf8(name));
+  struct stat st;
+  exists = true;
+  if (lstat(exact.c_str(), &st) == 0) return exact;
+  std::string found;
+  if (errno == ENOENT && !std::strchr(name, '/') && resolve_case_insensitive(directory, name, found))
+    return join_path(directory, found);
+  exists = false;
+  return exact;
+}
+
+// Wildcard match (* any run, ? one character) on upper-cased CP437 names.
+bool wildcard_match(const char *p, const char *s) {
+  const char *star = nullptr, *resume = nullptr;
+  while (*s) {
+    if (*p == '?' || (*p && *p != '*' && *p == *s)) {
+      p++, s++;
+    } else if (*p == '*') {
+      star = p++;
+      resume = s;
+    } else if (star) {
+      p = star + 1;
+      s = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') p++;
+  return *p == 0;
+}
+
+// As on DOS, a pattern ending in ".*" also matches a name without extension.
+bool pattern_match(const std::string &pattern, const std::string &name) {
+  if (wildcard_match(pattern.c_str(), name.c_str())) return true;
+  size_t n = pattern.size();
+  if (n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
+    return wildcard_match(pattern.substr(0, n - 2).c_str(), name.c_str());
+  return false;
+}
+
+// Eight characters, a dot and three: base 1-8, optional extension 1-3, one
+// dot at most, no blanks.
+bool fits_8_3(const std::string &name) {
+  if (name.find(' ') != std::string::npos) return false;
+  size_t dot = name.find('.');
+  if (dot == std::string::npos) return !name.empty() && name.size() <= 8;
+  if (name.find('.', dot + 1) != std::string::npos) return false;
+  size_t ext = name.size() - dot - 1;
+  return dot >= 1 && dot <= 8 && ext >= 1 && ext <= 3;
+}
+
+}  // namespace
+
+int file_open(const char *directory, const char *name, int mode) {
+  if (faults_armed && fault_due(open_countdown)) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  int flags = open_flags(mode);
+  if (flags < 0 || !name) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  // Direct open first; the directory is scanned only when the name is missing.
+  // Creating modes try without O_CREAT first so that an existing file whose
+  // name differs in case is opened rather than shadowed by a new one.
+  std::string exact = join_path(directory, cp437_to_utf8(name));
+  int fd = open_locked(exact, flags & ~O_CREAT, mode);
+  if (fd >= 0 || last_failure != OPEN_FAILED_MISSING) return fd;
+  std::string found;
+  if (!std::strchr(name, '/') && resolve_case_insensitive(directory, name, found)) {
+    fd = open_locked(join_path(directory, found), flags & ~O_CREAT, mode);
+    if (fd >= 0 || last_failure != OPEN_FAILED_MISSING) return fd;
+  }
+  if (!(flags & O_CREAT)) {
+    last_failure = OPEN_FAILED_MISSING;
+    return -1;
+  }
+  return open_locked(exact, flags, mode);
+}
+
+int file_open_path(const char *path, int mode) {
+  if (faults_armed && fault_due(open_countdown)) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  int flags = open_flags(mode);
+  if (flags < 0 || !path) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  return open_locked(path, flags, mode);
+}
+
+OpenFailure file_last_failure() { return last_failure; }
+
+long file_read(int fd, void *buffer, long count) {
+  if (count < 0) return -1;
+  if (faults_armed) {
+    bool fail = fault_due(read_countdown);
+    bool shorten = fault_due(short_read_countdown);
+    if (fail) return -1;
+    if (shorten && count > short_read_bytes) count = short_read_bytes;
+  }
+  char *p = static_cast<char *>(buffer);
+  long done = 0;
+  while (done < count) {
+    ssize_t n = read(fd, p + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+long file_write(int fd, const void *buffer, long count) {
+  if (count < 0) return -1;
+  if (faults_armed && fault_due(write_countdown)) return -1;
+  const char *p = static_cast<const char *>(buffer);
+  long done = 0;
+  while (done < count) {
+    ssize_t n = write(fd, p + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) return -1;  // no progress: treat as a full device
+    done += n;
+  }
+  return done;
+}
+
+long file_seek(int fd, long offset, int whence) {
+  int w;
+  switch (whence) {
+    case 0: w = SEEK_SET; break;
+    case 1: w = SEEK_CUR; break;
+    case 2: w = SEEK_END; break;
+    default: return -1;
+  }
+  off_t r = lseek(fd, offset, w);
+  return r < 0 ? -1 : static_cast<long>(r);
+}
+
+long file_size(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) < 0) return -1;
+  return static_cast<long>(st.st_size);
+}
+
+// Not retried on EINTR: on Linux the descriptor is gone either way.
+int file_close(int fd) { return close(fd) == 0 ? 0 : -1; }
+
+int file_sync(int fd) {
+  int rc;
+  do rc = fsync(fd);
+  while (rc < 0 && errno == EINTR);
+  return rc == 0 ? 0 : -1;
+}
+
+// Takes the same exclusive lock as an open, then unlinks while holding it,
+// after checking that the name still refers to the locked file.
+int file_delete(const char *directory, const char *name) {
+  if (!name) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  bool exists;
+  std::string path = locate(directory, name, exists);
+  if (!exists) {
+    last_failure = OPEN_FAILED_MISSING;
+    return -1;
+  }
+  int fd = open_locked(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, OPEN_READ);
+  if (fd < 0) return -1;
+  struct stat held, now;
+  int rc = -1;
+  if (fstat(fd, &held) < 0 || stat(path.c_str(), &now) < 0) {
+    last_failure = failure_from_errno(errno);
+  } else if (held.st_dev != now.st_dev || held.st_ino != now.st_ino) {
+    last_failure = OPEN_FAILED_OTHER;  // replaced since it was opened
+  } else if (unlink(path.c_str()) < 0) {
+    last_failure = failure_from_errno(errno);
+  } else {
+    rc = 0;
+    last_failure = OPEN_FAILED_NONE;
+  }
+  close(fd);
+  return rc;
+}
+
+int directory_exists(const char *directory) {
+  struct stat st;
+  const char *dir = (directory && *directory) ? directory : ".";
+  return stat(dir, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+std::vector<std::string> find_files(const char *directory, const char *pattern) {
+  std::vector<std::string> names;
+  std::string pat = pattern ? pattern : "*";
+  upper_ascii(pat);
+  const char *dir = (directory && *directory) ? directory : ".";
+  DIR *d = opendir(dir);
+  if (!d) return names;
+  int dfd = dirfd(d);
+  std::string name;
+  while (struct dirent *e = readdir(d)) {
+    if (!utf8_to_cp437(e->d_name, name)) continue;
+    upper_ascii(name);
+    if (!fits_8_3(name) || !pattern_match(pat, name)) continue;
+    // Symlinks and unknown types are resolved with stat: a link to a regular
+    // file counts as one.
+    if (e->d_type != DT_REG) {
+      if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+      struct stat st;
+      if (fstatat(dfd, e->d_name, &st, 0) < 0 || !S_ISREG(st.st_mode)) continue;
+    }
+    names.push_back(name);
+  }
+  closedir(d);
+  // std::string orders its bytes as unsigned char, i.e. by byte value.
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+void fault_fail_nth_open(int n) {
+  open_countdown = n > 0 ? n : 0;
+  rearm();
+}
+
+void fault_fail_nth_read(int n) {
+  read_countdown = n > 0 ? n : 0;
+  rearm();
+}
+
+void fault_fail_nth_write(int n) {
+  write_countdown = n > 0 ? n : 0;
+  rearm();
+}
+
+void fault_short_nth_read(int n, long bytes) {
+  short_read_countdown = n > 0 ? n : 0;
+  short_read_bytes = bytes > 0 ? bytes : 0;
+  rearm();
+}
+
+void fault_reset() {
+  open_countdown = read_countdown = write_countdown = short_read_countdown = 0;
+  short_read_bytes = 0;
+  rearm();
+}
