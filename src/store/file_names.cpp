@@ -1,0 +1,176 @@
+// The data directory and the operations through which every file of the
+// program is named, opened and deleted. Paths are directory "/" name "."
+// extension; the platform layer turns the CP437 name into UTF-8 and finds it
+// case-insensitively.
+#include "store/file_names.h"
+
+#include <cstdarg>
+#include <cstring>
+
+char data_directory[DATA_DIRECTORY_SIZE] = ".";
+
+const unsigned char MEMO_NAME_ALPHABET[65] = {
+    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F',
+    'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V',
+    'W', 'X', 'Y', 'Z', '~', '`', '!', '@', '#', '$', '%', '^', '&', '(', ')', '_',
+    '-', '{', '}', 0x8E, 0x8F, 0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98,
+    0x99, 0x9A, 0};
+
+void (*file_name_notice_hook)(const char *message) = nullptr;
+
+int set_data_directory(const char *directory) {
+  if (!directory || strlen(directory) > DATA_DIRECTORY_SIZE - 1) return -1;
+  strcpy(data_directory, directory);
+  return 0;
+}
+
+int build_path(char *out, ...) {
+  va_list parts;
+  va_start(parts, out);
+  size_t length = 0;
+  int result = 0;
+  for (const char *part = va_arg(parts, const char *); part; part = va_arg(parts, const char *)) {
+    size_t n = strlen(part);
+    if (length + n > PATH_BUFFER_SIZE - 1) {
+      result = -1;
+      break;
+    }
+    memcpy(out + length, part, n);
+    length += n;
+  }
+  va_end(parts);
+  out[result == 0 ? length : 0] = '\0';
+  return result;
+}
+
+// "NAME.EXT" for the platform open, refused when directory/NAME.EXT would
+// not fit a composed path.
+static int compose_file_name(char *out, const char *directory, const char *name,
+                             const char *extension) {
+  char full[PATH_BUFFER_SIZE];
+  if (build_path(full, directory, "/", name, ".", extension, nullptr) != 0) return -1;
+  return build_path(out, name, ".", extension, nullptr);
+}
+
+int open_data_file(const char *directory, const char *name, const char *extension, int mode) {
+  char file_name[PATH_BUFFER_SIZE];
+  if (compose_file_name(file_name, directory, name, extension) != 0) return -1;
+  return file_open(directory, file_name, mode);
+}
+
+int delete_data_file(const char *directory, const char *name, const char *extension) {
+  char file_name[PATH_BUFFER_SIZE];
+  if (compose_file_name(file_name, directory, name, extension) != 0) return -1;
+  return file_delete(directory, file_name);
+}
+
+constexpr int ENVIRONMENT_WORK_SIZE = 80;  // an entry is cut to 79 characters
+constexpr int ENVIRONMENT_VALUE_SIZE = 180;
+
+// Set by get_environment_value when the matching entry was cut to fit the
+// work buffer, so that open_on_path can drop the cut last directory.
+static int environment_value_cut = 0;
+
+const char *get_environment_value(const char *name, char **environment) {
+  static char value[ENVIRONMENT_VALUE_SIZE];
+  if (!name || !environment) return nullptr;
+  for (char **entry = environment; *entry; ++entry) {
+    char work[ENVIRONMENT_WORK_SIZE];
+    size_t length = strlen(*entry);
+    int cut = length > ENVIRONMENT_WORK_SIZE - 1;
+    if (cut) length = ENVIRONMENT_WORK_SIZE - 1;
+    memcpy(work, *entry, length);
+    work[length] = '\0';
+    char *start = work;
+    while (*start == ' ' || *start == '=') ++start;
+    char *end = start;
+    while (*end && *end != ' ' && *end != '=') ++end;
+    const char *rest = *end ? end + 1 : end;
+    *end = '\0';
+    if (strcmp(start, name) != 0) continue;
+    strcpy(value, rest);  // at most 79 characters
+    environment_value_cut = cut;
+    return value;
+  }
+  return nullptr;
+}
+
+// Opens one candidate. The platform open decides whether the file can be
+// opened (present, not held by another copy); the stream itself comes from
+// the standard library.
+static FILE *open_candidate(const char *directory, const char *file_name) {
+  char path[PATH_BUFFER_SIZE];
+  if (build_path(path, directory, "/", file_name, nullptr) != 0) return nullptr;
+  int fd = file_open_path(path, OPEN_READ);
+  if (fd < 0) return nullptr;
+  FILE *stream = fopen(path, "rb");
+  file_close(fd);
+  return stream;
+}
+
+static int is_path_separator(char c) { return c == ':' || c == ';' || c == ' '; }
+
+FILE *open_on_path(const char *fallback_directory, const char *file_name, char **environment) {
+  const char *value = get_environment_value("PATH", environment);
+  if (value) {
+    char list[ENVIRONMENT_VALUE_SIZE];
+    strcpy(list, value);
+    // A cut entry may end in a truncated directory name, which could name
+    // some other directory: leave that last piece out.
+    if (environment_value_cut) {
+      char *last = list + strlen(list);
+      while (last > list && !is_path_separator(last[-1])) --last;
+      *last = '\0';
+    }
+    char *piece = list;
+    while (*piece) {
+      char *end = piece;
+      while (*end && !is_path_separator(*end)) ++end;
+      int more = *end != '\0';
+      *end = '\0';
+      if (end > piece) {
+        FILE *stream = open_candidate(piece, file_name);
+        if (stream) return stream;
+      }
+      piece = more ? end + 1 : end;
+    }
+  }
+  return open_candidate(fallback_directory, file_name);
+}
+
+static int is_name_character(unsigned char c) {
+  if (c >= '0' && c <= '9') return 1;
+  if (c >= 'A' && c <= 'Z') return 1;
+  if (c >= 'a' && c <= 'z') return 1;
+  return strchr("-_~!@#$", c) != nullptr && c != '\0';
+}
+
+static int is_white(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int check_file_name(const char *name) {
+  // The whole name is checked (trailing white space aside), not only a
+  // leading part, so no separator can slip through behind it.
+  size_t length = strlen(name);
+  while (length > 0 && is_white(static_cast<unsigned char>(name[length - 1]))) --length;
+  for (size_t i = 0; i < length; ++i) {
+    if (is_name_character(static_cast<unsigned char>(name[i]))) continue;
+    if (file_name_notice_hook) {
+      char message[64];
+      snprintf(message, sizeof message, "Invalid Character In Name = '%c' .. Re-Enter", name[i]);
+      file_name_notice_hook(message);
+    }
+    return 0;
+  }
+  return 1;
+}
+
+const char *memo_file_name(const char *folder_code, uint32_t task_number) {
+  static char name[9];
+  for (int i = 0; i < 3; ++i) name[i] = folder_code[i];
+  for (int digit = 0; digit < 5; ++digit) {
+    name[7 - digit] = static_cast<char>(MEMO_NAME_ALPHABET[task_number & 63]);
+    task_number >>= 6;
+  }
+  name[8] = '\0';
+  return name;
+}

@@ -1,0 +1,291 @@
+// Paged record file. On disk: the caller's header (H bytes), then pages of R
+// slots of S = B + 1 bytes (flag byte, body XORed with BODY_KEY). The cache
+// holds C whole pages exactly as on disk; the victim of a miss is the first
+// slot whose age (use_counter - last_use, 16-bit) is strictly the largest.
+//
+// Durability rules:
+// - every seek, write and close result is checked;
+// - a dirty page is never dropped: when its write-back fails the page stays
+//   dirty in its slot, the access that needed the slot fails (-1) and
+//   write_error is set until a flush succeeds;
+// - a slot whose page read failed holds no page, so stale or partial bytes
+//   are never taken for a page;
+// - a trailing partial page (a damaged file) is never read; the next page
+//   added is written at the end of the last whole page, so the file is whole
+//   pages again and no existing page moves.
+#include "store/record_file.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/file_io.h"
+#include "store/file_names.h"
+
+const char BODY_KEY[23] = "WORKLARK-RECORD-BODIES";
+static_assert(sizeof BODY_KEY == 23, "the body key is 22 characters");
+constexpr int KEY_LENGTH = 22;
+
+uint16_t use_counter = 1;
+
+constexpr long MAX_CACHE_BYTES = 65535;  // cache positions are 16-bit
+constexpr uint32_t MAX_PAGES = 32768;    // page_in_slot is signed 16-bit
+constexpr uint32_t MAX_RECORDS = 65536;  // record numbers are unsigned 16-bit
+
+// Body byte j of record n is XORed with BODY_KEY[((n mod 8) + j) mod 22];
+// applying it twice gives the bytes back.
+static void apply_key(uint32_t record, unsigned char *out, const unsigned char *in, int count) {
+  int k = static_cast<int>(record % 8);
+  for (int j = 0; j < count; ++j) {
+    out[j] = static_cast<unsigned char>(in[j] ^ static_cast<unsigned char>(BODY_KEY[k]));
+    if (++k == KEY_LENGTH) k = 0;
+  }
+}
+
+static long page_offset(const RecordFile *file, uint32_t page) {
+  return static_cast<long>(file->header_size) + static_cast<long>(page) * file->page_size;
+}
+
+static unsigned char *slot_bytes(RecordFile *file, int slot) {
+  return file->cache + static_cast<long>(slot) * file->page_size;
+}
+
+// Writes `count` bytes at `offset`. 0, or -1 when the seek or the write fails.
+static int write_at(int fd, long offset, const void *bytes, long count) {
+  if (file_seek(fd, offset, 0) != offset) return -1;
+  return file_write(fd, bytes, count) == count ? 0 : -1;
+}
+
+// Reads exactly `count` bytes at `offset`. 0, or -1.
+static int read_at(int fd, long offset, void *bytes, long count) {
+  if (file_seek(fd, offset, 0) != offset) return -1;
+  return file_read(fd, bytes, count) == count ? 0 : -1;
+}
+
+static int write_back(RecordFile *file, int slot) {
+  uint32_t page = static_cast<uint32_t>(file->page_in_slot[slot]);
+  if (write_at(file->fd, page_offset(file, page), slot_bytes(file, slot), file->page_size) != 0) {
+    file->write_error = 1;
+    return -1;
+  }
+  file->dirty[slot] = 0;
+  return 0;
+}
+
+static void release(RecordFile *file) {
+  free(file->last_use);
+  free(file->page_in_slot);
+  free(file->dirty);
+  free(file->cache);
+  free(file);
+}
+
+// Checks the parameters, including that the cache fits 65535 bytes.
+static int valid_layout(int body_size, int header_size, const void *header, int records_per_page,
+                        int cache_pages) {
+  if (body_size < 0 || header_size < 0 || header_size > 65535) return 0;
+  if (header_size > 0 && !header) return 0;
+  if (records_per_page < 1 || cache_pages < 1) return 0;
+  long page_size = static_cast<long>(body_size + 1) * records_per_page;
+  if (page_size > 65535) return 0;
+  return page_size * cache_pages <= MAX_CACHE_BYTES;
+}
+
+// Fills the cache from the start of the file with as many whole pages as it
+// holds; slots past them hold no page.
+static void load_first_pages(RecordFile *file) {
+  for (int slot = 0; slot < file->cache_pages; ++slot) {
+    file->page_in_slot[slot] = -1;
+    file->last_use[slot] = 0;
+  }
+  uint32_t pages = file->page_count < file->cache_pages ? file->page_count : file->cache_pages;
+  for (uint32_t page = 0; page < pages; ++page) {
+    int slot = static_cast<int>(page);
+    if (read_at(file->fd, page_offset(file, page), slot_bytes(file, slot), file->page_size) != 0)
+      break;
+    file->page_in_slot[slot] = static_cast<int16_t>(page);
+    file->last_use[slot] = 1;
+  }
+}
+
+RecordFile *record_file_open(const char *directory, const char *name, const char *extension,
+                             int body_size, int header_size, void *header, int records_per_page,
+                             int cache_pages) {
+  if (!valid_layout(body_size, header_size, header, records_per_page, cache_pages)) return nullptr;
+  RecordFile *file = static_cast<RecordFile *>(calloc(1, sizeof(RecordFile)));
+  if (!file) return nullptr;
+  file->fd = open_data_file(directory, name, extension, OPEN_UPDATE);
+  if (file->fd < 0) {
+    free(file);
+    return nullptr;
+  }
+  file->records_per_page = static_cast<uint16_t>(records_per_page);
+  file->cache_pages = static_cast<uint16_t>(cache_pages);
+  file->header_size = static_cast<uint16_t>(header_size);
+  file->slot_size = static_cast<uint16_t>(body_size + 1);
+  file->page_size = static_cast<uint16_t>(file->slot_size * records_per_page);
+  file->header = header;
+  size_t c = static_cast<size_t>(cache_pages);
+  file->last_use = static_cast<uint16_t *>(calloc(c, sizeof(uint16_t)));
+  file->page_in_slot = static_cast<int16_t *>(calloc(c, sizeof(int16_t)));
+  file->dirty = static_cast<uint16_t *>(calloc(c, sizeof(uint16_t)));
+  file->cache = static_cast<unsigned char *>(calloc(c, file->page_size));
+  long size = file->last_use && file->page_in_slot && file->dirty && file->cache
+                  ? file_size(file->fd)
+                  : -1;
+  // A file shorter than its header is not one of ours (or is damaged).
+  if (size < header_size ||
+      (header_size > 0 && read_at(file->fd, 0, header, header_size) != 0)) {
+    file_close(file->fd);
+    release(file);
+    return nullptr;
+  }
+  // Whole pages only; pages past the last addressable one are never used.
+  uint32_t pages = static_cast<uint32_t>((size - header_size) / file->page_size);
+  file->page_count = pages < MAX_PAGES ? pages : MAX_PAGES;
+  load_first_pages(file);
+  return file;
+}
+
+RecordFile *record_file_create(const char *directory, const char *name, const char *extension,
+                               int body_size, int header_size, void *header, int records_per_page,
+                               int cache_pages) {
+  if (!valid_layout(body_size, header_size, header, records_per_page, cache_pages)) return nullptr;
+  int fd = open_data_file(directory, name, extension, OPEN_UPDATE);
+  if (fd >= 0) {
+    file_close(fd);
+    return nullptr;
+  }
+  // Only a file that is truly missing is created: one that is held, or
+  // cannot be opened for another reason, is never emptied.
+  if (file_last_failure() != OPEN_FAILED_MISSING) return nullptr;
+  fd = open_data_file(directory, name, extension, OPEN_REWRITE);
+  if (fd < 0) return nullptr;
+  int failed = header_size > 0 && write_at(fd, 0, header, header_size) != 0;
+  if (file_close(fd) != 0) failed = 1;
+  if (failed) {
+    delete_data_file(directory, name, extension);
+    return nullptr;
+  }
+  return record_file_open(directory, name, extension, body_size, header_size, header,
+                          records_per_page, cache_pages);
+}
+
+int record_file_write_header(RecordFile *file) {
+  if (file->header_size == 0) return 0;
+  return write_at(file->fd, 0, file->header, file->header_size);
+}
+
+int record_file_flush(RecordFile *file) {
+  int result = record_file_write_header(file);
+  for (int slot = 0; slot < file->cache_pages; ++slot)
+    if (file->dirty[slot] && file->page_in_slot[slot] >= 0 && write_back(file, slot) != 0)
+      result = -1;
+  if (file_sync(file->fd) != 0) result = -1;
+  if (result == 0) file->write_error = 0;
+  return result;
+}
+
+int record_file_close(RecordFile *file) {
+  int result = record_file_flush(file);
+  if (file_close(file->fd) != 0) result = -1;
+  release(file);
+  return result;
+}
+
+// Position of record n's slot in the cache, or -1 when its page is past the
+// end, cannot be read whole, or the victim slot cannot be written back.
+static long locate_record(RecordFile *file, uint32_t n) {
+  uint32_t page = n / file->records_per_page;
+  long in_page = static_cast<long>(n % file->records_per_page) * file->slot_size;
+  if (page >= file->page_count) return -1;
+  int victim = 0;
+  uint16_t victim_age = 0;
+  for (int slot = 0; slot < file->cache_pages; ++slot) {
+    if (file->page_in_slot[slot] >= 0 && static_cast<uint32_t>(file->page_in_slot[slot]) == page) {
+      file->last_use[slot] = use_counter++;
+      return static_cast<long>(slot) * file->page_size + in_page;
+    }
+    uint16_t age = static_cast<uint16_t>(use_counter - file->last_use[slot]);
+    if (age > victim_age) {
+      victim = slot;
+      victim_age = age;
+    }
+  }
+  if (file->dirty[victim] && file->page_in_slot[victim] >= 0 && write_back(file, victim) != 0)
+    return -1;
+  file->dirty[victim] = 0;
+  file->page_in_slot[victim] = -1;
+  if (read_at(file->fd, page_offset(file, page), slot_bytes(file, victim), file->page_size) != 0)
+    return -1;
+  file->page_in_slot[victim] = static_cast<int16_t>(page);
+  file->last_use[victim] = use_counter++;
+  return static_cast<long>(victim) * file->page_size + in_page;
+}
+
+int record_file_read(RecordFile *file, uint16_t record, void *body) {
+  long position = locate_record(file, record);
+  if (position < 0) return -1;
+  const unsigned char *slot = file->cache + position;
+  unsigned char *out = static_cast<unsigned char *>(body);
+  apply_key(record, out, slot + 1, file->slot_size - 1);
+  return slot[0];
+}
+
+int record_file_write(RecordFile *file, uint16_t record, const void *body, int flag) {
+  long position = locate_record(file, record);
+  if (position < 0) return -1;
+  unsigned char *slot = file->cache + position;
+  const unsigned char *in = static_cast<const unsigned char *>(body);
+  if (flag != KEEP_FLAG) slot[0] = static_cast<unsigned char>(flag);
+  apply_key(record, slot + 1, in, file->slot_size - 1);
+  file->dirty[position / file->page_size] = 1;
+  return slot[0];
+}
+
+int record_file_delete(RecordFile *file, uint16_t record) {
+  long position = locate_record(file, record);
+  if (position < 0) return 0;
+  file->cache[position] &= static_cast<unsigned char>(~RECORD_IN_USE);
+  file->dirty[position / file->page_size] = 1;
+  return 1;
+}
+
+// Writes a new page after the last whole page, straight to the file: the
+// first slot in use, the others free, all bodies zero bytes.
+static int append_page(RecordFile *file) {
+  unsigned char *page = static_cast<unsigned char *>(calloc(1, file->page_size));
+  if (!page) return -1;
+  page[0] = RECORD_IN_USE;
+  int result = write_at(file->fd, page_offset(file, file->page_count), page, file->page_size);
+  free(page);
+  if (result == 0) ++file->page_count;
+  return result;
+}
+
+int record_file_allocate(RecordFile *file) {
+  unsigned char *scratch = static_cast<unsigned char *>(malloc(file->slot_size));
+  if (!scratch) return -1;
+  uint32_t slots = record_file_slot_count(file);
+  uint32_t n = 0;
+  int result = -1;
+  for (; n < slots && n < MAX_RECORDS; ++n) {
+    int flag = record_file_read(file, static_cast<uint16_t>(n), scratch);
+    // A page inside the file that cannot be read is an error, not the end:
+    // adding a page then would hand out a record that may be in use.
+    if (flag < 0) break;
+    if (!(flag & RECORD_IN_USE)) {
+      if (record_file_write(file, static_cast<uint16_t>(n), scratch, RECORD_IN_USE) >= 0)
+        result = static_cast<int>(n);
+      break;
+    }
+  }
+  if (n == slots && n < MAX_RECORDS && file->page_count < MAX_PAGES && append_page(file) == 0 &&
+      record_file_read(file, static_cast<uint16_t>(n), scratch) >= 0)
+    result = static_cast<int>(n);
+  free(scratch);
+  return result;
+}
+
+uint32_t record_file_slot_count(const RecordFile *file) {
+  return file->page_count * file->records_per_page;
+}
