@@ -1,2 +1,105 @@
-// Entry point; filled in with the program.
-int main() { return 1; }
+// worklark-check: checks every task folder of a data directory (file length,
+// task count, the seven sorted lists) and the sizes of TSK.CFG and SYS.CFG;
+// with --repair it rebuilds the lists of damaged folders.
+// Exit status: 0 all sound, 1 something is wrong, 2 usage error.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "tasks/folder_check.h"
+
+static void usage(FILE *out) {
+  fprintf(out,
+          "usage: worklark-check [-D dir] [--repair]\n"
+          "  -D dir     the data directory (default: the current directory)\n"
+          "  --repair   rebuild the sorted lists and task count of damaged folders\n");
+}
+
+struct Options {
+  std::string directory = ".";
+  bool repair = false;
+};
+
+// 0, 1 when --help was asked for, -1 on a usage error (message printed).
+static int parse_options(int argc, char **argv, Options *options) {
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    if (strcmp(arg, "--repair") == 0) {
+      options->repair = true;
+    } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+      return 1;
+    } else if ((arg[0] == '-') && (arg[1] == 'D' || arg[1] == 'd')) {
+      if (arg[2] != '\0') {
+        options->directory = arg + 2;
+      } else if (i + 1 < argc) {
+        options->directory = argv[++i];
+      } else {
+        printf("worklark-check: -D needs a directory\n");
+        return -1;
+      }
+    } else {
+      printf("worklark-check: unknown option '%s'\n", arg);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// The line for one folder; true when the folder is sound at the end.
+static bool check_one_folder(const Options &options, const std::string &name) {
+  std::string shown = cp437_to_utf8(name);
+  FolderCheck result;
+  CheckOutcome outcome = check_folder_file(options.directory.c_str(), name.c_str(), &result);
+  if (outcome == CHECK_SOUND) {
+    printf("%s: ok, %d task%s\n", shown.c_str(), result.live_tasks, result.live_tasks == 1 ? "" : "s");
+    return true;
+  }
+  printf("%s: %s\n", shown.c_str(), result.message);
+  if (outcome != CHECK_DAMAGED || !options.repair) return false;
+  if (result.length_fault) {
+    printf("%s: not repaired: a rebuild of the lists cannot mend the file length\n", shown.c_str());
+    return false;
+  }
+  outcome = repair_folder_file(options.directory.c_str(), name.c_str(), &result);
+  if (outcome == CHECK_SOUND) {
+    printf("%s: repaired, %d task%s\n", shown.c_str(), result.live_tasks, result.live_tasks == 1 ? "" : "s");
+    return true;
+  }
+  printf("%s: repair failed: %s\n", shown.c_str(), result.message);
+  return false;
+}
+
+static bool check_config(const Options &options, const char *name, long size) {
+  char message[CHECK_MESSAGE_SIZE];
+  CheckOutcome outcome = check_config_file_size(options.directory.c_str(), name, size, message, sizeof message);
+  printf("%s: %s\n", name, message);
+  return outcome == CHECK_SOUND;
+}
+
+int main(int argc, char **argv) {
+  Options options;
+  int parsed = parse_options(argc, argv, &options);
+  if (parsed == 1) {
+    usage(stdout);
+    return 0;
+  }
+  if (parsed < 0) {
+    usage(stdout);
+    return 2;
+  }
+  if (!directory_exists(options.directory.c_str())) {
+    printf("worklark-check: directory '%s' does not exist\n", options.directory.c_str());
+    return 2;
+  }
+
+  bool sound = true;
+  std::vector<std::string> folders = find_files(options.directory.c_str(), "*.TSK");
+  if (folders.empty()) printf("no task folders (*.TSK) in '%s'\n", options.directory.c_str());
+  for (const std::string &name : folders)
+    if (!check_one_folder(options, name)) sound = false;
+  if (!check_config(options, "TSK.CFG", 85)) sound = false;
+  if (!check_config(options, "SYS.CFG", 18)) sound = false;
+  return sound ? 0 : 1;
+}

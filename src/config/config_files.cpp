@@ -1,0 +1,221 @@
+// TSK.CFG holds the user's settings and lives in memory for the whole run;
+// SYS.CFG holds the counters and is re-read and rewritten under an exclusive
+// open every time a number is handed out, so two copies of the program on one
+// data directory never hand out the same number.
+#include "config/config_files.h"
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/file_io.h"
+#include "store/file_names.h"
+
+ConfigRecord config;
+CounterFile counters;
+
+void (*title_time_label_hook)() = nullptr;
+void (*printer_bytes_hook)(const unsigned char *bytes, int count) = nullptr;
+
+static const char CONFIG_NAME[] = "TSK";
+static const char COUNTER_NAME[] = "SYS";
+static const char CONFIG_EXTENSION[] = "CFG";
+
+constexpr uint16_t COUNTER_STAMP = 302;
+constexpr int PRINTER_CODE_WIDTH = 20;
+// A counter that another copy holds is retried this often, this far apart.
+constexpr int COUNTER_TRIES = 5;
+constexpr long COUNTER_RETRY_MS = 20;
+
+// Copies `text` into a field of `width` characters plus NUL, padding with blanks.
+static void set_padded(char *field, const char *text, int width) {
+  int n = static_cast<int>(strlen(text));
+  if (n > width) n = width;
+  memcpy(field, text, n);
+  memset(field + n, ' ', width - n);
+  field[width] = '\0';
+}
+
+void default_configuration(ConfigRecord *record) {
+  memset(record, 0, sizeof *record);
+  set_padded(record->compressed_print_code, "1B 0F", 20);
+  set_padded(record->normal_print_code, "1B 49 00", 20);
+  memcpy(record->next_folder_code, "AAA", 4);
+  set_padded(record->primary_dialing_prefix, "ATDT", 10);
+  set_padded(record->secondary_dialing_prefix, "", 10);
+  set_padded(record->hangup_sequence, "ATH", 10);
+  record->default_sort_order = 0;
+  record->default_display_format = 2;
+  record->start_of_week = 0;
+}
+
+// Reads up to `count` bytes, as many as the file holds. Bytes read or -1.
+static long read_fully(int fd, void *buffer, long count) {
+  long total = 0;
+  while (total < count) {
+    long n = file_read(fd, static_cast<char *>(buffer) + total, count - total);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    total += n;
+  }
+  return total;
+}
+
+// Writes `count` bytes to a fresh copy of NAME.CFG. 0, or -1 if not all written.
+static int rewrite_file(const char *name, const void *bytes, long count) {
+  int fd = open_data_file(data_directory, name, CONFIG_EXTENSION, OPEN_REWRITE);
+  if (fd < 0) return -1;
+  long n = file_write(fd, bytes, count);
+  int closed = file_close(fd);
+  return (n == count && closed == 0) ? 0 : -1;
+}
+
+static void initial_counters(CounterFile *file) {
+  memset(file, 0, sizeof *file);
+  file->stamp = COUNTER_STAMP;
+}
+
+void load_configuration() {
+  int fd = open_data_file(data_directory, CONFIG_NAME, CONFIG_EXTENSION, OPEN_READ);
+  if (fd >= 0) {
+    // A short file is taken as far as it goes; the rest stays zero.
+    memset(&config, 0, sizeof config);
+    if (read_fully(fd, &config, sizeof config) < 0) default_configuration(&config);
+    file_close(fd);
+  } else {
+    default_configuration(&config);
+    // Only a missing file is created: one that exists but cannot be read now
+    // (held by another copy, an I/O fault) keeps the user's settings.
+    if (file_last_failure() == OPEN_FAILED_MISSING) save_configuration();
+  }
+
+  fd = open_data_file(data_directory, COUNTER_NAME, CONFIG_EXTENSION, OPEN_READ);
+  if (fd >= 0) {
+    file_close(fd);
+  } else if (file_last_failure() == OPEN_FAILED_MISSING) {
+    CounterFile fresh;
+    initial_counters(&fresh);
+    rewrite_file(COUNTER_NAME, &fresh, sizeof fresh);
+  }
+
+  update_counter(+1, COUNTER_START);
+  if (title_time_label_hook) title_time_label_hook();
+}
+
+int save_configuration() { return rewrite_file(CONFIG_NAME, &config, sizeof config); }
+
+// Advances a code of three letters like a base-26 number, "A" to "Z"; a carry
+// out of the first letter is dropped (ZZZ is followed by AAA).
+static void advance_folder_code(char *code) {
+  for (int i = 2; i >= 0; --i) {
+    if (code[i] < 'Z') {
+      ++code[i];
+      return;
+    }
+    code[i] = 'A';
+  }
+}
+
+const char *take_folder_code() {
+  static char result[4];
+  char *code = config.next_folder_code;
+  // A damaged TSK.CFG may hold anything here; a folder code must be three
+  // letters because it prefixes the folder's memo file names.
+  for (int i = 0; i < 3; ++i)
+    if (code[i] < 'A' || code[i] > 'Z') code[i] = 'A';
+  code[3] = '\0';
+  memcpy(result, code, 4);
+  advance_folder_code(code);
+  save_configuration();
+  return result;
+}
+
+static uint32_t *counter_field(CounterFile *file, CounterId counter) {
+  switch (counter) {
+    case COUNTER_TASK: return &file->task_number_counter;
+    case COUNTER_RESOURCE: return &file->resource_number_counter;
+    case COUNTER_START: return &file->start_counter;
+  }
+  return nullptr;
+}
+
+// One open, read, change, write, close of SYS.CFG.
+static uint32_t update_counter_once(int mode, CounterId counter) {
+  int fd = open_data_file(data_directory, COUNTER_NAME, CONFIG_EXTENSION, OPEN_UPDATE);
+  if (fd < 0) return COUNTER_FAILED;
+  CounterFile file;
+  if (read_fully(fd, &file, sizeof file) != static_cast<long>(sizeof file)) {
+    file_close(fd);
+    return COUNTER_FAILED;
+  }
+  uint32_t *value = counter_field(&file, counter);
+  if (!value) {
+    file_close(fd);
+    return COUNTER_FAILED;
+  }
+  if (mode < 0) --*value;
+  else if (mode > 0) ++*value;
+  *value &= COUNTER_MASK;
+  bool written = file_seek(fd, 0, 0) == 0 && file_write(fd, &file, sizeof file) == static_cast<long>(sizeof file);
+  if (file_close(fd) != 0) written = false;
+  if (!written) return COUNTER_FAILED;
+  counters = file;
+  return *value;
+}
+
+uint32_t update_counter(int mode, CounterId counter) {
+  for (int attempt = 1; attempt <= COUNTER_TRIES; ++attempt) {
+    uint32_t value = update_counter_once(mode, counter);
+    if (value != COUNTER_FAILED) return value;
+    if (attempt < COUNTER_TRIES) clock_delay_ms(COUNTER_RETRY_MS);
+  }
+  return COUNTER_FAILED;
+}
+
+uint32_t next_task_number(int mode) { return update_counter(mode, COUNTER_TASK); }
+uint32_t next_resource_number(int mode) { return update_counter(mode, COUNTER_RESOURCE); }
+
+static int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Each blank-separated group of hexadecimal digits is one byte; only its last
+// two digits count (the value is kept in 8 bits). Anything that is not a digit
+// ends a group like a blank. The field is at most 20 characters long.
+int printer_code_bytes(const char *code, unsigned char *out, int max) {
+  int count = 0;
+  int value = 0;
+  bool in_group = false;
+  for (int i = 0; i < PRINTER_CODE_WIDTH && code[i] != '\0'; ++i) {
+    int digit = hex_digit_value(code[i]);
+    if (digit >= 0) {
+      value = ((value << 4) + digit) & 0xFF;
+      in_group = true;
+      continue;
+    }
+    if (in_group && count < max) out[count++] = static_cast<unsigned char>(value);
+    in_group = false;
+    value = 0;
+  }
+  if (in_group && count < max) out[count++] = static_cast<unsigned char>(value);
+  return count;
+}
+
+void send_printer_code(const char *code) {
+  unsigned char bytes[PRINTER_CODE_WIDTH];
+  int count = printer_code_bytes(code, bytes, sizeof bytes);
+  if (count > 0 && printer_bytes_hook) printer_bytes_hook(bytes, count);
+}
+
+void send_compressed_code() { send_printer_code(config.compressed_print_code); }
+void send_normal_code() { send_printer_code(config.normal_print_code); }
+
+int is_printer_code_text(const char *text) {
+  for (int i = 0; i < PRINTER_CODE_WIDTH && text[i] != '\0'; ++i) {
+    char c = text[i];
+    if (c != ' ' && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'F')) return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,254 @@
+// TSK.CFG and SYS.CFG: default bytes, round trip, short and held files,
+// counters modulo 2^30, folder codes and printer codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "config/config_files.h"
+#include "platform/clock.h"
+#include "platform/file_io.h"
+#include "store/file_names.h"
+#include "test_support.h"
+
+namespace {
+
+int time_label_calls = 0;
+std::vector<unsigned char> printed;
+
+class ConfigFiles : public ::testing::Test {
+ protected:
+  std::string dir;
+  void SetUp() override {
+    dir = make_temp_dir();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
+    clock_use_virtual(true);
+    clock_set_virtual(2026, 3, 5, 9 * 3600);
+    fault_reset();
+    memset(&config, 0, sizeof config);
+    time_label_calls = 0;
+    printed.clear();
+    title_time_label_hook = [] { ++time_label_calls; };
+    printer_bytes_hook = [](const unsigned char *bytes, int count) { printed.insert(printed.end(), bytes, bytes + count); };
+  }
+  void TearDown() override {
+    fault_reset();
+    title_time_label_hook = nullptr;
+    printer_bytes_hook = nullptr;
+    set_data_directory(".");
+    remove_tree(dir);
+  }
+  std::string path(const char *name) { return dir + "/" + name; }
+
+  void write_counters(uint32_t task, uint32_t resource, uint32_t start) {
+    CounterFile file{task, resource, start, 0, 302};
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(&file);
+    write_file_bytes(path("SYS.CFG"), std::vector<unsigned char>(p, p + sizeof file));
+  }
+  CounterFile read_counters() {
+    CounterFile file;
+    std::vector<unsigned char> bytes = read_file_bytes(path("SYS.CFG"));
+    EXPECT_EQ(bytes.size(), sizeof file);
+    memset(&file, 0, sizeof file);
+    memcpy(&file, bytes.data(), std::min(bytes.size(), sizeof file));
+    return file;
+  }
+};
+
+std::vector<unsigned char> text_field(const char *text, int width) {
+  std::vector<unsigned char> field(width + 1, ' ');
+  memcpy(field.data(), text, strlen(text));
+  field[width] = 0;
+  return field;
+}
+
+TEST_F(ConfigFiles, FirstStartCreatesBothFilesWithDefaults) {
+  load_configuration();
+  std::vector<unsigned char> expected;
+  auto add = [&](const std::vector<unsigned char> &part) { expected.insert(expected.end(), part.begin(), part.end()); };
+  add(text_field("1B 0F", 20));
+  add(text_field("1B 49 00", 20));
+  add({'A', 'A', 'A', 0});
+  add(text_field("ATDT", 10));
+  add(text_field("", 10));
+  add(text_field("ATH", 10));
+  add({0, 0, 2, 0, 0, 0});
+  ASSERT_EQ(expected.size(), 85u);
+  EXPECT_EQ(read_file_bytes(path("TSK.CFG")), expected);
+
+  // Start counter already 1; stamp 302 little-endian.
+  std::vector<unsigned char> counters_bytes = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x2E, 0x01};
+  EXPECT_EQ(read_file_bytes(path("SYS.CFG")), counters_bytes);
+  EXPECT_EQ(time_label_calls, 1);
+  EXPECT_EQ(memcmp(&config, expected.data(), 85), 0);
+}
+
+TEST_F(ConfigFiles, SavedSettingsComeBackAtTheNextStart) {
+  load_configuration();
+  config.default_sort_order = 4;
+  config.default_display_format = 3;
+  config.start_of_week = 6;
+  memcpy(config.primary_dialing_prefix, "ATDP9,    ", 10);
+  ASSERT_EQ(save_configuration(), 0);
+  ConfigRecord saved = config;
+  memset(&config, 0, sizeof config);
+  load_configuration();
+  EXPECT_EQ(memcmp(&config, &saved, sizeof config), 0);
+  EXPECT_EQ(uint32_t{read_counters().start_counter}, 2u);
+}
+
+TEST_F(ConfigFiles, SaveReportsAFileThatCannotBeWritten) {
+  default_configuration(&config);
+  fault_fail_nth_write(1);
+  EXPECT_EQ(save_configuration(), -1);
+  fault_reset();
+  ASSERT_EQ(set_data_directory((dir + "/no-such-directory").c_str()), 0);
+  EXPECT_EQ(save_configuration(), -1);
+}
+
+TEST_F(ConfigFiles, ShortConfigurationIsReadAsFarAsItGoes) {
+  std::vector<unsigned char> bytes = text_field("1B 0F", 20);
+  bytes.push_back('1');
+  bytes.push_back('2');  // 23 bytes: the normal code is cut short
+  write_file_bytes(path("TSK.CFG"), bytes);
+  load_configuration();
+  EXPECT_EQ(memcmp(config.compressed_print_code, bytes.data(), 21), 0);
+  EXPECT_EQ(config.normal_print_code[0], '1');
+  EXPECT_EQ(config.normal_print_code[1], '2');
+  EXPECT_EQ(config.normal_print_code[2], 0);
+  EXPECT_EQ(config.next_folder_code[0], 0);
+  EXPECT_EQ(int{config.default_display_format}, 0);
+  EXPECT_EQ(int{config.start_of_week}, 0);
+  EXPECT_EQ(file_length(path("TSK.CFG")), 23);  // not rewritten
+  // A damaged folder code still yields three letters.
+  EXPECT_STREQ(take_folder_code(), "AAA");
+  EXPECT_STREQ(config.next_folder_code, "AAB");
+}
+
+TEST_F(ConfigFiles, CountersKeepThirtyBits) {
+  struct Case {
+    uint32_t start;
+    int mode;
+    uint32_t expected;
+  } cases[] = {
+      {0, -1, 1073741823u}, {1073741823u, +1, 0}, {41, 0, 41}, {41, +1, 42}, {42, -1, 41}, {0xFFFFFFF0u, 0, 0x3FFFFFF0u},
+  };
+  for (const Case &c : cases) {
+    write_counters(c.start, 7, 3);
+    EXPECT_EQ(next_task_number(c.mode), c.expected) << c.start << " mode " << c.mode;
+    CounterFile after = read_counters();
+    EXPECT_EQ(uint32_t{after.task_number_counter}, c.expected);
+    EXPECT_EQ(uint32_t{after.resource_number_counter}, 7u);
+    EXPECT_EQ(uint32_t{after.start_counter}, 3u);
+    EXPECT_EQ(int{after.stamp}, 302);
+  }
+  write_counters(5, 0, 0);
+  EXPECT_EQ(next_resource_number(-1), 1073741823u);
+  EXPECT_EQ(uint32_t{read_counters().task_number_counter}, 5u);
+}
+
+TEST_F(ConfigFiles, CounterFailsOnAMissingOrShortFile) {
+  EXPECT_EQ(next_task_number(+1), COUNTER_FAILED);
+  std::vector<unsigned char> short_file = {9, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  write_file_bytes(path("SYS.CFG"), short_file);
+  EXPECT_EQ(next_task_number(+1), COUNTER_FAILED);
+  EXPECT_EQ(read_file_bytes(path("SYS.CFG")), short_file);
+}
+
+TEST_F(ConfigFiles, CounterHeldByAnotherProcessFailsAndLeavesTheValue) {
+  write_counters(10, 0, 0);
+  int ready[2], release_pipe[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release_pipe), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = file_open(dir.c_str(), "SYS.CFG", OPEN_UPDATE);
+    char c = fd >= 0 ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    if (read(release_pipe[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  EXPECT_EQ(next_task_number(+1), COUNTER_FAILED);
+  ASSERT_EQ(write(release_pipe[1], "x", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(uint32_t{read_counters().task_number_counter}, 10u);
+  EXPECT_EQ(next_task_number(+1), 11u);
+  for (int fd : {ready[0], ready[1], release_pipe[0], release_pipe[1]}) close(fd);
+}
+
+TEST_F(ConfigFiles, FolderCodesCountInBaseTwentySix) {
+  struct Case {
+    const char *before, *after;
+  } cases[] = {{"AAA", "AAB"}, {"AAZ", "ABA"}, {"AZZ", "BAA"}, {"ZZZ", "AAA"}, {"MZY", "MZZ"}};
+  for (const Case &c : cases) {
+    default_configuration(&config);
+    memcpy(config.next_folder_code, c.before, 4);
+    EXPECT_STREQ(take_folder_code(), c.before);
+    EXPECT_STREQ(config.next_folder_code, c.after);
+    std::vector<unsigned char> saved = read_file_bytes(path("TSK.CFG"));
+    ASSERT_EQ(saved.size(), 85u);
+    EXPECT_EQ(memcmp(saved.data() + 42, c.after, 4), 0);
+  }
+}
+
+TEST_F(ConfigFiles, PrinterCodeTextsBecomeBytes) {
+  struct Case {
+    const char *text;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"1B 0F               ", {27, 15}},
+      {"1B 49 00            ", {27, 73, 0}},
+      {"12                  ", {18}},
+      {"                    ", {}},
+      {"1B                  ", {27}},
+      {"   1B    0F   ", {27, 15}},
+      {"123", {0x23}},  // only the last two digits of a group count
+      {"FF 0 A", {255, 0, 10}},
+      {"", {}},
+  };
+  for (const Case &c : cases) {
+    unsigned char out[20];
+    int n = printer_code_bytes(c.text, out, sizeof out);
+    EXPECT_EQ(std::vector<unsigned char>(out, out + n), c.bytes) << '"' << c.text << '"';
+  }
+  // The field is 20 characters: a text without its NUL stops there.
+  char unterminated[32];
+  memset(unterminated, ' ', sizeof unterminated);
+  memcpy(unterminated + 18, "1B", 2);
+  memcpy(unterminated + 25, "0F", 2);
+  unsigned char out[20];
+  int n = printer_code_bytes(unterminated, out, sizeof out);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(out[0], 27);
+
+  default_configuration(&config);
+  send_normal_code();
+  send_compressed_code();
+  EXPECT_EQ(printed, (std::vector<unsigned char>{27, 73, 0, 27, 15}));
+  printed.clear();
+  send_printer_code("                    ");
+  EXPECT_TRUE(printed.empty());
+  printer_bytes_hook = nullptr;
+  send_normal_code();  // no printer: nothing happens
+}
+
+TEST_F(ConfigFiles, PrinterCodeFieldCheck) {
+  struct Case {
+    const char *text;
+    int ok;
+  } cases[] = {
+      {"1B 49 00            ", 1}, {"                    ", 1}, {"0123456789ABCDEF    ", 1},
+      {"1b 0f               ", 0}, {"1G                  ", 0}, {"1B,0F               ", 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(is_printer_code_text(c.text), c.ok) << c.text;
+}
+
+}  // namespace

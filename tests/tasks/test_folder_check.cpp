@@ -1,0 +1,257 @@
+// Folder integrity check and repair, as functions and through the
+// worklark-check program.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "config/config_files.h"
+#include "platform/clock.h"
+#include "platform/file_io.h"
+#include "store/file_names.h"
+#include "store/record_file.h"
+#include "tasks/folder_check.h"
+#include "tasks/task_folder.h"
+#include "test_support.h"
+
+namespace {
+
+class FolderCheckTest : public ::testing::Test {
+ protected:
+  std::string dir;
+  void SetUp() override {
+    dir = make_temp_dir();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
+    clock_use_virtual(true);
+    clock_set_virtual(2026, 3, 5, 9 * 3600);
+    fault_reset();
+  }
+  void TearDown() override {
+    close_task_folder();
+    set_data_directory(".");
+    remove_tree(dir);
+  }
+  std::string path(const char *name) { return dir + "/" + name; }
+
+  // INBASKET with `count` tasks added the way the program adds them.
+  void make_folder(int count) {
+    ASSERT_EQ(open_default_folder("INBASKET"), 0);
+    for (int i = 0; i < count; ++i) {
+      int r = record_file_allocate(open_folder_file);
+      ASSERT_GT(r, 0);
+      TaskRecord task;
+      init_header_record(&task);
+      task.priority[0] = static_cast<char>('1' + i % 3);
+      task.task_number = static_cast<uint32_t>(i + 1);
+      write_task(r, &task);
+      current_record = r;
+      task_link_all(&task);
+      ++folder_header.task_count;
+    }
+    ASSERT_EQ(close_task_folder(), 0);
+  }
+
+  // Changes record n of INBASKET through the record file.
+  template <typename Change>
+  void change_record(int n, Change change) {
+    snprintf(folder_name, sizeof folder_name, "INBASKET");
+    ASSERT_EQ(open_task_folder(), 0);
+    TaskRecord task;
+    ASSERT_NE(read_task(n, &task), -1);
+    change(task);
+    write_task(n, &task);
+    ASSERT_EQ(close_task_folder(), 0);
+  }
+
+  std::string run_check(const std::string &arguments, int *status) {
+    std::string output;
+    *status = run_command(built_program("worklark-check") + " " + arguments, &output);
+    return output;
+  }
+};
+
+TEST_F(FolderCheckTest, ProgramMadeFolderIsSoundAndTheCheckChangesNothing) {
+  make_folder(5);
+  std::vector<unsigned char> before = read_file_bytes(path("INBASKET.TSK"));
+  struct stat st_before, st_after;
+  ASSERT_EQ(stat(path("INBASKET.TSK").c_str(), &st_before), 0);
+  FolderCheck result;
+  EXPECT_EQ(check_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_SOUND) << result.message;
+  EXPECT_EQ(result.live_tasks, 5);
+  EXPECT_STREQ(result.message, "");
+  ASSERT_EQ(stat(path("INBASKET.TSK").c_str(), &st_after), 0);
+  EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), before);
+  EXPECT_EQ(st_before.st_mtim.tv_nsec, st_after.st_mtim.tv_nsec);
+  EXPECT_EQ(st_before.st_mtim.tv_sec, st_after.st_mtim.tv_sec);
+}
+
+TEST_F(FolderCheckTest, FaultsAreFoundAndTheListsRepaired) {
+  struct Case {
+    const char *name;
+    int record;
+    void (*change)(TaskRecord &);
+    const char *message;
+  } cases[] = {
+      {"next link skips a task", 1, [](TaskRecord &t) { t.next_link[SORT_TASK] = 3; }, "list Task broken at record 3"},
+      {"link out of range", 4, [](TaskRecord &t) { t.next_link[SORT_PRIORITY] = 900; },
+       "list Priority broken at record 4"},
+      {"head points at a free slot", 0, [](TaskRecord &t) { t.next_link[SORT_NAME] = 7; },
+       "list Name broken at record 0"},
+      {"cycle", 5, [](TaskRecord &t) { t.next_link[SORT_TASK] = 1; }, "list Task has a cycle at record 5"},
+      {"out of order", 2, [](TaskRecord &t) { t.task_number = 99; }, "list Task out of order at record 3"},
+      {"list ends early", 3, [](TaskRecord &t) { t.next_link[SORT_TASK] = 0; }, "list Task misses 2 of 5 live tasks"},
+      {"negative end", 5, [](TaskRecord &t) { t.next_link[SORT_DATE] = -1; }, ""},
+  };
+  for (const Case &c : cases) {
+    make_folder(5);
+    change_record(c.record, c.change);
+    FolderCheck result;
+    EXPECT_EQ(check_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_DAMAGED) << c.name;
+    if (c.message[0]) {
+      EXPECT_STREQ(result.message, c.message) << c.name;
+    }
+    EXPECT_EQ(repair_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_SOUND) << c.name << ": " << result.message;
+    EXPECT_EQ(result.live_tasks, 5) << c.name;
+    EXPECT_EQ(check_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_SOUND) << c.name;
+    remove_tree(path("INBASKET.TSK"));
+  }
+}
+
+TEST_F(FolderCheckTest, WrongTaskCountIsReportedAndRecounted) {
+  make_folder(4);
+  std::vector<unsigned char> bytes = read_file_bytes(path("INBASKET.TSK"));
+  bytes[2] = 5;
+  write_file_bytes(path("INBASKET.TSK"), bytes);
+  FolderCheck result;
+  EXPECT_EQ(check_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_DAMAGED);
+  EXPECT_STREQ(result.message, "task_count 5 but 4 live tasks");
+  EXPECT_EQ(repair_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_SOUND);
+  EXPECT_EQ(read_file_bytes(path("INBASKET.TSK"))[2], 4);
+}
+
+TEST_F(FolderCheckTest, DamagedLengthsAreReportedAndLeftAlone) {
+  struct Case {
+    long length;
+    const char *message;
+  } cases[] = {
+      {5, "length 5 is shorter than the 8-byte header"},
+      {1000, "length 1000 is not the header plus whole pages"},
+      {8 + 1472 + 100, "length 1580 is not the header plus whole pages"},
+      {8, "no header record (the file holds no pages)"},
+  };
+  for (const Case &c : cases) {
+    make_folder(3);
+    std::vector<unsigned char> bytes = read_file_bytes(path("INBASKET.TSK"));
+    bytes.resize(c.length, 0x5A);
+    write_file_bytes(path("INBASKET.TSK"), bytes);
+    FolderCheck result;
+    EXPECT_EQ(check_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_DAMAGED);
+    EXPECT_STREQ(result.message, c.message);
+    if (c.length == 8) {
+      // A header without pages gets a fresh header record.
+      EXPECT_EQ(repair_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_SOUND) << result.message;
+      EXPECT_EQ(file_length(path("INBASKET.TSK")), 8 + 1472);
+    } else {
+      EXPECT_EQ(repair_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_DAMAGED);
+      EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), bytes);
+    }
+    remove_tree(path("INBASKET.TSK"));
+  }
+}
+
+TEST_F(FolderCheckTest, FolderHeldByAnotherProgramIsReportedInUse) {
+  make_folder(2);
+  int ready[2], release_pipe[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release_pipe), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = file_open(dir.c_str(), "INBASKET.TSK", OPEN_UPDATE);
+    char c = fd >= 0 ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    if (read(release_pipe[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  FolderCheck result;
+  EXPECT_EQ(check_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_UNREADABLE);
+  EXPECT_STREQ(result.message, "in use by another program");
+  int status = 0;
+  std::string output = run_check("-D " + dir + " --repair", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("INBASKET.TSK: in use by another program"), std::string::npos) << output;
+  ASSERT_EQ(write(release_pipe[1], "x", 1), 1);
+  waitpid(child, nullptr, 0);
+  for (int fd : {ready[0], ready[1], release_pipe[0], release_pipe[1]}) close(fd);
+}
+
+TEST_F(FolderCheckTest, CheckProgramReportsAndRepairs) {
+  make_folder(3);  // also writes TSK.CFG and SYS.CFG
+  ASSERT_EQ(create_task_folder_file("PROJ1", "AAC"), 0);
+  int status = -1;
+  std::string output = run_check("-D " + dir, &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output,
+            "INBASKET.TSK: ok, 3 tasks\n"
+            "PROJ1.TSK: ok, 0 tasks\n"
+            "TSK.CFG: ok\n"
+            "SYS.CFG: ok\n");
+
+  change_record(2, [](TaskRecord &t) { t.prev_link[SORT_START] = 2; });
+  output = run_check("-D" + dir, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("INBASKET.TSK: list Start Date broken at record 2\n"), std::string::npos) << output;
+
+  output = run_check("-D " + dir + " --repair", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("INBASKET.TSK: repaired, 3 tasks\n"), std::string::npos) << output;
+  output = run_check("-D " + dir, &status);
+  EXPECT_EQ(status, 0) << output;
+
+  std::vector<unsigned char> cfg = read_file_bytes(path("TSK.CFG"));
+  cfg.resize(40);
+  write_file_bytes(path("TSK.CFG"), cfg);
+  remove_tree(path("SYS.CFG"));
+  output = run_check("-D " + dir, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("TSK.CFG: size 40, expected 85\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("SYS.CFG: missing\n"), std::string::npos) << output;
+}
+
+TEST_F(FolderCheckTest, CheckProgramUsage) {
+  int status = -1;
+  std::string output = run_check("--help", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(output.find("usage: worklark-check"), std::string::npos);
+  run_check("--fix", &status);
+  EXPECT_EQ(status, 2);
+  run_check("-D", &status);
+  EXPECT_EQ(status, 2);
+  output = run_check("-D " + dir + "/nowhere", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(output.find("does not exist"), std::string::npos) << output;
+}
+
+TEST_F(FolderCheckTest, CheckProgramDoesNotHangOnCyclesOrOddLengths) {
+  make_folder(4);
+  change_record(4, [](TaskRecord &t) {
+    for (int k = 0; k < SORT_ORDER_COUNT; ++k) t.next_link[k] = 1;
+  });
+  std::vector<unsigned char> bytes = read_file_bytes(path("INBASKET.TSK"));
+  write_file_bytes(path("ODD.TSK"), std::vector<unsigned char>(bytes.begin(), bytes.begin() + 777));
+  int status = -1;
+  std::string output = run_check("-D " + dir + " --repair", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("INBASKET.TSK: repaired, 4 tasks\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("ODD.TSK: length 777 is not the header plus whole pages\n"), std::string::npos) << output;
+  EXPECT_EQ(file_length(path("ODD.TSK")), 777);
+}
+
+}  // namespace
