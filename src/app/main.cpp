@@ -1,2 +1,23 @@
-// Entry point; filled in with the program.
-int main() { return 1; }
+// worklark: reads the command line, then runs the line-mode update shell
+// (-U) or the full-screen program.
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "app/startup.h"
+#include "tasks/line_mode.h"
+
+namespace {
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_NO_DIRECTORY = 1;
+}  // namespace
+
+int main(int argc, char **argv) {
+  CommandAction action = parse_command_line(argc, argv);
+  if (action == ACTION_USAGE) {
+    show_usage(stdout, usage_error);
+    return EXIT_USAGE;
+  }
+  if (!check_data_directory(stderr)) return EXIT_NO_DIRECTORY;
+  if (action == ACTION_LINE_MODE) return run_line_mode(stdin, stdout);
+  return run_full_screen(options);
+}

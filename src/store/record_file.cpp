@@ -175,13 +175,21 @@ int record_file_write_header(RecordFile *file) {
   return write_at(file->fd, 0, file->header, file->header_size);
 }
 
-int record_file_flush(RecordFile *file) {
+int record_file_write_back(RecordFile *file) {
   int result = record_file_write_header(file);
   for (int slot = 0; slot < file->cache_pages; ++slot)
     if (file->dirty[slot] && file->page_in_slot[slot] >= 0 && write_back(file, slot) != 0)
       result = -1;
-  if (file_sync(file->fd) != 0) result = -1;
   if (result == 0) file->write_error = 0;
+  return result;
+}
+
+int record_file_flush(RecordFile *file) {
+  int result = record_file_write_back(file);
+  if (file_sync(file->fd) != 0) {
+    file->write_error = 1;
+    result = -1;
+  }
   return result;
 }
 

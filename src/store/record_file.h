@@ -37,6 +37,9 @@ RecordFile *record_file_create(const char *directory, const char *name, const ch
 int record_file_close(RecordFile *file);
 // Writes the caller's header at offset 0 now. 0 or -1.
 int record_file_write_header(RecordFile *file);
+// Writes the header and every dirty page to the file (no sync): what it
+// wrote survives the process being killed. 0 or -1; a failed page stays dirty.
+int record_file_write_back(RecordFile *file);
 // Writes the header and every dirty page back and syncs. 0 or -1; a page
 // whose write failed stays dirty.
 int record_file_flush(RecordFile *file);

@@ -1,0 +1,128 @@
+#include "app/command_line.h"
+
+#include <string>
+
+#include "platform/file_io.h"
+#include "store/file_names.h"
+#include "store/text_helpers.h"
+
+Options options;
+const char *usage_error = "";
+
+namespace {
+
+constexpr const char *DEFAULT_SYSTEMS_LABEL = "Systems Affected";
+constexpr const char *DEFAULT_DATA_DIRECTORY = ".";
+
+const char *const ERROR_NO_OPTION = "No Options Given";
+const char *const ERROR_DISPLAY_MODE = "Give Exactly One Of -C (Colour) And -M (Monochrome)";
+const char *const ERROR_NO_LABEL = "The -S Option Needs A Label After It";
+const char *const ERROR_PORT = "The -P Option Needs A Serial Port Number From 1 To 4";
+const char *const ERROR_DIRECTORY_LENGTH = "The -D Directory Is Longer Than 159 Characters";
+
+// The not-an-option error names the argument, cut so that it stays one line.
+char not_option_error[128];
+
+// The usage lines: they name every option.
+const char *const USAGE_LINES[] = {
+    "Usage: worklark -C|-M [-A] [-B] [-Ddir] [-Pn] [-Q] [-S label] [-X] [-Z]",
+    "       worklark [-Ddir] -U",
+    "",
+    "  -C        colour display",
+    "  -M        monochrome display (exactly one of -C and -M is needed)",
+    "  -A        Enter accepts a form; F6 is not needed",
+    "  -B        do not use the mouse",
+    "  -Ddir     keep the data files in directory dir (default: the current one)",
+    "  -Pn       dial phone numbers through a modem on serial port n (1 to 4)",
+    "  -Q        reports send line feeds without carriage returns",
+    "  -S label  name of the \"Systems Affected\" field (16 characters at most)",
+    "  -U        run the line-mode update shell on standard input and end",
+    "  -X        underline report headings with \"-\"",
+    "  -Z        reports do not test whether the printer is ready",
+    "",
+    "Option letters may be given in upper or lower case; options after -U are not read.",
+};
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void set_defaults() {
+  options.display_mode = -1;
+  options.enter_mode = 1;
+  options.mouse_enabled = 1;
+  options.modem_port = 0;
+  options.carriage_return_rule = 1;
+  options.underline_with_dash = 0;
+  options.printer_test = 1;
+  set_data_directory(DEFAULT_DATA_DIRECTORY);
+  copy_bounded(systems_label, DEFAULT_SYSTEMS_LABEL, sizeof systems_label);
+}
+
+// The label arrives as UTF-8 from the terminal; inside the program it is
+// code page 437, cut to 16 characters.
+void set_systems_label(const char *typed) {
+  std::string label;
+  utf8_to_cp437(typed, label);
+  copy_bounded(systems_label, label.c_str(), sizeof systems_label);
+}
+
+CommandAction usage(const char *error) {
+  usage_error = error;
+  return ACTION_USAGE;
+}
+
+}  // namespace
+
+CommandAction parse_command_line(int argc, char **argv) {
+  set_defaults();
+  usage_error = "";
+  if (argc < 2) return usage(ERROR_NO_OPTION);
+
+  int colour = 0, monochrome = 0;
+  for (int i = 1; i < argc; i++) {
+    const char *arg = argv[i];
+    if (arg[0] != '-') {
+      snprintf(not_option_error, sizeof not_option_error,
+               "'%.60s' Is Not An Option (Options Begin With '-')", arg);
+      return usage(not_option_error);
+    }
+    // Only the letter and the -P port character are examined; they are
+    // compared in upper case. The -D directory and the -S label keep their case.
+    switch (upper_ascii(arg[1])) {
+      case 'A': options.enter_mode = 0; break;
+      case 'B': options.mouse_enabled = 0; break;
+      case 'C': colour = 1; break;
+      case 'M': monochrome = 1; break;
+      case 'D':
+        if (set_data_directory(arg + 2) != 0) return usage(ERROR_DIRECTORY_LENGTH);
+        break;
+      case 'P':
+        if (arg[2] < '1' || arg[2] > '4' || arg[3] != '\0') return usage(ERROR_PORT);
+        options.modem_port = arg[2];
+        break;
+      case 'Q': options.carriage_return_rule = 0; break;
+      case 'S':
+        if (i + 1 >= argc) return usage(ERROR_NO_LABEL);
+        set_systems_label(argv[++i]);
+        break;
+      case 'U': return ACTION_LINE_MODE;
+      case 'X': options.underline_with_dash = 1; break;
+      case 'Z': options.printer_test = 0; break;
+      default: break;  // letters not in the table are ignored
+    }
+  }
+  if (colour == monochrome) return usage(ERROR_DISPLAY_MODE);
+  options.display_mode = colour ? DISPLAY_COLOUR : DISPLAY_MONOCHROME;
+  return ACTION_FULL_SCREEN;
+}
+
+void show_usage(FILE *out, const char *error) {
+  fprintf(out, "\nError - %s:\nNormal Usage Described Below:\n\n", error);
+  for (const char *line : USAGE_LINES) fprintf(out, "%s\n", line);
+}
+
+int check_data_directory(FILE *err) {
+  if (directory_exists(data_directory)) return 1;
+  fprintf(err, "WORKLARK: data directory '%s' does not exist or is not a directory.\n",
+          data_directory);
+  return 0;
+}

@@ -1,0 +1,42 @@
+// worklark's command line: the options, their settings and the usage text.
+#pragma once
+#include <cstdio>
+
+constexpr int DISPLAY_MONOCHROME = 0;  // -M
+constexpr int DISPLAY_COLOUR = 2;      // -C
+
+// Settings taken from the command line. The -D directory goes straight into
+// data_directory and the -S label into systems_label; the rest is applied by
+// start-up to the modules that own them.
+struct Options {
+  int display_mode;          // DISPLAY_COLOUR or DISPLAY_MONOCHROME
+  int enter_mode;            // 0 with -A (Enter accepts a form), else 1
+  int mouse_enabled;         // 0 with -B
+  char modem_port;           // '1'..'4' with -P, 0 for no dialer
+  int carriage_return_rule;  // 0 with -Q (reports send line feeds alone)
+  int underline_with_dash;   // 1 with -X (headings underlined with "-")
+  int printer_test;          // 0 with -Z (no printer-ready test)
+};
+
+extern Options options;
+
+enum CommandAction {
+  ACTION_FULL_SCREEN = 0,  // run the menu-driven program
+  ACTION_LINE_MODE = 1,    // -U: run the line-mode update shell
+  ACTION_USAGE = 2,        // print the usage text with usage_error and end
+};
+
+// The error line of the last ACTION_USAGE result.
+extern const char *usage_error;
+
+// Reads the arguments (argv[1] .. argv[argc-1]) into options, data_directory
+// and systems_label, starting from the defaults each time. Stops at -U, so
+// later arguments are not read.
+CommandAction parse_command_line(int argc, char **argv);
+
+// Prints the error line and the usage text.
+void show_usage(FILE *out, const char *error);
+
+// 1 when data_directory names an existing directory; otherwise prints a
+// message saying so on `err` and returns 0.
+int check_data_directory(FILE *err);

@@ -1,0 +1,200 @@
+// worklark's command line: options, their settings, the usage text and the
+// exit status of the built program.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "store/file_names.h"
+#include "store/text_helpers.h"
+#include "test_support.h"
+
+namespace {
+
+CommandAction parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "worklark");
+  std::vector<char *> argv;
+  for (std::string &arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return parse_command_line(static_cast<int>(args.size()), argv.data());
+}
+
+std::string usage_text(const char *error) {
+  char *buffer = nullptr;
+  size_t length = 0;
+  FILE *out = open_memstream(&buffer, &length);
+  show_usage(out, error);
+  fclose(out);
+  std::string text(buffer, length);
+  free(buffer);
+  return text;
+}
+
+TEST(CommandLine, UsageErrors) {
+  ASSERT_EQ(parse({}), ACTION_USAGE);
+  std::string no_option = usage_error;
+  ASSERT_EQ(parse({"-c", "inbasket"}), ACTION_USAGE);
+  std::string not_option = usage_error;
+  EXPECT_NE(not_option.find("inbasket"), std::string::npos) << not_option;
+  ASSERT_EQ(parse({"-m", "-c"}), ACTION_USAGE);
+  std::string display = usage_error;
+  EXPECT_NE(no_option, not_option);
+  EXPECT_NE(no_option, display);
+  EXPECT_NE(not_option, display);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"-p1"}, display},          // a port but no display mode
+      {{"-A", "-B", "-Q"}, display},
+      {{"-C", "-M", "-X"}, display},
+      {{"C"}, ""},                 // not an option: the error names it
+      {{"-c", "-s"}, ""},          // -S with nothing after it
+      {{"-c", "-p5"}, ""},         // no such port
+      {{"-c", "-p"}, ""},
+      {{"-c", "-p12"}, ""},
+      {{"-c", "-d" + std::string(160, 'x')}, ""},  // longer than data_directory holds
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(parse(c.args), ACTION_USAGE) << c.args[0];
+    if (!c.error.empty()) {
+      EXPECT_EQ(usage_error, c.error) << c.args[0];
+    }
+    EXPECT_NE(std::string(usage_error), "") << c.args[0];
+  }
+  // The not-an-option error comes as soon as the argument is met, before the
+  // display mode is checked; -U stops reading before a later argument.
+  EXPECT_EQ(parse({"-c", "-m", "x"}), ACTION_USAGE);
+  EXPECT_NE(std::string(usage_error).find("'x'"), std::string::npos);
+}
+
+TEST(CommandLine, OptionsAndTheirDefaults) {
+  ASSERT_EQ(parse({"-c"}), ACTION_FULL_SCREEN);
+  EXPECT_EQ(options.display_mode, DISPLAY_COLOUR);
+  EXPECT_EQ(options.enter_mode, 1);
+  EXPECT_EQ(options.mouse_enabled, 1);
+  EXPECT_EQ(options.modem_port, 0);
+  EXPECT_EQ(options.carriage_return_rule, 1);
+  EXPECT_EQ(options.underline_with_dash, 0);
+  EXPECT_EQ(options.printer_test, 1);
+  EXPECT_STREQ(data_directory, ".");
+  EXPECT_STREQ(systems_label, "Systems Affected");
+
+  ASSERT_EQ(parse({"-a", "-B", "-q", "-X", "-z", "-p3", "-m", "-k", "-Cxyz"}), ACTION_USAGE);
+  ASSERT_EQ(parse({"-a", "-B", "-q", "-X", "-z", "-p3", "-mono", "-k"}), ACTION_FULL_SCREEN);
+  EXPECT_EQ(options.display_mode, DISPLAY_MONOCHROME);
+  EXPECT_EQ(options.enter_mode, 0);
+  EXPECT_EQ(options.mouse_enabled, 0);
+  EXPECT_EQ(options.modem_port, '3');
+  EXPECT_EQ(options.carriage_return_rule, 0);
+  EXPECT_EQ(options.underline_with_dash, 1);
+  EXPECT_EQ(options.printer_test, 0);
+
+  // Each parse starts again from the defaults.
+  ASSERT_EQ(parse({"-c", "-dsomewhere", "-s", "Dept"}), ACTION_FULL_SCREEN);
+  ASSERT_EQ(parse({"-c"}), ACTION_FULL_SCREEN);
+  EXPECT_EQ(options.enter_mode, 1);
+  EXPECT_STREQ(data_directory, ".");
+  EXPECT_STREQ(systems_label, "Systems Affected");
+}
+
+TEST(CommandLine, DirectoryAndLabelKeepTheirCase) {
+  ASSERT_EQ(parse({"-c", "-dC:/Data/Mixed"}), ACTION_FULL_SCREEN);
+  EXPECT_STREQ(data_directory, "C:/Data/Mixed");
+
+  ASSERT_EQ(parse({"-c", "-s", "Department"}), ACTION_FULL_SCREEN);
+  EXPECT_STREQ(systems_label, "Department");
+  // The argument after -S is the label even when it looks like an option,
+  // and text after the letter S is ignored.
+  ASSERT_EQ(parse({"-sIgnored", "-m", "-c"}), ACTION_FULL_SCREEN);
+  EXPECT_STREQ(systems_label, "-m");
+  EXPECT_EQ(options.display_mode, DISPLAY_COLOUR);
+  ASSERT_EQ(parse({"-c", "-s", "Equipment And Software"}), ACTION_FULL_SCREEN);
+  EXPECT_STREQ(systems_label, "Equipment And So");
+  // A label typed in UTF-8 is held in code page 437 (E acute is 0x90), and
+  // cut by characters, not bytes.
+  ASSERT_EQ(parse({"-c", "-s", "\xC3\x89quipe \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}),
+            ACTION_FULL_SCREEN);
+  EXPECT_STREQ(systems_label, "\x90quipe \x82\x82\x82\x82\x82\x82\x82\x82\x82");
+}
+
+TEST(CommandLine, LineModeStopsReadingTheOptions) {
+  ASSERT_EQ(parse({"-u"}), ACTION_LINE_MODE);
+  EXPECT_STREQ(data_directory, ".");
+  ASSERT_EQ(parse({"-d/Work", "-U", "-dElsewhere", "not-an-option"}), ACTION_LINE_MODE);
+  EXPECT_STREQ(data_directory, "/Work");
+  // The display-mode rule is checked after all options, which -U never reaches.
+  ASSERT_EQ(parse({"-c", "-m", "-u"}), ACTION_LINE_MODE);
+  ASSERT_EQ(parse({"x", "-u"}), ACTION_USAGE);
+}
+
+TEST(CommandLine, UsageTextNamesEveryOption) {
+  std::string text = usage_text("Something Wrong");
+  const std::string head = "\nError - Something Wrong:\nNormal Usage Described Below:\n\n";
+  ASSERT_EQ(text.compare(0, head.size(), head), 0) << text;
+  for (const char *option : {"-A", "-B", "-C", "-D", "-M", "-P", "-Q", "-S", "-U", "-X", "-Z"})
+    EXPECT_NE(text.find(std::string("  ") + option), std::string::npos) << option;
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(CommandLine, DataDirectoryCheck) {
+  std::string dir = make_temp_dir();
+  ASSERT_EQ(set_data_directory(dir.c_str()), 0);
+  FILE *err = fopen("/dev/null", "w");
+  EXPECT_EQ(check_data_directory(err), 1);
+  fclose(err);
+  std::string missing = dir + "/Missing";
+  ASSERT_EQ(set_data_directory(missing.c_str()), 0);
+  char *buffer = nullptr;
+  size_t length = 0;
+  err = open_memstream(&buffer, &length);
+  EXPECT_EQ(check_data_directory(err), 0);
+  fclose(err);
+  EXPECT_NE(std::string(buffer, length).find("'" + missing + "'"), std::string::npos);
+  free(buffer);
+  remove_tree(dir);
+}
+
+// The built program prints the usage on standard output and ends with a
+// non-zero status for each usage error.
+TEST(CommandLine, BuiltProgramUsage) {
+  const std::string program = built_program("worklark");
+  struct Case {
+    const char *args;
+    const char *error_part;
+  } cases[] = {
+      {"", nullptr},
+      {" inbasket", "inbasket"},
+      {" -c -m", nullptr},
+      {" -p1", nullptr},
+  };
+  for (const Case &c : cases) {
+    std::string out;
+    int status = run_command(program + c.args + " 2>/dev/null", &out);
+    EXPECT_EQ(status, 2) << c.args;
+    EXPECT_EQ(out.rfind("\nError - ", 0), 0u) << c.args << ": " << out;
+    EXPECT_NE(out.find("Normal Usage Described Below:"), std::string::npos) << c.args;
+    EXPECT_NE(out.find("  -U"), std::string::npos) << c.args;
+    if (c.error_part) {
+      EXPECT_NE(out.find(c.error_part), std::string::npos) << c.args;
+    }
+  }
+  // The same errors as parse_command_line gives.
+  std::string out;
+  run_command(program + " -M -C", &out);
+  ASSERT_EQ(parse({"-M", "-C"}), ACTION_USAGE);
+  EXPECT_EQ(out, usage_text(usage_error));
+
+  // A -D directory that does not exist: a message, no usage, non-zero status.
+  std::string dir = make_temp_dir();
+  int status = run_command(program + " '-d" + dir + "/Nowhere' -c 2>&1", &out);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("Nowhere' does not exist"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Usage"), std::string::npos);
+  remove_tree(dir);
+}
+
+}  // namespace
