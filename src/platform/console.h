@@ -69,6 +69,8 @@ void con_put_cell(int column, int row, unsigned char character, unsigned char at
 uint16_t con_get_cell(int column, int row);
 // Rings the bell.
 void con_beep();
+// Bells rung since console_open (tests).
+int console_beep_count();
 
 // Memory-backend helpers for tests.
 std::string console_row_text(int row);  // the 80 characters of a row (CP437)

@@ -28,10 +28,15 @@ int alt_letter_code(int letter);
 
 // 1 when a key is waiting (decoding whatever bytes have arrived).
 int keyboard_key_waiting();
-// Next key, blocking; 0 when the wait was ended by a stop signal.
+// Next key, blocking; 0 when the wait was ended by a stop signal. With the
+// memory backend nothing more can arrive once the queued keys and fed bytes
+// are used up, so it returns 0 then instead of blocking.
 int keyboard_read();
 // Waits up to timeout_ms (-1 = forever) for a key, a mouse event or a stop
-// signal, without spinning. 1 if something arrived, 0 on time-out.
+// signal, without spinning; shows the screen (console_present) before it
+// blocks. 1 if something arrived, 0 on time-out. With the memory backend it
+// never blocks on input: a virtual clock is advanced by the time-out, a
+// real one waited out, and -1 returns at once.
 int keyboard_wait(long timeout_ms);
 
 // Decoder, usable on its own: feeds terminal bytes, then keys come out of
@@ -51,6 +56,9 @@ void mouse_driver_set_position(int x_pixels, int y_pixels);
 int mouse_driver_buttons();
 // Tests: a click (press + release) at a screen column/row; button 0 or 1.
 void mouse_feed_click(int column, int row, int button);
+// Presence as mouse_driver_reset will report it. console_open sets it (the
+// terminal's mouse reporting, or the memory backend's `mouse` argument);
+// tests may set it afterwards.
 void mouse_set_present(bool present);
 
 // Stop signals (SIGHUP, SIGTERM, SIGQUIT): a flag set by the handler.
@@ -58,3 +66,21 @@ void signals_install();
 int stop_signal_received();
 // Terminal resized since last asked (SIGWINCH).
 int resize_pending();
+
+// Platform internals shared by the console, the keyboard and the signal
+// handlers (not for the layers above).
+// Read end of the self-pipe the signal handlers write to (-1 before
+// signals_install); the waits poll it next to the terminal.
+int signals_wake_fd();
+// Empties the self-pipe after a wake-up.
+void signals_drain_wake();
+// Acts as if SIGHUP arrived: the terminal went away.
+void signals_raise_stop();
+// Set once by SIGCONT (the program was stopped and continued, so the
+// terminal modes must be set again); cleared by asking.
+int continue_pending();
+// Called from the handlers of fatal signals (SIGSEGV, SIGABRT, ...) before
+// the default action, to put the terminal back. Must be async-signal-safe.
+void signals_on_fatal(void (*restore)());
+// Mouse stand-in: the show/hide flag (tests).
+bool mouse_driver_visible();
