@@ -52,9 +52,19 @@ void mouse_hide();
 void mouse_hide_keep();
 void mouse_unhide();
 void mouse_move_to(int column, int row);
+// 1 while a present mouse's cursor is shown.
+int mouse_visible();
 int mouse_released();
+// The tick counter follows the timer: tick_countdown is brought down by the
+// ticks (18.2 a second) that passed since it was last looked at, while the
+// timer is hooked. tick_countdown_now() brings it up to date and returns it;
+// set_tick_countdown() sets it counting from now.
 void timer_hook();
 void timer_unhook();
+int tick_countdown_now();
+void set_tick_countdown(int ticks);
+// Screen column and row of the mouse cursor.
+void mouse_cell(int *column, int *row);
 // Redraws the clock now if the second changed (read_key calls it).
 void update_clock();
 // Set when a stop signal asked the program to end; key loops return Esc.

@@ -74,3 +74,11 @@ void set_cursor_shape(int shape);
 void double_beep();
 // Makes the top window's text area current (the whole screen when none).
 void set_text_area();
+// The last shape given to set_cursor_shape.
+int get_cursor_shape();
+// The prompt line on a given row (show_prompt_line uses prompt_row).
+void show_prompt_line_at(int row, const char *text);
+// 1 (at load): F6 accepts a form and Enter moves to the next field; 0: Enter
+// accepts. The form engine's set_enter_mode sets it; the key-help lines of
+// the forms choose their text by it.
+extern int f6_accepts;
