@@ -1,0 +1,119 @@
+// The calendar file: for every day of a year the hours of work available
+// (in tenths) or why there are none. Years are records chained in ascending
+// order; the company chain starts at record 0, each person's chain at the
+// head stored in the person's resource record.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "platform/clock.h"
+#include "store/dates.h"
+#include "store/record_file.h"
+
+#pragma pack(push, 1)
+struct CalendarYear {
+  unsigned char marker;     // 1 on every record the program writes
+  uint16_t year;            // full year, e.g. 1992
+  unsigned char days[365];  // a common year's days; index 59 is always 1 March
+  unsigned char leap_day;   // 29 February, meaningful in a leap year only
+  int16_t next;             // following year of the chain, 0 = none
+  int16_t previous;         // preceding year of the chain, -1 = none
+};
+#pragma pack(pop)
+static_assert(sizeof(CalendarYear) == 373);
+static_assert(offsetof(CalendarYear, year) == 1);
+static_assert(offsetof(CalendarYear, days) == 3);
+static_assert(offsetof(CalendarYear, leap_day) == 368);
+static_assert(offsetof(CalendarYear, next) == 369);
+static_assert(offsetof(CalendarYear, previous) == 371);
+
+// Calendar file parameters (part of the file format).
+constexpr const char *CALENDAR_NAME = "CALENDAR";
+constexpr const char *CALENDAR_EXTENSION = "DB";
+constexpr int CALENDAR_BODY_SIZE = 373;
+constexpr int CALENDAR_HEADER_SIZE = 0;
+constexpr int CALENDAR_RECORDS_PER_PAGE = 4;
+constexpr int CALENDAR_CACHE_PAGES = 2;
+
+// Day values: 0..240 are available hours x 10; above that, why there are none.
+constexpr int DAY_MAX_TENTHS = 240;
+constexpr int DAY_NO_DAY = 241;  // display only: a grid cell that is no day
+constexpr int DAY_HOLIDAY = 242;
+constexpr int DAY_VACATION = 243;
+constexpr int DAY_TRAINING = 244;
+constexpr int DAY_TRIP = 245;
+constexpr int DAY_OTHER = 246;
+constexpr int DAY_WEEKEND = 247;
+constexpr int DAY_DEFAULT = 80;           // the default working day, 8.0 hours
+constexpr double DAY_HOURS_FACTOR = 10.0;  // day value / factor = hours
+constexpr int LEAP_DAY_INDEX = 365;       // 29 February is the leap_day byte
+constexpr int CALENDAR_DAY_BYTES = 366;   // days[] and leap_day together
+constexpr int COMPANY_HEAD = 0;
+constexpr int NO_CALENDAR = -1;           // a person's calendar head without a chain
+
+enum CalendarOpenResult {
+  CALENDAR_OPENED = 0,
+  CALENDAR_INVALID_DATE = 1,  // today is before the company's first year
+  CALENDAR_IN_USE = 2,        // another copy of the program holds the file
+  CALENDAR_FAILED = 3,        // neither opened nor created, or record 0 unreadable
+};
+
+// Module state, from calendar_open to calendar_close.
+extern RecordFile *calendar_file;
+extern CalendarYear calendar_year;          // the year being worked on
+extern int calendar_year_record;            // its record number
+extern CalendarYear calendar_company_year;  // for walking the company chain
+extern ClockDate calendar_today;            // today, taken by calendar_open
+extern DayNumber calendar_today_number;
+extern int calendar_month;                  // the editor's month, 0..11
+
+// Gregorian rule: 1900 is a common year, 2000 a leap year.
+int is_leap_year(int full_year);
+// Index of a date in a CalendarYear's 366 day bytes (month 1..12);
+// 29 February is LEAP_DAY_INDEX.
+int calendar_day_index(int month, int day);
+// The 366 day bytes of a year, days[] followed by leap_day (by index).
+unsigned char *calendar_day_bytes(CalendarYear *year);
+// 0 Monday .. 6 Sunday, the day number of the date modulo 7 (computed by the
+// Gregorian rule, so it holds outside the day-number range too).
+int calendar_weekday(int full_year, int month, int day);
+// Fills marker, year, the 365 days and leap_day of a company year: 80 on
+// Monday to Friday, on Saturday and Sunday 80 when open on weekends, else
+// DAY_WEEKEND. The links are the caller's.
+void new_company_year(CalendarYear *year, int full_year, int open_on_weekends);
+// Asks "Are You Normally Open On Weekends"; 1 for yes.
+int calendar_ask_weekends();
+
+// Opens CALENDAR.DB at start-up; when missing, creates it with the
+// company's first year (asking the weekend question) as record 0.
+CalendarOpenResult calendar_open();
+// Closes the file (writes back). 0, or -1 when the write-back failed.
+int calendar_close();
+// Writes the dirty pages back now. 0 or -1.
+int calendar_flush();
+
+// Reads a chain record that is in use. 0, or -1.
+int calendar_read_year(int record, CalendarYear *year);
+// Walks the chain from head for a full year: its record number (and the
+// record in *out), or -1 when the chain has no such year.
+int calendar_find_year(int head, int full_year, CalendarYear *out);
+
+// A new personal chain for the current year, its days copied from the
+// company's year (all 80 when the company has none). Head record, or -1.
+int calendar_new_chain();
+// Releases every record of a chain, following next only while the next year
+// links back. A head of -1 shows "No Calendar Exists"; the company's head 0
+// is refused. 0, or -1 when nothing was released.
+int calendar_delete_chain(int head);
+// Asks "Purge All Years Before %d" (the current year); 1 for yes.
+int calendar_confirm_purge();
+// Removes the years before the current year; the earliest remaining year
+// moves into the head record (the latest stays when all are older).
+// Years removed, or -1 when the chain is damaged (nothing is changed).
+int calendar_purge_chain(int head);
+// Day value of a date as tenths of available hours; 0 for a non-working day,
+// a date outside the chain and 29 February of a common year. year counts
+// from 1900 (92, 100); 90 or less is 2000 + year.
+int calendar_day_tenths(int head, int month, int day, int year);
+// Available hours from day number first to last (inclusive); days before
+// today never count.
+double calendar_available_hours(int head, DayNumber first, DayNumber last);

@@ -1,0 +1,92 @@
+// The resource database RES.DB: the people to whom tasks are assigned, kept
+// as a doubly linked list in department-then-name order. Record 0 is the
+// list head and the blank template for new people.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "store/record_file.h"
+
+#pragma pack(push, 1)
+struct ResourceRecord {
+  int32_t serial;
+  char name[13];
+  char department[13];
+  unsigned char flags;  // RESOURCE_STORED, RESOURCE_TAGGED
+  char reserved[10];
+  char street[21];
+  char city[21];
+  char state[3];
+  char zip[11];
+  char phone[21];
+  char mail_code[11];
+  int16_t calendar_head;  // first year of the person's calendar chain, -1 = none
+  int16_t next;           // next person in list order, 0 = last (-1 = not in the list)
+  int16_t previous;       // previous person, 0 = first (-1 = not in the list)
+};
+#pragma pack(pop)
+static_assert(sizeof(ResourceRecord) == 135);
+static_assert(offsetof(ResourceRecord, name) == 4);
+static_assert(offsetof(ResourceRecord, department) == 17);
+static_assert(offsetof(ResourceRecord, flags) == 30);
+static_assert(offsetof(ResourceRecord, reserved) == 31);
+static_assert(offsetof(ResourceRecord, street) == 41);
+static_assert(offsetof(ResourceRecord, city) == 62);
+static_assert(offsetof(ResourceRecord, state) == 83);
+static_assert(offsetof(ResourceRecord, zip) == 86);
+static_assert(offsetof(ResourceRecord, phone) == 97);
+static_assert(offsetof(ResourceRecord, mail_code) == 118);
+static_assert(offsetof(ResourceRecord, calendar_head) == 129);
+static_assert(offsetof(ResourceRecord, next) == 131);
+static_assert(offsetof(ResourceRecord, previous) == 133);
+
+// Resource database parameters (part of the file format).
+constexpr const char *RESOURCE_NAME = "RES";
+constexpr const char *RESOURCE_EXTENSION = "DB";
+constexpr int RESOURCE_BODY_SIZE = 135;
+constexpr int RESOURCE_HEADER_SIZE = 36;
+constexpr int RESOURCE_RECORDS_PER_PAGE = 4;
+constexpr int RESOURCE_CACHE_PAGES = 2;
+constexpr int RESOURCE_HEAD = 0;
+
+// Bits of ResourceRecord::flags.
+constexpr int RESOURCE_STORED = 0x01;  // set on every stored person
+constexpr int RESOURCE_TAGGED = 0x02;
+
+constexpr int RESOURCE_SEARCH_SIZE = 41;  // 40 characters + NUL
+
+// Module state, from resource_open to resource_close.
+extern RecordFile *resource_file;
+extern unsigned char resource_header[RESOURCE_HEADER_SIZE];  // all zero, carries nothing
+extern ResourceRecord resource_current;  // the current person
+extern int resource_current_record;      // its record number
+extern ResourceRecord resource_edit;     // edit buffer
+extern ResourceRecord resource_relink;   // relinking buffer
+extern ResourceRecord resource_pick_buffer;  // pick-list buffer
+extern int resource_row;                 // the browser's current row, 0 when empty
+extern char resource_search[RESOURCE_SEARCH_SIZE];  // kept between searches
+// Why the last resource_open failed: an OpenFailure value (OPEN_FAILED_HELD
+// when another copy of the program holds RES.DB).
+extern int resource_open_failure;
+
+// Fills the list head and template: blank text fields, empty department,
+// flags 1, no calendar, empty list, serial 0.
+void init_resource_head(ResourceRecord *record);
+// Opens RES.DB, creating it with its list head when missing. nullptr on
+// success, else "Could Not Create Resource Database" (see resource_open_failure).
+const char *resource_open();
+// Closes the database (writes back). 0, or -1 when the write-back failed.
+int resource_close();
+// Writes the header and dirty pages back now. 0 or -1.
+int resource_flush();
+
+// List order: department, then name, each compared in upper case byte by
+// byte, blanks kept. <0, 0, >0.
+int resource_compare(const ResourceRecord *a, const ResourceRecord *b);
+// Links the person held in *person (record number `record`) into the list
+// before the first person that does not sort before it, and writes every
+// record whose links changed, then the person. 0, or -1 (nothing written)
+// when the list cannot be walked.
+int resource_insert(int record, ResourceRecord *person);
+// Takes the person out of the list and writes it with next and previous -1.
+// A person not in the list is left alone. 0, or -1 (nothing written).
+int resource_unlink(int record, ResourceRecord *person);
