@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
+#include "held_file.h"
 #include "test_support.h"
 
 namespace {
@@ -160,28 +161,12 @@ TEST_F(ConfigFiles, CounterFailsOnAMissingOrShortFile) {
 
 TEST_F(ConfigFiles, CounterHeldByAnotherProcessFailsAndLeavesTheValue) {
   write_counters(10, 0, 0);
-  int ready[2], release_pipe[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release_pipe), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int fd = file_open(dir.c_str(), "SYS.CFG", OPEN_UPDATE);
-    char c = fd >= 0 ? 'y' : 'n';
-    if (write(ready[1], &c, 1) != 1) _exit(2);
-    if (read(release_pipe[0], &c, 1) != 1) _exit(2);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  HeldFile held(dir, "SYS.CFG");
+  ASSERT_TRUE(held.holding);
   EXPECT_EQ(next_task_number(+1), COUNTER_FAILED);
-  ASSERT_EQ(write(release_pipe[1], "x", 1), 1);
-  int status = 0;
-  waitpid(child, &status, 0);
+  held.let_go();
   EXPECT_EQ(uint32_t{read_counters().task_number_counter}, 10u);
   EXPECT_EQ(next_task_number(+1), 11u);
-  for (int fd : {ready[0], ready[1], release_pipe[0], release_pipe[1]}) close(fd);
 }
 
 TEST_F(ConfigFiles, FolderCodesCountInBaseTwentySix) {

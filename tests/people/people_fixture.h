@@ -15,6 +15,7 @@
 #include "platform/file_io.h"
 #include "platform/keyboard.h"
 #include "store/file_names.h"
+#include "held_file.h"
 #include "test_support.h"
 #include "ui/screen.h"
 
@@ -44,33 +45,4 @@ class PeopleTest : public ::testing::Test {
     alarm(0);
   }
   std::string path(const char *name) { return dir + "/" + name; }
-};
-
-// A child process that holds a file of the data directory open (and so
-// locked) until the object goes away.
-struct HeldFile {
-  pid_t child = -1;
-  int ready[2] = {-1, -1}, release[2] = {-1, -1};
-  bool holding = false;
-  HeldFile(const std::string &dir, const char *name) {
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    child = fork();
-    if (child == 0) {
-      int fd = file_open(dir.c_str(), name, OPEN_UPDATE);
-      char c = fd >= 0 ? 'y' : 'n';
-      if (write(ready[1], &c, 1) != 1) _exit(2);
-      if (read(release[0], &c, 1) != 1) _exit(2);
-      _exit(0);
-    }
-    char c = 0;
-    holding = child > 0 && read(ready[0], &c, 1) == 1 && c == 'y';
-  }
-  ~HeldFile() {
-    if (child > 0) {
-      if (write(release[1], "x", 1) != 1) kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
-    }
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-      if (fd >= 0) close(fd);
-  }
 };

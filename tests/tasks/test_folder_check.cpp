@@ -15,6 +15,7 @@
 #include "store/record_file.h"
 #include "tasks/folder_check.h"
 #include "tasks/task_folder.h"
+#include "held_file.h"
 #include "test_support.h"
 
 namespace {
@@ -165,21 +166,8 @@ TEST_F(FolderCheckTest, DamagedLengthsAreReportedAndLeftAlone) {
 
 TEST_F(FolderCheckTest, FolderHeldByAnotherProgramIsReportedInUse) {
   make_folder(2);
-  int ready[2], release_pipe[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release_pipe), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int fd = file_open(dir.c_str(), "INBASKET.TSK", OPEN_UPDATE);
-    char c = fd >= 0 ? 'y' : 'n';
-    if (write(ready[1], &c, 1) != 1) _exit(2);
-    if (read(release_pipe[0], &c, 1) != 1) _exit(2);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  HeldFile held(dir, "INBASKET.TSK");
+  ASSERT_TRUE(held.holding);
   FolderCheck result;
   EXPECT_EQ(check_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_UNREADABLE);
   EXPECT_STREQ(result.message, "in use by another program");
@@ -187,9 +175,7 @@ TEST_F(FolderCheckTest, FolderHeldByAnotherProgramIsReportedInUse) {
   std::string output = run_check("-D " + dir + " --repair", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(output.find("INBASKET.TSK: in use by another program"), std::string::npos) << output;
-  ASSERT_EQ(write(release_pipe[1], "x", 1), 1);
-  waitpid(child, nullptr, 0);
-  for (int fd : {ready[0], ready[1], release_pipe[0], release_pipe[1]}) close(fd);
+  held.let_go();
 }
 
 TEST_F(FolderCheckTest, CheckProgramReportsAndRepairs) {

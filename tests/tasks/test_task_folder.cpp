@@ -17,6 +17,7 @@
 #include "store/record_file.h"
 #include "store/text_helpers.h"
 #include "tasks/task_folder.h"
+#include "held_file.h"
 #include "test_support.h"
 
 namespace {
@@ -119,28 +120,13 @@ TEST_F(TaskFolder, CreatedFolderFileIsClosedAndNotOverwritten) {
 TEST_F(TaskFolder, FolderHeldByAnotherCopyIsNeitherOpenedNorReplaced) {
   ASSERT_EQ(create_task_folder_file("INBASKET", "QRS"), 0);
   std::vector<unsigned char> before = read_file_bytes(path("INBASKET.TSK"));
-  int ready[2], release_pipe[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release_pipe), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int fd = file_open(dir.c_str(), "INBASKET.TSK", OPEN_UPDATE);
-    char c = fd >= 0 ? 'y' : 'n';
-    if (write(ready[1], &c, 1) != 1) _exit(2);
-    if (read(release_pipe[0], &c, 1) != 1) _exit(2);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  HeldFile held(dir, "INBASKET.TSK");
+  ASSERT_TRUE(held.holding);
   EXPECT_EQ(open_default_folder("INBASKET"), -1);
   EXPECT_EQ(folder_open_failure, OPEN_FAILED_HELD);
   EXPECT_EQ(open_folder_file, nullptr);
   EXPECT_STREQ(config.next_folder_code, "AAA");  // no code was taken
-  ASSERT_EQ(write(release_pipe[1], "x", 1), 1);
-  waitpid(child, nullptr, 0);
-  for (int fd : {ready[0], ready[1], release_pipe[0], release_pipe[1]}) close(fd);
+  held.let_go();
   EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), before);
   EXPECT_TRUE(title_names.empty());
 }
