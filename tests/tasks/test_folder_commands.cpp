@@ -1,0 +1,445 @@
+// The folder commands Create, Select and Delete on the memory console: their
+// flows, every alert, and the rule that exactly one folder stays open (the
+// previous one when the new one cannot be opened).
+//
+// The screen is captured while a message or question waits: a click on a
+// capture zone ends the wait (a question ignores it), records the screen and
+// queues the keys of the next stage.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/config_files.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_io.h"
+#include "platform/keyboard.h"
+#include "store/file_names.h"
+#include "tasks/folder_commands.h"
+#include "tasks/task_folder.h"
+#include "test_support.h"
+#include "ui/key_reader.h"
+#include "ui/menu_bar.h"
+#include "ui/screen.h"
+
+namespace {
+
+std::vector<std::string> title_names;
+std::vector<std::vector<std::string>> screens;  // one per capture, 25 rows each
+std::vector<std::vector<int>> stages;           // keys queued by capture i
+size_t next_stage = 0;
+
+void arm_capture() {
+  clock_advance_ms(400);
+  mouse_feed_click(80, 1, 0);
+}
+
+void capture_zone(const char *, int, int, int) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) rows.push_back(console_row_text(row));
+  screens.push_back(rows);
+  if (next_stage < stages.size()) {
+    for (int key : stages[next_stage]) keyboard_queue_key(key);
+    if (++next_stage < stages.size()) arm_capture();
+  }
+}
+
+// What a centred message window (x 0, y 10) shows where a text of this
+// length stands: row 12, from column 40 - (n + 6) / 2 + 3.
+std::string message_at(const std::vector<std::string> &rows, const std::string &expected) {
+  int n = static_cast<int>(expected.size());
+  int x = 40 - (n + 6) / 2;
+  return rows[11].substr(static_cast<size_t>(x + 2), static_cast<size_t>(n));
+}
+#define EXPECT_MESSAGE(rows, text) EXPECT_EQ(message_at(rows, text), std::string(text))
+
+bool shows(const std::vector<std::string> &rows, const std::string &needle) {
+  for (const std::string &row : rows)
+    if (row.find(needle) != std::string::npos) return true;
+  return false;
+}
+
+class FolderCommands : public ::testing::Test {
+ protected:
+  std::string dir;
+  std::vector<int> held;  // descriptors standing in for another copy's locks
+
+  void SetUp() override {
+    alarm(30);  // a wait for keys that never come fails the test
+    dir = make_temp_dir();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
+    ASSERT_EQ(console_open(CONSOLE_MEMORY, true), 0);
+    clock_use_virtual(true);
+    clock_set_virtual(2026, 3, 5, 9 * 3600);
+    keyboard_clear();
+    mouse_set_present(true);
+    shutdown_requested = 0;
+    pending_key = 0;
+    clock_frozen = 1;
+    menu_quit = 0;
+    fault_reset();
+    init_screen(2, 1, 0xB0, 1);
+    set_enter_mode(1);
+    title_names.clear();
+    screens.clear();
+    stages.clear();
+    next_stage = 0;
+    folder_title_hook = [](const char *name) { title_names.push_back(name); };
+    add_bar_zone(80, 1, 80, 1, capture_zone, "", 0);
+    ASSERT_EQ(open_default_folder("INBASKET"), 0);  // folder code AAA
+    title_names.clear();
+  }
+  void TearDown() override {
+    alarm(0);
+    for (int fd : held) file_close(fd);
+    while (close_window()) {
+    }
+    clear_bar_zones();
+    close_task_folder();
+    shutdown_screen();
+    folder_title_hook = nullptr;
+    fault_reset();
+    mouse_released();
+    keyboard_clear();
+    set_data_directory(".");
+    remove_tree(dir);
+  }
+
+  std::string path(const std::string &name) { return dir + "/" + name; }
+
+  // Queues the first keys; each later entry is queued when a message or
+  // question has been captured.
+  void script(const std::vector<int> &first, const std::vector<std::vector<int>> &later) {
+    for (int key : first) keyboard_queue_key(key);
+    stages = later;
+    next_stage = 0;
+    if (!stages.empty()) arm_capture();
+  }
+
+  // A closed folder file made the way Create makes it, with a task count
+  // patched in.
+  void make_folder(const char *name, const char *code, int task_count = 0) {
+    ASSERT_EQ(create_task_folder_file(name, code), 0);
+    if (task_count) {
+      std::vector<unsigned char> bytes = read_file_bytes(path(std::string(name) + ".TSK"));
+      bytes[2] = static_cast<unsigned char>(task_count);
+      write_file_bytes(path(std::string(name) + ".TSK"), bytes);
+    }
+  }
+
+  void hold(const char *name) {
+    int fd = file_open(dir.c_str(), name, OPEN_UPDATE);
+    ASSERT_GE(fd, 0);
+    held.push_back(fd);
+  }
+
+  // The open folder is `name`: its file is held by us (a second open is
+  // refused), the header in memory is the file's, the title says so.
+  void expect_open_folder(const char *name, const char *code) {
+    EXPECT_STREQ(folder_name, name);
+    EXPECT_STREQ(folder_display_name, name);
+    ASSERT_NE(open_folder_file, nullptr);
+    EXPECT_STREQ(folder_header.folder_code, code);
+    EXPECT_LT(open_data_file(data_directory, name, "TSK", OPEN_READ), 0);
+    EXPECT_EQ(file_last_failure(), OPEN_FAILED_HELD);
+  }
+
+  bool can_open(const char *name) {
+    int fd = open_data_file(data_directory, name, "TSK", OPEN_READ);
+    if (fd < 0) return false;
+    file_close(fd);
+    return true;
+  }
+};
+
+TEST_F(FolderCommands, CreateMakesAnEmptyFolderTheOpenOne) {
+  script({'p', 'r', 'o', 'j', '1', KEY_ENTER}, {});
+  long long start = clock_monotonic_ms();
+  create_folder(0, 0);
+  EXPECT_TRUE(screens.empty());  // no alert
+  EXPECT_GE(clock_monotonic_ms() - start, 2300);  // "New Folder Created" was flashed
+
+  expect_open_folder("PROJ1", "AAB");
+  EXPECT_EQ(folder_header.task_count, 0);
+  EXPECT_EQ(title_names, std::vector<std::string>({"PROJ1"}));
+  EXPECT_TRUE(can_open("INBASKET"));  // closed
+  EXPECT_EQ(current_record, 0);
+  uint32_t task_number = current_task.task_number;  // a packed field: compare a copy
+  EXPECT_EQ(task_number, 0u);
+  EXPECT_STREQ(config.next_folder_code, "AAC");
+
+  // 8-byte header (reserved 0, count 0, code AAB), one page, record 0 in use.
+  close_task_folder();
+  std::vector<unsigned char> bytes = read_file_bytes(path("PROJ1.TSK"));
+  ASSERT_EQ(bytes.size(), 8u + 1472u);
+  EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 8),
+            std::vector<unsigned char>({0, 0, 0, 0, 'A', 'A', 'B', 0}));
+  EXPECT_EQ(bytes[8], 1);
+  for (int slot = 1; slot < 8; ++slot) EXPECT_EQ(bytes[8 + slot * 184], 0) << slot;
+}
+
+TEST_F(FolderCommands, CreateRestoresTheKeyHelpLine) {
+  set_key_help(KEY_HELP_MENU);
+  std::string before = console_row_text(25);
+  script({KEY_ESC}, {{}});
+  create_folder(0, 0);
+  EXPECT_EQ(key_help_mode, KEY_HELP_MENU);
+  EXPECT_EQ(console_row_text(25), before);
+}
+
+// Every way Create ends without a new folder leaves INBASKET open under its
+// name, the title line and the folder code counter as they were.
+TEST_F(FolderCommands, CreateRefusals) {
+  make_folder("OTHER", "AAB");
+  ASSERT_EQ(rename(path("OTHER.TSK").c_str(), path("other.tsk").c_str()), 0);
+  make_folder("HELD", "AAC");
+  hold("HELD.TSK");
+  // A name whose file cannot be made: its directory entry leads nowhere.
+  ASSERT_EQ(symlink((dir + "/missing/NOWHERE.TSK").c_str(), path("NOWHERE.TSK").c_str()), 0);
+  struct Case {
+    const char *typed;
+    int ending_key;
+    const char *alert;
+    bool takes_code;
+  } cases[] = {
+      {"", KEY_ESC, "Folder Create Canceled", false},
+      {"NEW", KEY_ESC, "Folder Create Canceled", false},
+      {"", KEY_ENTER, "Folder Create Canceled", false},
+      {"inbasket", KEY_ENTER, "Folder Already Exists", false},
+      {"other", KEY_ENTER, "Folder Already Exists", false},  // other.tsk on disk
+      {"held", KEY_ENTER, "Folder Already Exists", false},   // held by another copy
+      {"nowhere", KEY_ENTER, "Could Not Create Folder NOWHERE", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed);
+    screens.clear();
+    std::string code_before = config.next_folder_code;
+    std::vector<int> keys;
+    for (const char *p = c.typed; *p; ++p) keys.push_back(*p);
+    keys.push_back(c.ending_key);
+    script(keys, {{}});
+    create_folder(0, 0);
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_MESSAGE(screens[0], c.alert);
+    EXPECT_TRUE(shows(screens[0], "Alert"));
+    expect_open_folder("INBASKET", "AAA");
+    EXPECT_TRUE(title_names.empty());
+    if (!c.takes_code) {
+      EXPECT_EQ(config.next_folder_code, code_before);
+    }
+  }
+  EXPECT_FALSE(file_exists(path("NEW.TSK")));
+  EXPECT_TRUE(file_exists(path("other.tsk")));
+  EXPECT_FALSE(file_exists(path("OTHER.TSK")));
+}
+
+TEST_F(FolderCommands, CreateFormAndNameCheck) {
+  // A refused name shows the check's notice and keeps the form open with
+  // the name as typed; Esc then cancels.
+  script({'a', '.', 'b', KEY_F6}, {{KEY_ESC}, {}});
+  create_folder(0, 0);
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_MESSAGE(screens[0], "Invalid Character In Name = '.' .. Re-Enter");
+  EXPECT_EQ(std::string(folder_create_value), "A.B     ");
+  EXPECT_MESSAGE(screens[1], "Folder Create Canceled");
+  expect_open_folder("INBASKET", "AAA");
+  EXPECT_FALSE(file_exists(path("A.B.TSK")));
+}
+
+// The form is captured through F8, which calls the dialer hook.
+TEST_F(FolderCommands, CreateFormGeometry) {
+  dial_hook = [] {
+    std::vector<std::string> r;
+    for (int row = 1; row <= 25; ++row) r.push_back(console_row_text(row));
+    screens.push_back(r);
+  };
+  script({'q', KEY_F8, KEY_ESC}, {{}});
+  create_folder(0, 0);
+  dial_hook = nullptr;
+  ASSERT_EQ(screens.size(), 2u);
+  const std::vector<std::string> &form = screens[0];
+  // Window columns 12 to 63, rows 10 to 14; the field at column 3, row 3.
+  EXPECT_EQ(static_cast<unsigned char>(form[9][11]), 0xDA);
+  EXPECT_EQ(static_cast<unsigned char>(form[13][62]), 0xD9);
+  EXPECT_EQ(form[11].substr(13, 42), "Folder to Create (without ext): [Q.......]");
+  EXPECT_NE(form[9].find("Folder Create"), std::string::npos);
+  EXPECT_NE(form[24].find("<F6> Accept"), std::string::npos);  // key-help mode 6
+  EXPECT_MESSAGE(screens[1], "Folder Create Canceled");
+}
+
+TEST_F(FolderCommands, SelectOpensThePickedFolder) {
+  make_folder("PROJ1", "AAB");
+  // The pick list holds INBASKET and PROJ1; "P" moves to PROJ1.
+  script({'P', KEY_ENTER}, {});
+  long long start = clock_monotonic_ms();
+  select_folder(0, 0);
+  EXPECT_TRUE(screens.empty());
+  EXPECT_GE(clock_monotonic_ms() - start, 2300);  // "Folder Opened" was flashed
+  expect_open_folder("PROJ1", "AAB");
+  EXPECT_TRUE(can_open("INBASKET"));
+  EXPECT_EQ(title_names, std::vector<std::string>({"PROJ1"}));
+  EXPECT_EQ(current_record, 0);
+
+  // Esc in the list changes nothing.
+  title_names.clear();
+  script({KEY_ESC}, {});
+  select_folder(0, 0);
+  expect_open_folder("PROJ1", "AAB");
+  EXPECT_TRUE(title_names.empty());
+
+  // Back to INBASKET, the first name of the list.
+  script({KEY_HOME, KEY_ENTER}, {});
+  select_folder(0, 0);
+  expect_open_folder("INBASKET", "AAA");
+  EXPECT_EQ(title_names, std::vector<std::string>({"INBASKET"}));
+}
+
+// The open folder is written back before it is closed; one whose changes
+// cannot be written stays open (the next write-back may succeed).
+TEST_F(FolderCommands, SelectWritesTheOpenFolderBack) {
+  make_folder("PROJ1", "AAB");
+  folder_header.task_count = 3;  // as a task command leaves it
+  fault_fail_nth_write(1);
+  script({'P', KEY_ENTER}, {{}});
+  select_folder(0, 0);
+  fault_reset();
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_MESSAGE(screens[0], "Disk Write Error - Changes Not Saved");
+  expect_open_folder("INBASKET", "AAA");
+  EXPECT_EQ(folder_header.task_count, 3);
+
+  script({'P', KEY_ENTER}, {});
+  select_folder(0, 0);
+  expect_open_folder("PROJ1", "AAB");
+  EXPECT_EQ(read_file_bytes(path("INBASKET.TSK"))[2], 3);
+}
+
+// A folder that is listed but cannot be opened is refused with an alert
+// naming it, and the folder that was open is open again with its header.
+TEST_F(FolderCommands, SelectOfAFolderThatCannotBeOpened) {
+  make_folder("HELD", "AAB");
+  hold("HELD.TSK");
+  write_file_bytes(path("BAD.TSK"), {1, 2, 3});  // shorter than a header
+  make_folder("PROJ1", "AAC");
+  // Start from PROJ1 so the title line has something to keep.
+  script({'P', KEY_ENTER}, {});
+  select_folder(0, 0);
+  expect_open_folder("PROJ1", "AAC");
+  struct Case {
+    char letter;
+    const char *alert;
+  } cases[] = {
+      {'H', "Folder HELD Is In Use By Another Copy"},
+      {'B', "Cannot Open Folder BAD"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.alert);
+    screens.clear();
+    title_names.clear();
+    // BAD, HELD, INBASKET, PROJ1: the list starts on BAD.
+    if (c.letter == 'B') {
+      script({KEY_HOME, KEY_ENTER}, {{}});
+    } else {
+      script({c.letter, KEY_ENTER}, {{}});
+    }
+    select_folder(0, 0);
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_MESSAGE(screens[0], c.alert);
+    expect_open_folder("PROJ1", "AAC");
+    for (const std::string &name : title_names) EXPECT_EQ(name, "PROJ1");
+    EXPECT_EQ(menu_quit, 0);
+  }
+}
+
+TEST_F(FolderCommands, SelectEndsTheProgramWhenNoFolderCanBeReopened) {
+  write_file_bytes(path("BAD.TSK"), {1, 2, 3});
+  // The open of BAD.TSK fails by its length, the reopen of INBASKET by a fault.
+  fault_fail_nth_open(2);
+  script({KEY_HOME, KEY_ENTER}, {{}, {}});
+  select_folder(0, 0);
+  fault_reset();
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_MESSAGE(screens[0], "Cannot Open Folder BAD");
+  EXPECT_MESSAGE(screens[1], "Cannot Reopen Folder INBASKET - WORKLARK Ends");
+  EXPECT_EQ(menu_quit, 1);
+}
+
+TEST_F(FolderCommands, DeleteRefusals) {
+  make_folder("FULL", "AAB", 2);
+  make_folder("HELD", "AAC");
+  hold("HELD.TSK");
+  write_file_bytes(path("BAD.TSK"), {0, 0, 0});
+  make_folder("KEEP", "AAD");
+  make_folder("PROJ1", "AAE");
+  script({'P', KEY_ENTER}, {});
+  select_folder(0, 0);  // PROJ1 is the open folder
+  ASSERT_STREQ(folder_name, "PROJ1");
+  // The list: BAD, FULL, HELD, INBASKET, KEEP, PROJ1.
+  struct Case {
+    std::vector<int> pick;
+    std::vector<std::vector<int>> later;  // keys after each capture
+    const char *alert;
+  } cases[] = {
+      {{KEY_ESC}, {{}}, "Task Folder Deletion Canceled"},
+      {{'P', KEY_ENTER}, {{}}, "Cannot Delete Opened Task Folder"},
+      {{'I', KEY_ENTER}, {{}}, "Cannot Delete INBASKET"},
+      {{'K', KEY_ENTER}, {{'N'}, {}}, "Task Folder Deletion Canceled"},
+      {{'K', KEY_ENTER}, {{KEY_ESC}, {}}, "Task Folder Deletion Canceled"},
+      {{'F', KEY_ENTER}, {{'y'}, {}}, "Folder is NOT Empty, Cannot Delete"},
+      {{'H', KEY_ENTER}, {{'Y'}, {}}, "Cannot Read Folder HELD - Not Deleted"},
+      {{KEY_HOME, KEY_ENTER}, {{'Y'}, {}}, "Cannot Read Folder BAD - Not Deleted"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.alert);
+    screens.clear();
+    title_names.clear();
+    script(c.pick, c.later);
+    delete_folder(0, 0);
+    ASSERT_EQ(screens.size(), c.later.size());
+    if (c.later.size() == 2) {
+      EXPECT_TRUE(shows(screens[0], "Proceed With Task Folder Deletion (y/n) ?"));
+    }
+    EXPECT_MESSAGE(screens.back(), c.alert);
+    expect_open_folder("PROJ1", "AAE");
+    EXPECT_TRUE(title_names.empty());
+  }
+  for (const char *name : {"FULL", "BAD", "KEEP", "INBASKET", "PROJ1", "HELD"})
+    EXPECT_TRUE(file_exists(path(std::string(name) + ".TSK"))) << name;
+}
+
+TEST_F(FolderCommands, DeleteRemovesTheFolderAndItsMemos) {
+  make_folder("PROJ1", "AAB");
+  for (const char *memo : {"AAB00000.MMO", "AAB00001.MMO", "AAB0000Z.MMO", "AAA00000.MMO", "AAC00000.MMO"})
+    write_file_bytes(path(memo), {'m'});
+  // The question is captured, then answered.
+  script({'P', KEY_ENTER}, {{'Y'}});
+  delete_folder(0, 0);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_TRUE(shows(screens[0], "Proceed With Task Folder Deletion (y/n) ?"));
+  EXPECT_FALSE(file_exists(path("PROJ1.TSK")));
+  for (const char *gone : {"AAB00000.MMO", "AAB00001.MMO", "AAB0000Z.MMO"})
+    EXPECT_FALSE(file_exists(path(gone))) << gone;
+  for (const char *kept : {"AAA00000.MMO", "AAC00000.MMO", "INBASKET.TSK"})
+    EXPECT_TRUE(file_exists(path(kept))) << kept;
+  expect_open_folder("INBASKET", "AAA");
+}
+
+// A header whose folder code is not three letters must not turn into a
+// pattern that matches every memo of the directory.
+TEST_F(FolderCommands, DeleteWithADamagedFolderCodeKeepsOtherMemos) {
+  make_folder("ODD", "AAB");
+  std::vector<unsigned char> bytes = read_file_bytes(path("ODD.TSK"));
+  bytes[4] = bytes[5] = bytes[6] = '?';
+  write_file_bytes(path("ODD.TSK"), bytes);
+  write_file_bytes(path("AAA00000.MMO"), {'m'});
+  script({'O', KEY_ENTER}, {{'Y'}});
+  delete_folder(0, 0);
+  EXPECT_FALSE(file_exists(path("ODD.TSK")));
+  EXPECT_TRUE(file_exists(path("AAA00000.MMO")));
+}
+
+}  // namespace
