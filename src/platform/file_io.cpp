@@ -340,6 +340,32 @@ int file_delete(const char *directory, const char *name) {
   return rc;
 }
 
+// Renames `from` over `name` in one step, so readers see either the old or
+// the new file, never a half-written one. The target is taken under the same
+// exclusive lock as an open, so a file another process holds is not replaced.
+int file_replace(const char *directory, const char *from, const char *name) {
+  if (!from || !name) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  bool from_exists, target_exists;
+  std::string from_path = locate(directory, from, from_exists);
+  std::string target_path = locate(directory, name, target_exists);
+  if (!from_exists) {
+    last_failure = OPEN_FAILED_MISSING;
+    return -1;
+  }
+  int fd = -1;
+  if (target_exists) {
+    fd = open_locked(target_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, OPEN_READ);
+    if (fd < 0) return -1;
+  }
+  int rc = rename(from_path.c_str(), target_path.c_str()) == 0 ? 0 : -1;
+  last_failure = rc == 0 ? OPEN_FAILED_NONE : failure_from_errno(errno);
+  if (fd >= 0) close(fd);
+  return rc;
+}
+
 int directory_exists(const char *directory) {
   struct stat st;
   const char *dir = (directory && *directory) ? directory : ".";

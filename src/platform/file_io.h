@@ -44,6 +44,9 @@ int file_sync(int fd);
 // Deletes `name` in `directory` (case-insensitive resolution); refuses a file
 // that another process holds. 0 or -1.
 int file_delete(const char *directory, const char *name);
+// Renames `from` over `name` (both in `directory`) atomically; refuses a
+// target that another process holds. 0 or -1.
+int file_replace(const char *directory, const char *from, const char *name);
 // 1 when the directory exists and is a directory.
 int directory_exists(const char *directory);
 

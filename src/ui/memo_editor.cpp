@@ -3,6 +3,8 @@
 // separators, cut after its last non-blank character.
 #include "ui/memo_editor.h"
 
+#include <cstdio>
+
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
@@ -127,16 +129,24 @@ static int save_memo(const char *directory, const char *name, const char *extens
     }
     return 0;
   }
-  int fd = open_data_file(directory, name, extension, OPEN_REWRITE);
+  // The text goes to a scratch file first and then replaces the memo in one
+  // step, so a full disk or a failed write never costs the memo on disk.
+  char scratch[16], target[16];
+  snprintf(scratch, sizeof scratch, "%.8s.$$$", name);
+  snprintf(target, sizeof target, "%.8s.%.3s", name, extension);
+  int fd = open_data_file(directory, name, "$$$", OPEN_REWRITE);
   if (fd < 0) {
     show_alert(0, 10, WRITE_ERROR);
     return existed;
   }
   long written = file_write(fd, grid.cells, length);
+  int synced = file_sync(fd);
   int closed = file_close(fd);
-  if (written != length || closed != 0) {
+  if (written != length || synced != 0 || closed != 0 ||
+      file_replace(directory, scratch, target) != 0) {
+    delete_data_file(directory, name, "$$$");
     show_alert(0, 10, WRITE_ERROR);
-    return written > 0 ? 1 : 0;
+    return existed;
   }
   return 1;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "held_file.h"
 #include "test_support.h"
 
 namespace {
@@ -34,43 +35,6 @@ class FileIo : public ::testing::Test {
     return out;
   }
 };
-
-// A child process that opens a file, keeps it open until told to exit.
-struct Holder {
-  pid_t pid = -1;
-  int go_fd = -1;
-};
-
-Holder hold_in_child(const std::string &dir, const char *name) {
-  int ready[2], go[2];
-  Holder h;
-  if (pipe(ready) < 0 || pipe(go) < 0) return h;
-  h.pid = fork();
-  if (h.pid == 0) {
-    close(ready[0]);
-    close(go[1]);
-    int fd = file_open(dir.c_str(), name, OPEN_UPDATE);
-    char c = fd >= 0 ? 'y' : 'n';
-    if (write(ready[1], &c, 1) != 1) _exit(2);
-    if (read(go[0], &c, 1) < 0) _exit(2);
-    _exit(0);
-  }
-  close(ready[1]);
-  close(go[0]);
-  char c = 0;
-  if (read(ready[0], &c, 1) != 1 || c != 'y') h.pid = -1;
-  close(ready[0]);
-  h.go_fd = go[1];
-  return h;
-}
-
-void release(Holder &h) {
-  char c = 'g';
-  if (write(h.go_fd, &c, 1) != 1) return;
-  close(h.go_fd);
-  int status = 0;
-  waitpid(h.pid, &status, 0);
-}
 
 TEST_F(FileIo, OpenModesCreateEmptyAppendAndRefuseMissing) {
   EXPECT_EQ(file_open(dir.c_str(), "NONE.TSK", OPEN_READ), -1);
@@ -142,8 +106,9 @@ TEST_F(FileIo, OpenModesCreateEmptyAppendAndRefuseMissing) {
 
 TEST_F(FileIo, FileHeldByAnotherProcessIsNotOpenedEmptiedOrDeleted) {
   write_file_bytes(at("HELD.TSK"), bytes("precious"));
-  Holder h = hold_in_child(dir, "HELD.TSK");
-  ASSERT_GT(h.pid, 0);
+  write_file_bytes(at("NEW.TMP"), bytes("newer"));
+  HeldFile held(dir, "HELD.TSK");
+  ASSERT_TRUE(held.holding);
 
   for (int mode : {OPEN_READ, OPEN_UPDATE, OPEN_REWRITE, OPEN_APPEND}) {
     EXPECT_EQ(file_open(dir.c_str(), "HELD.TSK", mode), -1) << mode;
@@ -155,9 +120,11 @@ TEST_F(FileIo, FileHeldByAnotherProcessIsNotOpenedEmptiedOrDeleted) {
   EXPECT_EQ(file_last_failure(), OPEN_FAILED_HELD);
   EXPECT_EQ(file_delete(dir.c_str(), "HELD.TSK"), -1);
   EXPECT_EQ(file_last_failure(), OPEN_FAILED_HELD);
+  EXPECT_EQ(file_replace(dir.c_str(), "NEW.TMP", "HELD.TSK"), -1);
+  EXPECT_EQ(file_last_failure(), OPEN_FAILED_HELD);
   EXPECT_EQ(read_file_bytes(at("HELD.TSK")), bytes("precious"));
 
-  release(h);
+  held.let_go();
   int fd = file_open(dir.c_str(), "HELD.TSK", OPEN_UPDATE);
   ASSERT_GE(fd, 0);
   // Within one process a second open is refused as well.
@@ -167,6 +134,17 @@ TEST_F(FileIo, FileHeldByAnotherProcessIsNotOpenedEmptiedOrDeleted) {
   EXPECT_EQ(file_delete(dir.c_str(), "HELD.TSK"), 0);
   EXPECT_FALSE(file_exists(at("HELD.TSK")));
   EXPECT_EQ(file_delete(dir.c_str(), "HELD.TSK"), -1);
+  EXPECT_EQ(file_last_failure(), OPEN_FAILED_MISSING);
+}
+
+TEST_F(FileIo, ReplaceRenamesOverTheExistingSpelling) {
+  write_file_bytes(at("memo.mmo"), bytes("old"));
+  write_file_bytes(at("MEMO.$$$"), bytes("new"));
+  EXPECT_EQ(file_replace(dir.c_str(), "MEMO.$$$", "MEMO.MMO"), 0);
+  EXPECT_EQ(read_file_bytes(at("memo.mmo")), bytes("new"));
+  // One file, under the spelling it had: no second copy, no scratch left.
+  EXPECT_EQ(find_files(dir.c_str(), "MEMO.*"), std::vector<std::string>{"MEMO.MMO"});
+  EXPECT_EQ(file_replace(dir.c_str(), "MEMO.$$$", "MEMO.MMO"), -1);
   EXPECT_EQ(file_last_failure(), OPEN_FAILED_MISSING);
 }
 

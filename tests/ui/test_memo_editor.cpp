@@ -503,6 +503,23 @@ TEST_F(MemoEditorTest, RefusalsAndFailuresAreShown) {
   EXPECT_EQ(edit("M8", {'a', KEY_F1, KEY_ESC, 'Y'}), 0);
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_EQ(shots[1].row_of("Disk Write Error - Changes Not Saved"), 12);
+
+  // A write that fails while an existing memo is saved (a full disk) leaves
+  // the memo on disk as it was, and no scratch file behind.
+  shots.clear();
+  write_memo("M10", "old text");
+  at_help.push_back([] {
+    fault_fail_nth_write(1);
+    arm_capture({});
+  });
+  EXPECT_EQ(edit("M10", {'N', 'E', 'W', KEY_F1, KEY_ESC, 'Y'}), 1);
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_EQ(shots[1].row_of("Disk Write Error - Changes Not Saved"), 12);
+  EXPECT_EQ(memo_bytes("M10"), "old text");
+  EXPECT_FALSE(file_exists(dir + "/M10.$$$"));
+  // Saved for real, the new text replaces the old whole.
+  EXPECT_EQ(edit("M10", {'N', 'E', 'W', KEY_ESC, 'Y'}), 1);
+  EXPECT_EQ(memo_bytes("M10"), "NEW text");
 }
 
 TEST_F(MemoEditorTest, StopSignalKeepsWhatWasTyped) {
