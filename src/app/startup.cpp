@@ -1,8 +1,209 @@
+// Start-up and shut-down of the full-screen program, in a fixed order: the
+// screen and its hooks, the title screen, the title line and the menu frame,
+// then the calendar, the resource database and the default folder; the main
+// menu runs until Quit (or a stop signal), and everything is closed again in
+// the reverse order, each file writing back what it holds.
 #include "app/startup.h"
 
 #include <cstdio>
 
-int run_full_screen(const Options &) {
-  fputs("WORKLARK: the full-screen interface is not available in this build yet.\n", stderr);
-  return 1;
+#include "app/main_menu.h"
+#include "app/pending_commands.h"
+#include "app/title_screen.h"
+#include "config/config_files.h"
+#include "people/calendar.h"
+#include "people/resources.h"
+#include "platform/clock.h"
+#include "platform/file_io.h"
+#include "platform/keyboard.h"
+#include "store/file_names.h"
+#include "tasks/task_folder.h"
+#include "tasks/transfer_buffer.h"
+#include "ui/form.h"
+#include "ui/key_reader.h"
+#include "ui/menu_bar.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+
+const char *startup_failure = nullptr;
+
+namespace {
+
+const char DISK_WRITE_ERROR[] = "Disk Write Error - Changes Not Saved";
+const char INVALID_DATE[] = "Invalid System Date";
+const char CALENDAR_DAMAGED[] = "Cannot Open Calendar - File Damaged Or Disk Error";
+const char NO_MEMORY[] = "Not Enough Memory To Start";
+const char DATA_IN_USE[] = "Data Directory In Use By Another Copy";
+
+// Set when a write-back at shut-down failed.
+bool write_back_failed = false;
+
+void set_task_attribute(int attribute) { con_textattr(attribute); }
+
+// The lower layers draw on the title line and in the task colours through
+// these hooks.
+void install_screen_hooks() {
+  title_time_label_hook = show_time_label;
+  folder_title_hook = show_folder_title;
+  task_colour_mode = color_mode != 0;
+  task_attribute_hook = set_task_attribute;
 }
+
+void remove_screen_hooks() {
+  title_time_label_hook = nullptr;
+  folder_title_hook = nullptr;
+  task_attribute_hook = nullptr;
+}
+
+// The double frame around the menu bar (row 3) and its description (row 4).
+void draw_menu_frame() {
+  set_menu_bar_row(3);
+  set_prompt_row(25);
+  set_frame_style(2);
+  draw_frame(1, 2, SCREEN_COLUMNS, 5);
+  set_frame_style(1);
+  set_explode(1);
+}
+
+void fail(const char *text) {
+  if (!startup_failure) startup_failure = text;
+  show_alert(0, 10, text);
+}
+
+// Why INBASKET can be neither opened nor created.
+const char *folder_failure_text() {
+  static char text[80];
+  if (folder_open_failure == OPEN_FAILED_HELD) {
+    snprintf(text, sizeof text, "Cannot Open Folder %s - In Use By Another Copy", DEFAULT_FOLDER);
+  } else {
+    char pattern[16];
+    snprintf(pattern, sizeof pattern, "%s.%s", DEFAULT_FOLDER, FOLDER_EXTENSION);
+    if (!find_files(data_directory, pattern).empty())
+      snprintf(text, sizeof text, "Cannot Open Folder %s - File Damaged Or Unreadable", DEFAULT_FOLDER);
+    else
+      snprintf(text, sizeof text, "Cannot Create Folder %s - Disk Error", DEFAULT_FOLDER);
+  }
+  return text;
+}
+
+void flush_after_command() { flush_open_files(); }
+
+void note_close(int result) {
+  if (result != 0) write_back_failed = true;
+}
+
+bool stopping() { return shutdown_requested || stop_signal_received(); }
+
+// Steps 15 to 19: the resource database, the default folder, the transfer
+// buffer and the menu, then the folder and the database closed again.
+void open_and_run(CalendarOpenResult calendar) {
+  const char *message = resource_open();
+  if (message) {
+    fail(message);
+    return;
+  }
+  if (open_default_folder(DEFAULT_FOLDER) != 0) {
+    fail(folder_failure_text());
+  } else if (allocate_transfer_buffer() != 0) {
+    fail(NO_MEMORY);
+  } else if (calendar == CALENDAR_OPENED) {
+    after_menu_command = flush_after_command;
+    run_menu_bar(main_menu, 1);
+    after_menu_command = nullptr;
+  } else {
+    fail(calendar == CALENDAR_INVALID_DATE ? INVALID_DATE : CALENDAR_DAMAGED);
+  }
+  release_transfer_buffer();
+  note_close(close_task_folder());
+  note_close(resource_close());
+}
+
+// Shut-down steps 3 and 4: every window closed, the screen handed back.
+void close_screen() {
+  while (top_window) close_window();
+  shutdown_screen();
+  set_cursor_shape(CURSOR_NORMAL);
+  con_window(1, 1, SCREEN_COLUMNS, SCREEN_ROWS);
+  con_textattr(0x0E);
+  con_clrscr();
+  console_present();
+  console_close();
+  remove_screen_hooks();
+  help_viewer = nullptr;
+}
+
+void print_closing_lines() {
+  printf("WORKLARK has ended.\n");
+  printf("Your task folders, personnel and calendar are kept in %s.\n", data_directory);
+  printf("Start it again with the same options to go on working.\n");
+  fflush(stdout);
+}
+
+}  // namespace
+
+int flush_open_files() {
+  bool failed = false;
+  if (flush_task_folder() != 0) failed = true;
+  if (calendar_flush() != 0) failed = true;
+  if (resource_flush() != 0) failed = true;
+  if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
+  return failed ? -1 : 0;
+}
+
+int run_program(const Options &opts, ConsoleBackend backend) {
+  startup_failure = nullptr;
+  write_back_failed = false;
+  shutdown_requested = 0;
+
+  // The stop signals stand in for the break and critical-error hooks: they
+  // end the program in order instead of killing it.
+  if (backend == CONSOLE_TERMINAL) signals_install();
+  if (console_open(backend, opts.mouse_enabled != 0) != 0) {
+    fprintf(stderr, "%s\n", console_error());
+    return EXIT_START_FAILED;
+  }
+  init_screen(opts.display_mode, 1, 0xB0, opts.mouse_enabled);
+  clock_delay_ms(10);
+  install_screen_hooks();
+  set_enter_mode(opts.enter_mode);
+  help_viewer = pending_help_viewer;
+  mouse_move_to(5, 12);
+  mouse_show();
+  if (title_screen_hook) title_screen_hook();
+  set_key_help(KEY_HELP_MENU);
+  draw_title_line();
+  draw_menu_frame();
+
+  // A stop signal during the title screen: nothing has been opened yet.
+  bool in_use = false;
+  if (!stopping()) {
+    CalendarOpenResult calendar = calendar_open();
+    if (calendar == CALENDAR_IN_USE) {
+      // Another copy runs on this data directory: no file is touched.
+      in_use = true;
+      startup_failure = DATA_IN_USE;
+    } else {
+      open_and_run(calendar);
+      note_close(calendar_close());
+    }
+  }
+  if (write_back_failed) show_alert(0, 10, DISK_WRITE_ERROR);
+  close_screen();
+
+  if (in_use) {
+    fprintf(stderr, "WORKLARK: another copy of the program is using the data directory %s.\n", data_directory);
+    return EXIT_START_FAILED;
+  }
+  print_closing_lines();
+  if (startup_failure) {
+    fprintf(stderr, "WORKLARK: %s.\n", startup_failure);
+    return EXIT_START_FAILED;
+  }
+  if (write_back_failed) {
+    fprintf(stderr, "WORKLARK: some changes could not be written back to %s.\n", data_directory);
+    return EXIT_NOT_SAVED;
+  }
+  return EXIT_NORMAL;
+}
+
+int run_full_screen(const Options &opts) { return run_program(opts, CONSOLE_TERMINAL); }

@@ -1,6 +1,25 @@
 // Start-up, the main menu loop and shut-down of the full-screen program.
 #pragma once
 #include "app/command_line.h"
+#include "platform/console.h"
+
+// Exit statuses of the full-screen program.
+constexpr int EXIT_NORMAL = 0;         // Quit, or a stop signal, with every file written back
+constexpr int EXIT_START_FAILED = 1;   // no terminal, data in use, a file that cannot be opened
+constexpr int EXIT_NOT_SAVED = 3;      // a write-back at the end failed
+
+constexpr const char *DEFAULT_FOLDER = "INBASKET";
 
 // Runs the full-screen program with the parsed options; returns the exit status.
 int run_full_screen(const Options &options);
+// The same on a chosen console backend (tests run it on the memory console).
+int run_program(const Options &options, ConsoleBackend backend);
+
+// Why the last run ended before the menu (the alert it showed, or that the
+// data directory is in use), or null.
+extern const char *startup_failure;
+
+// Writes back the open folder, the calendar and the resource database now;
+// a failure is shown as "Disk Write Error - Changes Not Saved". 0 or -1.
+// The menu bar calls it after every command.
+int flush_open_files();

@@ -1,0 +1,39 @@
+// Stand-ins for the menu commands that this version does not have yet. Each
+// shows a notice saying so; the main menu table refers to one function per
+// missing command, so that each is replaced by the real command on its own.
+#pragma once
+
+// Tasks menu.
+void pending_run_task_browser(int column, int row);
+void pending_edit_defaults(int column, int row);
+void pending_import_command(int column, int row);
+void pending_export_command(int column, int row);
+void pending_reindex_folder(int column, int row);
+// Personnel menu.
+void pending_resource_browse(int column, int row);
+void pending_organization_calendar(int column, int row);
+void pending_calendar_purge_command(int column, int row);
+void pending_resource_reindex(int column, int row);
+// Reports menu.
+void pending_report_critical_dates(int column, int row);
+void pending_report_hours_worked(int column, int row);
+void pending_report_brief(int column, int row);
+void pending_report_abbreviated(int column, int row);
+void pending_report_full_page(int column, int row);
+void pending_timeslips_report(int column, int row);
+void pending_allocation_report(int column, int row);
+// Setup menu.
+void pending_setup_display_format(int column, int row);
+void pending_setup_sort_order(int column, int row);
+void pending_setup_printer(int column, int row);
+void pending_setup_week_start(int column, int row);
+void pending_setup_dialing(int column, int row);
+
+// 1 when `command` is one of the stand-ins above (each stand-in is listed in
+// the table in pending_commands.cpp; remove it there with its function).
+int is_pending_command(void (*command)(int column, int row));
+
+// The help viewer is not there yet either: F1 (through help_viewer) and
+// Info / Product Information show a notice in its place.
+void pending_help_viewer(const char *help_id);
+void pending_help_topic(const char *topic, const char *window_title);

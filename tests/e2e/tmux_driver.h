@@ -1,0 +1,49 @@
+// Drives a program in a detached tmux session of 80x25 on a private server
+// socket: send keys, read the pane, wait for text with a time-out.
+#pragma once
+#include <string>
+#include <vector>
+
+struct TmuxSession {
+  std::string socket;   // the -L name, unique per session
+  std::string target;   // session name
+  bool started = false;
+};
+
+// True when the tmux program can be run.
+bool tmux_available();
+
+// Starts `command` (a shell command line) in `directory` with TERM and a
+// UTF-8 locale set for it. After the command ends the pane stays, showing
+// "[exit N]" with its status, until the session is killed.
+bool tmux_start(TmuxSession &session, const std::string &directory, const std::string &command);
+// Ends the server and every process in it.
+void tmux_kill(TmuxSession &session);
+// Ends only the session (the pane's processes get SIGHUP).
+void tmux_kill_session(TmuxSession &session);
+
+// The pane's text, one line per row.
+std::string tmux_capture(const TmuxSession &session);
+// Waits until the pane shows `text` (true) or `timeout_ms` passed (false).
+bool tmux_wait_for(const TmuxSession &session, const std::string &text, int timeout_ms = 10000);
+// Waits until the pane no longer shows `text`.
+bool tmux_wait_gone(const TmuxSession &session, const std::string &text, int timeout_ms = 10000);
+// Key names as tmux's send-keys takes them: "Enter", "Down", "M-t", "Escape".
+void tmux_keys(const TmuxSession &session, const std::vector<std::string> &keys);
+// Characters sent as typed.
+void tmux_type(const TmuxSession &session, const std::string &text);
+// Raw bytes (a mouse report, say) written to the pane as they are.
+void tmux_bytes(const TmuxSession &session, const std::string &bytes);
+// A left click on a screen cell (1-based), as an SGR mouse report.
+void tmux_click(const TmuxSession &session, int column, int row);
+// 1 while the pane shows the alternate screen, 0 when not, -1 on error.
+int tmux_alternate_on(const TmuxSession &session);
+// The process id of the pane's shell.
+int tmux_pane_pid(const TmuxSession &session);
+
+// A live process named `name` that descends from `ancestor`, or -1.
+int find_descendant_process(int ancestor, const std::string &name);
+// Waits until process `pid` has ended (true) or the time-out passed.
+bool wait_process_gone(int pid, int timeout_ms = 10000);
+// A shell-quoted word.
+std::string shell_quote(const std::string &text);
