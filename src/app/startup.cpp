@@ -134,7 +134,7 @@ void close_screen() {
 
 void print_closing_lines() {
   printf("WORKLARK has ended.\n");
-  printf("Your task folders, personnel and calendar are kept in %s.\n", data_directory);
+  printf("Your folders, personnel and calendars are in: %s\n", data_directory);
   printf("Start it again with the same options to go on working.\n");
   fflush(stdout);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/file_names.h"
+#include "ui/key_reader.h"
 #include "ui/messages.h"
 
 RecordFile *calendar_file = nullptr;
@@ -83,6 +84,8 @@ static RecordFile *open_file(bool create) {
 // instead of finding an empty calendar.
 static CalendarOpenResult create_calendar() {
   int open_on_weekends = calendar_ask_weekends();
+  // A stop signal during the question is no answer: nothing is created.
+  if (shutdown_requested) return CALENDAR_FAILED;
   calendar_file = open_file(true);
   if (!calendar_file) return CALENDAR_FAILED;
   new_company_year(&calendar_year, calendar_today.year, open_on_weekends);

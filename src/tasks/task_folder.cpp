@@ -38,14 +38,30 @@ void init_header_record(TaskRecord *task) {
   for (int offset : HEADER_TERMINATORS) bytes[offset] = '\0';
 }
 
+// Set when the last open found a file without a header record in use (no
+// whole page, or record 0 free): a damaged folder, refused like an unreadable
+// one so that nothing runs on a folder without its list heads.
+static bool opened_damaged = false;
+
 static RecordFile *open_folder_named(const char *name, FolderHeader *header) {
-  return record_file_open(data_directory, name, FOLDER_EXTENSION, TASK_BODY_SIZE, FOLDER_HEADER_SIZE, header,
-                          TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
+  opened_damaged = false;
+  RecordFile *file = record_file_open(data_directory, name, FOLDER_EXTENSION, TASK_BODY_SIZE,
+                                      FOLDER_HEADER_SIZE, header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
+  if (!file) return nullptr;
+  TaskRecord record;
+  int flag = record_file_read(file, 0, &record);
+  if (flag < 0 || !(flag & RECORD_IN_USE)) {
+    record_file_close(file);
+    opened_damaged = true;
+    return nullptr;
+  }
+  return file;
 }
 
-// Why the last open failed; an open that failed without a file error (memory)
-// counts as "other".
+// Why the last open failed; a damaged file, or an open that failed without a
+// file error (memory), counts as "other".
 static int last_open_failure() {
+  if (opened_damaged) return OPEN_FAILED_OTHER;
   int failure = file_last_failure();
   return failure == OPEN_FAILED_NONE ? OPEN_FAILED_OTHER : failure;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "people_fixture.h"
+#include "ui/key_reader.h"
 
 namespace {
 
@@ -150,6 +151,14 @@ TEST_F(Calendar, SystemYearBeforeTheCompanysFirstYearIsAnInvalidDate) {
   EXPECT_EQ(calendar_close(), 0);
   EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), bytes);
   EXPECT_EQ(open_on(2027, 1, 1), CALENDAR_OPENED);  // a later year is fine
+}
+
+TEST_F(Calendar, StopSignalDuringTheFirstQuestionCreatesNothing) {
+  shutdown_requested = 1;  // the terminal went away while the question waited
+  EXPECT_EQ(calendar_open(), CALENDAR_FAILED);
+  shutdown_requested = 0;
+  EXPECT_EQ(calendar_file, nullptr);
+  EXPECT_FALSE(file_exists(path("CALENDAR.DB")));
 }
 
 TEST_F(Calendar, CalendarHeldByAnotherCopyIsNotTouched) {

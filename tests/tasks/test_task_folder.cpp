@@ -138,6 +138,22 @@ TEST_F(TaskFolder, FolderThatCannotBeCreatedFails) {
   EXPECT_EQ(open_folder_file, nullptr);
 }
 
+TEST_F(TaskFolder, FolderWithoutItsHeaderRecordIsRefusedAndKept) {
+  // A header and no page, and a page whose record 0 is free: both damaged.
+  std::vector<unsigned char> no_page = {0, 0, 0, 0, 'Q', 'R', 'S', 0};
+  std::vector<unsigned char> free_head = no_page;
+  free_head.resize(8 + 1472, 0);
+  for (const auto &bytes : {no_page, free_head}) {
+    write_file_bytes(path("INBASKET.TSK"), bytes);
+    EXPECT_EQ(open_default_folder("INBASKET"), -1);
+    EXPECT_EQ(folder_open_failure, OPEN_FAILED_OTHER);
+    EXPECT_EQ(open_folder_file, nullptr);
+    EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), bytes);
+    strcpy(folder_name, "INBASKET");
+    EXPECT_EQ(open_task_folder(), -1);
+  }
+}
+
 TEST_F(TaskFolder, ReadSetsCurrentRecordAndWriteKeepsTheFlag) {
   ASSERT_EQ(open_default_folder("INBASKET"), 0);
   int r = record_file_allocate(open_folder_file);
