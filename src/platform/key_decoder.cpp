@@ -88,7 +88,6 @@ const int LINUX_FUNCTION_KEYS[5] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5};
 const char PASTE_END[] = "\x1b[201~";
 constexpr int PASTE_END_LENGTH = 6;
 constexpr int PASTE_BEGIN_NUMBER = 200;
-constexpr int PASTE_END_NUMBER = 201;
 
 constexpr int MAX_PARAMS = 8;
 constexpr int MAX_PARAM_VALUE = 100000;

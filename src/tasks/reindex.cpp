@@ -75,8 +75,9 @@ int rebuild_folder_lists() {
 
 int rebuild_folder_lists_walking() {
   if (!open_folder_file) return -1;
-  folder_header.task_count = 0;
+  // A folder without a header record is left as it is, count included.
   if (read_task(0, &edit_task) == -1) return -1;
+  folder_header.task_count = 0;
   for (int k = 0; k < SORT_ORDER_COUNT; ++k) {
     edit_task.next_link[k] = 0;
     edit_task.prev_link[k] = 0;
