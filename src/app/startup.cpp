@@ -18,6 +18,7 @@
 #include "platform/keyboard.h"
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
+#include "tasks/quit_command.h"
 #include "tasks/transfer_buffer.h"
 #include "ui/form.h"
 #include "ui/key_reader.h"
@@ -152,6 +153,7 @@ int flush_open_files() {
 
 int run_program(const Options &opts, ConsoleBackend backend) {
   startup_failure = nullptr;
+  forced_end_reason = nullptr;
   write_back_failed = false;
   shutdown_requested = 0;
 
@@ -202,6 +204,10 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   if (write_back_failed) {
     fprintf(stderr, "WORKLARK: some changes could not be written back to %s.\n", data_directory);
     return EXIT_NOT_SAVED;
+  }
+  if (forced_end_reason) {
+    fprintf(stderr, "WORKLARK: %s.\n", forced_end_reason);
+    return EXIT_FORCED_END;
   }
   return EXIT_NORMAL;
 }

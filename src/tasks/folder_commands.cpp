@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"
+#include "tasks/quit_command.h"
 #include "tasks/task_folder.h"
 #include "ui/menu_bar.h"
 #include "ui/messages.h"
@@ -81,7 +82,7 @@ static void reopen_previous_folder(const char *previous) {
     return;
   }
   show_alert_f("Cannot Reopen Folder %s - WORKLARK Ends", previous);
-  menu_quit = 1;
+  force_program_end("no task folder could be kept open");
 }
 
 // Closes the open folder and opens `name` in its place (the open folder has

@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "store/file_names.h"
 #include "tasks/folder_commands.h"
+#include "tasks/quit_command.h"
 #include "tasks/task_folder.h"
 #include "test_support.h"
 #include "ui/key_reader.h"
@@ -366,6 +367,8 @@ TEST_F(FolderCommands, SelectEndsTheProgramWhenNoFolderCanBeReopened) {
   EXPECT_MESSAGE(screens[0], "Cannot Open Folder BAD");
   EXPECT_MESSAGE(screens[1], "Cannot Reopen Folder INBASKET - WORKLARK Ends");
   EXPECT_EQ(menu_quit, 1);
+  EXPECT_NE(forced_end_reason, nullptr);  // the program ends with a failure status
+  forced_end_reason = nullptr;
 }
 
 TEST_F(FolderCommands, DeleteRefusals) {
