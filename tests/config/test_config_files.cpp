@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
+#include "data_dir_fixture.h"
 #include "held_file.h"
 #include "test_support.h"
 
@@ -19,16 +20,10 @@ namespace {
 int time_label_calls = 0;
 std::vector<unsigned char> printed;
 
-class ConfigFiles : public ::testing::Test {
+class ConfigFiles : public DataDirTest {
  protected:
-  std::string dir;
   void SetUp() override {
-    dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
-    clock_use_virtual(true);
-    clock_set_virtual(2026, 3, 5, 9 * 3600);
-    fault_reset();
+    ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
     memset(&config, 0, sizeof config);
     time_label_calls = 0;
     printed.clear();
@@ -36,13 +31,10 @@ class ConfigFiles : public ::testing::Test {
     printer_bytes_hook = [](const unsigned char *bytes, int count) { printed.insert(printed.end(), bytes, bytes + count); };
   }
   void TearDown() override {
-    fault_reset();
     title_time_label_hook = nullptr;
     printer_bytes_hook = nullptr;
-    set_data_directory(".");
-    remove_tree(dir);
+    DataDirTest::TearDown();
   }
-  std::string path(const char *name) { return dir + "/" + name; }
 
   void write_counters(uint32_t task, uint32_t resource, uint32_t start) {
     CounterFile file{task, resource, start, 0, 302};

@@ -15,20 +15,16 @@
 #include "platform/file_io.h"
 #include "platform/keyboard.h"
 #include "store/file_names.h"
+#include "data_dir_fixture.h"
 #include "held_file.h"
 #include "test_support.h"
 #include "ui/screen.h"
 
-class PeopleTest : public ::testing::Test {
+class PeopleTest : public DataDirTest {
  protected:
-  std::string dir;
   void SetUp() override {
     alarm(30);  // a question waiting for keys that never come fails the test
-    dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
-    clock_use_virtual(true);
-    clock_set_virtual(2026, 3, 5, 9 * 3600);
+    ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
     ASSERT_EQ(console_open(CONSOLE_MEMORY, false), 0);
     keyboard_clear();
     init_screen(2, 1, 0xB0, 0);
@@ -40,9 +36,7 @@ class PeopleTest : public ::testing::Test {
     shutdown_screen();
     console_close();
     keyboard_clear();
-    set_data_directory(".");
-    remove_tree(dir);
+    DataDirTest::TearDown();
     alarm(0);
   }
-  std::string path(const char *name) { return dir + "/" + name; }
 };

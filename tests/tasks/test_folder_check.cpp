@@ -15,28 +15,18 @@
 #include "store/record_file.h"
 #include "tasks/folder_check.h"
 #include "tasks/task_folder.h"
+#include "data_dir_fixture.h"
 #include "held_file.h"
 #include "test_support.h"
 
 namespace {
 
-class FolderCheckTest : public ::testing::Test {
+class FolderCheckTest : public DataDirTest {
  protected:
-  std::string dir;
-  void SetUp() override {
-    dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
-    clock_use_virtual(true);
-    clock_set_virtual(2026, 3, 5, 9 * 3600);
-    fault_reset();
-  }
   void TearDown() override {
     close_task_folder();
-    set_data_directory(".");
-    remove_tree(dir);
+    DataDirTest::TearDown();
   }
-  std::string path(const char *name) { return dir + "/" + name; }
 
   // INBASKET with `count` tasks added the way the program adds them.
   void make_folder(int count) {

@@ -6,7 +6,6 @@
 // capture zone ends the wait (a question ignores it), records the screen and
 // queues the keys of the next stage.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -21,10 +20,12 @@
 #include "tasks/folder_commands.h"
 #include "tasks/quit_command.h"
 #include "tasks/task_folder.h"
+#include "data_dir_fixture.h"
 #include "test_support.h"
 #include "ui/key_reader.h"
 #include "ui/menu_bar.h"
 #include "ui/screen.h"
+#include "ui/ui_fixture.h"
 
 namespace {
 
@@ -63,27 +64,15 @@ bool shows(const std::vector<std::string> &rows, const std::string &needle) {
   return false;
 }
 
-class FolderCommands : public ::testing::Test {
+class FolderCommands : public DataDirTest {
  protected:
-  std::string dir;
   std::vector<int> held;  // descriptors standing in for another copy's locks
 
   void SetUp() override {
-    alarm(30);  // a wait for keys that never come fails the test
-    dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
-    ASSERT_EQ(console_open(CONSOLE_MEMORY, true), 0);
-    clock_use_virtual(true);
-    clock_set_virtual(2026, 3, 5, 9 * 3600);
-    keyboard_clear();
-    mouse_set_present(true);
-    shutdown_requested = 0;
-    pending_key = 0;
+    ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
     clock_frozen = 1;
     menu_quit = 0;
-    fault_reset();
-    init_screen(2, 1, 0xB0, 1);
     set_enter_mode(1);
     title_names.clear();
     screens.clear();
@@ -95,22 +84,16 @@ class FolderCommands : public ::testing::Test {
     title_names.clear();
   }
   void TearDown() override {
-    alarm(0);
     for (int fd : held) file_close(fd);
     while (close_window()) {
     }
     clear_bar_zones();
     close_task_folder();
-    shutdown_screen();
     folder_title_hook = nullptr;
-    fault_reset();
     mouse_released();
-    keyboard_clear();
-    set_data_directory(".");
-    remove_tree(dir);
+    stop_memory_screen();
+    DataDirTest::TearDown();
   }
-
-  std::string path(const std::string &name) { return dir + "/" + name; }
 
   // Queues the first keys; each later entry is queued when a message or
   // question has been captured.

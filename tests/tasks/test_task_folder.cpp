@@ -17,6 +17,7 @@
 #include "store/record_file.h"
 #include "store/text_helpers.h"
 #include "tasks/task_folder.h"
+#include "data_dir_fixture.h"
 #include "held_file.h"
 #include "test_support.h"
 
@@ -25,16 +26,10 @@ namespace {
 std::vector<std::string> title_names;
 std::vector<int> attributes;
 
-class TaskFolder : public ::testing::Test {
+class TaskFolder : public DataDirTest {
  protected:
-  std::string dir;
   void SetUp() override {
-    dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
-    clock_use_virtual(true);
-    clock_set_virtual(2026, 3, 5, 9 * 3600);
-    fault_reset();
+    ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
     title_names.clear();
     attributes.clear();
     folder_title_hook = [](const char *name) { title_names.push_back(name); };
@@ -45,11 +40,8 @@ class TaskFolder : public ::testing::Test {
     close_task_folder();
     folder_title_hook = nullptr;
     task_attribute_hook = nullptr;
-    fault_reset();
-    set_data_directory(".");
-    remove_tree(dir);
+    DataDirTest::TearDown();
   }
-  std::string path(const char *name) { return dir + "/" + name; }
 };
 
 void set_text(char *field, int width, const char *text) {

@@ -3,7 +3,6 @@
 // The screen is captured while a form runs by a field's F10 action, or while
 // an alert waits by a click on a capture zone that then queues the next keys.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -15,6 +14,8 @@
 #include "ui/form.h"
 #include "ui/key_reader.h"
 #include "ui/screen.h"
+#include "ui/screen_shot.h"
+#include "ui/ui_fixture.h"
 
 namespace {
 
@@ -39,33 +40,11 @@ struct Value {
   }
 };
 
-struct Capture {
-  std::vector<uint16_t> cells;
-  int cursor_column = 0, cursor_row = 0, cursor_shape = -1;
-  std::string help;
-  int chr(int column, int row) const { return cells[(row - 1) * 80 + column - 1] & 0xFF; }
-  int attr(int column, int row) const { return cells[(row - 1) * 80 + column - 1] >> 8; }
-  std::string text(int column, int row, int length) const {
-    std::string s;
-    for (int i = 0; i < length; i++) s += (char)chr(column + i, row);
-    return s;
-  }
-  bool shows(const std::string &needle) const {
-    for (int row = 1; row <= 25; row++)
-      if (text(1, row, 80).find(needle) != std::string::npos) return true;
-    return false;
-  }
-};
+using Capture = ScreenShot;
 std::vector<Capture> captures;
 std::vector<int> keys_after_capture;
 
-void capture() {
-  Capture c;
-  c.cells.assign(video_buffer, video_buffer + SCREEN_CELLS);
-  console_cursor(&c.cursor_column, &c.cursor_row, &c.cursor_shape);
-  c.help = current_help_id ? current_help_id : "(null)";
-  captures.push_back(c);
-}
+void capture() { captures.push_back(take_screen_shot(current_help_id ? current_help_id : "(null)")); }
 
 void queue(std::initializer_list<int> keys) {
   for (int key : keys) keyboard_queue_key(key);
@@ -160,19 +139,8 @@ int recorded_accept() {
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    alarm(30);  // a wait for keys that never come fails the test
-    ASSERT_EQ(console_open(CONSOLE_MEMORY, true), 0);
-    clock_use_virtual(true);
-    keyboard_clear();
-    mouse_set_present(true);
-    shutdown_requested = 0;
-    pending_key = 0;
+    ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
     clock_frozen = 1;
-    init_screen(2, 1, 0xB0, 1);
-    help_viewer = nullptr;
-    help_id_provider = nullptr;
-    dial_hook = nullptr;
-    current_help_id = nullptr;
     insert_mode = 0;
     set_enter_mode(1);
     captures.clear();
@@ -186,16 +154,9 @@ class FormTest : public ::testing::Test {
     select_result = nullptr;
   }
   void TearDown() override {
-    while (close_window()) {
-    }
-    shutdown_screen();
-    keyboard_clear();
+    stop_memory_screen();
     insert_mode = 0;
     set_enter_mode(1);
-    shutdown_requested = 0;
-    clock_frozen = 0;
-    console_close();
-    alarm(0);
   }
 };
 

@@ -2,7 +2,6 @@
 // clicks, debounce, F1 and F8, the clock, stop signals.
 #include <gtest/gtest.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "ui/key_reader.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "ui/ui_fixture.h"
 
 namespace {
 
@@ -40,34 +40,15 @@ class KeyReaderTest : public ::testing::Test {
  protected:
   void SetUp() override { start(true); }
   void start(bool mouse) {
-    alarm(30);  // a wait for keys that never come fails the test
-    ASSERT_EQ(console_open(CONSOLE_MEMORY, mouse), 0);
-    clock_use_virtual(true);
+    ASSERT_NO_FATAL_FAILURE(start_memory_screen(mouse));
     clock_set_virtual(2026, 3, 14, 13 * 3600 + 45 * 60 + 7);
-    keyboard_clear();
-    mouse_set_present(mouse);
-    shutdown_requested = 0;
-    pending_key = 0;
     clock_frozen = 1;
-    init_screen(2, 1, 0xB0, 1);
     help_calls.clear();
     clicks.clear();
     dial_calls = 0;
     in_help_during_call = -1;
   }
-  void TearDown() override {
-    while (close_window()) {
-    }
-    shutdown_screen();
-    help_viewer = nullptr;
-    help_id_provider = nullptr;
-    current_help_id = nullptr;
-    dial_hook = nullptr;
-    in_help = 0;
-    clock_frozen = 0;
-    console_close();
-    alarm(0);
-  }
+  void TearDown() override { stop_memory_screen(); }
 };
 
 TEST_F(KeyReaderTest, KeysComeThroughAndPendingKeyComesFirst) {

@@ -2,7 +2,6 @@
 // movement, refusals), then the editor on the memory console with real
 // memo files (layout, saving, deleting, alerts).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -19,6 +18,8 @@
 #include "ui/memo_editor.h"
 #include "ui/memo_grid.h"
 #include "ui/screen.h"
+#include "ui/screen_shot.h"
+#include "ui/ui_fixture.h"
 
 namespace {
 
@@ -289,41 +290,15 @@ TEST_F(MemoGridTest, RandomKeysKeepEveryInvariant) {
 
 // The editor on the memory console -----------------------------------------
 
-struct Shot {
-  std::string help;
-  std::vector<uint16_t> cells;
-  int cursor_column, cursor_row, cursor_shape;
-  int chr(int column, int row) const { return cells[(row - 1) * 80 + column - 1] & 0xFF; }
-  std::string text(int column, int row, int length) const {
-    std::string s;
-    for (int i = 0; i < length; ++i) s += (char)chr(column + i, row);
-    return s;
-  }
-  std::string row_text(int row) const { return text(1, row, 80); }
-  // The screen row on which `words` stand, 0 when nowhere.
-  int row_of(const char *words) const {
-    for (int row = 1; row <= 25; ++row)
-      if (row_text(row).find(words) != std::string::npos) return row;
-    return 0;
-  }
-};
+using Shot = ScreenShot;
 std::vector<Shot> shots;
 std::vector<std::function<void()>> at_help;
 std::vector<int> after_capture;  // keys queued when a capture click is taken
 
-Shot take_shot(const char *help) {
-  Shot s{help ? help : "(none)", {video_buffer, video_buffer + SCREEN_CELLS}, 0, 0, 0};
-  console_cursor(&s.cursor_column, &s.cursor_row, &s.cursor_shape);
-  return s;
-}
-void probe_viewer(const char *help_id) {
-  shots.push_back(take_shot(help_id));
-  size_t index = shots.size() - 1;
-  if (index < at_help.size() && at_help[index]) at_help[index]();
-}
+void probe_viewer(const char *help_id) { record_help_shot(shots, at_help, help_id); }
 const char *outer_help() { return "OUTER_PROVIDER"; }
 void capture_zone(const char *, int, int, int) {
-  shots.push_back(take_shot("(click)"));
+  shots.push_back(take_screen_shot("(click)"));
   for (int k : after_capture) keyboard_queue_key(k);
 }
 // The next wait with no key queued (a message box) is ended by a click that
@@ -339,15 +314,8 @@ class MemoEditorTest : public ::testing::Test {
  protected:
   std::string dir;
   void SetUp() override {
-    alarm(30);  // an editor waiting for keys that never come fails the test
-    ASSERT_EQ(console_open(CONSOLE_MEMORY, false), 0);
-    clock_use_virtual(true);
-    keyboard_clear();
-    mouse_set_present(true);
-    shutdown_requested = 0;
-    pending_key = 0;
+    ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
     clock_frozen = 1;
-    init_screen(2, 1, 0xB0, 1);
     help_viewer = probe_viewer;
     help_id_provider = outer_help;
     current_help_id = "TASKFORM";
@@ -359,18 +327,8 @@ class MemoEditorTest : public ::testing::Test {
   }
   void TearDown() override {
     fault_reset();
-    while (close_window()) {
-    }
-    shutdown_screen();
-    help_viewer = nullptr;
-    help_id_provider = nullptr;
-    current_help_id = nullptr;
-    shutdown_requested = 0;
-    pending_key = 0;
-    clock_frozen = 0;
-    console_close();
+    stop_memory_screen();
     remove_tree(dir);
-    alarm(0);
   }
   std::string path(const char *name) { return dir + "/" + name + ".MMO"; }
   void write_memo(const char *name, const std::string &bytes) {

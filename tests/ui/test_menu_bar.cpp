@@ -1,6 +1,5 @@
 // The menu bar driver on the memory console: drawing, keys, mouse, commands.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -12,6 +11,8 @@
 #include "ui/key_reader.h"
 #include "ui/menu_bar.h"
 #include "ui/screen.h"
+#include "ui/screen_shot.h"
+#include "ui/ui_fixture.h"
 #include "ui/select_menu.h"
 
 namespace {
@@ -27,17 +28,7 @@ std::vector<Call> calls;
 
 // F1 calls the help viewer inside read_key, so a test viewer records the
 // help identifier and the screen at that moment of the menu loop.
-struct Probe {
-  std::string help;
-  std::vector<uint16_t> cells;
-  int chr(int column, int row) const { return cells[(row - 1) * 80 + column - 1] & 0xFF; }
-  int attr(int column, int row) const { return cells[(row - 1) * 80 + column - 1] >> 8; }
-  std::string text(int column, int row, int length) const {
-    std::string s;
-    for (int i = 0; i < length; ++i) s += (char)chr(column + i, row);
-    return s;
-  }
-};
+using Probe = ScreenShot;
 std::vector<Probe> probes;
 // Run by the probe of the same number: the next step of a test, such as a
 // click, which the key reader only looks at once no key is waiting.
@@ -45,12 +36,7 @@ std::vector<std::function<void()>> probe_actions;
 // Queued by the next command that runs.
 std::vector<int> keys_after_command;
 
-void probe_viewer(const char *help_id) {
-  probes.push_back({help_id ? help_id : "(none)",
-                    std::vector<uint16_t>(video_buffer, video_buffer + SCREEN_CELLS)});
-  size_t index = probes.size() - 1;
-  if (index < probe_actions.size() && probe_actions[index]) probe_actions[index]();
-}
+void probe_viewer(const char *help_id) { record_help_shot(probes, probe_actions, help_id); }
 
 void record(const char *name, int column, int row) {
   calls.push_back({name, column, row, top_window == nullptr, clock_monotonic_ms()});
@@ -150,16 +136,10 @@ class MenuBarTest : public ::testing::Test {
  protected:
   void SetUp() override { start(2); }
   void start(int mode) {
-    alarm(30);  // a loop that waits for keys that never come fails the test
-    ASSERT_EQ(console_open(CONSOLE_MEMORY, false), 0);
-    clock_use_virtual(true);
-    keyboard_clear();
-    mouse_set_present(true);
-    init_screen(mode, 1, 0xB0, 1);
+    ASSERT_NO_FATAL_FAILURE(start_memory_screen(true, mode));
     set_menu_bar_row(3);
     help_viewer = probe_viewer;
     pending_menu_key = 0;
-    shutdown_requested = 0;
     view_pending_keys.clear();
     command_stops = false;
     week_day_choice = -1;
@@ -170,16 +150,8 @@ class MenuBarTest : public ::testing::Test {
     for (MenuEntry *e = test_menu; e->column; ++e) e->current_item = 0;
   }
   void TearDown() override {
-    while (close_window()) {
-    }
-    shutdown_screen();
-    help_viewer = nullptr;
-    help_id_provider = nullptr;  // left by the select menus
+    stop_memory_screen();
     after_menu_command = nullptr;
-    pending_key = 0;
-    shutdown_requested = 0;
-    console_close();
-    alarm(0);
   }
   void keys(std::initializer_list<int> list) {
     for (int k : list) keyboard_queue_key(k);

@@ -2,7 +2,6 @@
 // is captured while a message waits: by a click on a capture zone (message
 // boxes ignore F8) or by the F8 dial hook (the question acts on F8).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -14,24 +13,18 @@
 #include "ui/key_reader.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "ui/screen_shot.h"
+#include "ui/ui_fixture.h"
 
 namespace {
 
-struct Capture {
-  std::vector<uint16_t> cells;
-  int cursor_shape = -1;
-  int chr(int column, int row) const { return cells[(row - 1) * 80 + column - 1] & 0xFF; }
-  int attr(int column, int row) const { return cells[(row - 1) * 80 + column - 1] >> 8; }
-  std::string text(int column, int row, int length) const {
-    std::string s;
-    for (int i = 0; i < length; i++) s += (char)chr(column + i, row);
-    return s;
-  }
-};
+using Capture = ScreenShot;
 std::vector<Capture> captures;
 
+// The cursor shape the screen module set, not the console's.
 void capture() {
-  captures.push_back({{video_buffer, video_buffer + SCREEN_CELLS}, get_cursor_shape()});
+  captures.push_back(take_screen_shot(nullptr));
+  captures.back().cursor_shape = get_cursor_shape();
 }
 void capture_zone(const char *, int, int, int) { capture(); }
 
@@ -41,27 +34,12 @@ class MessagesTest : public ::testing::Test {
  protected:
   void SetUp() override { start(true); }
   void start(bool mouse) {
-    alarm(30);  // a wait for keys that never come fails the test
-    ASSERT_EQ(console_open(CONSOLE_MEMORY, mouse), 0);
-    clock_use_virtual(true);
-    keyboard_clear();
-    mouse_set_present(mouse);
-    shutdown_requested = 0;
-    pending_key = 0;
+    ASSERT_NO_FATAL_FAILURE(start_memory_screen(mouse));
     clock_frozen = 1;
-    init_screen(2, 1, 0xB0, 1);
     dial_hook = capture;
     captures.clear();
   }
-  void TearDown() override {
-    while (close_window()) {
-    }
-    shutdown_screen();
-    dial_hook = nullptr;
-    clock_frozen = 0;
-    console_close();
-    alarm(0);
-  }
+  void TearDown() override { stop_memory_screen(); }
   // The next wait of a message box ends with a click that captures the screen.
   void capture_on_click() {
     clock_advance_ms(400);

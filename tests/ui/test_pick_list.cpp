@@ -1,7 +1,6 @@
 // Pick lists on the memory console: order, paging, letter search, clicks,
 // one item, no items, and the file pick list over a data directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -16,20 +15,13 @@
 #include "ui/key_reader.h"
 #include "ui/pick_list.h"
 #include "ui/screen.h"
+#include "ui/screen_shot.h"
+#include "ui/ui_fixture.h"
 
 namespace {
 
 // The screen as F1 (or a capture click) found it.
-struct Shot {
-  std::string help;
-  std::vector<uint16_t> cells;
-  int chr(int column, int row) const { return cells[(row - 1) * 80 + column - 1] & 0xFF; }
-  int attr(int column, int row) const { return cells[(row - 1) * 80 + column - 1] >> 8; }
-  std::string text(int column, int row, int length) const {
-    std::string s;
-    for (int i = 0; i < length; ++i) s += (char)chr(column + i, row);
-    return s;
-  }
+struct Shot : ScreenShot {
   // The name at a cell of the file pick list (window 10,7): list column k
   // starts at screen column 13 + 12k, page row r (from 1) is screen row 7 + r.
   std::string name(int page_row, int k) const {
@@ -42,16 +34,9 @@ std::vector<Shot> shots;
 // Run by the F1 press of the same number, inside the key reader.
 std::vector<std::function<void()>> at_help;
 
-Shot take_shot(const char *help) {
-  return {help ? help : "(none)", std::vector<uint16_t>(video_buffer, video_buffer + SCREEN_CELLS)};
-}
-void probe_viewer(const char *help_id) {
-  shots.push_back(take_shot(help_id));
-  size_t index = shots.size() - 1;
-  if (index < at_help.size() && at_help[index]) at_help[index]();
-}
+void probe_viewer(const char *help_id) { record_help_shot(shots, at_help, help_id); }
 const char *outer_help() { return "OUTER_PROVIDER"; }
-void capture_zone(const char *, int, int, int) { shots.push_back(take_shot("(click)")); }
+void capture_zone(const char *, int, int, int) { shots.push_back({take_screen_shot("(click)")}); }
 
 // A left click, past the pause the key reader keeps after the last one.
 void click(int column, int row) {
@@ -84,14 +69,7 @@ class PickListTest : public ::testing::Test {
  protected:
   std::string dir;
   void SetUp() override {
-    alarm(30);  // a list that waits for keys that never come fails the test
-    ASSERT_EQ(console_open(CONSOLE_MEMORY, false), 0);
-    clock_use_virtual(true);
-    keyboard_clear();
-    mouse_set_present(true);
-    shutdown_requested = 0;
-    pending_key = 0;
-    init_screen(2, 1, 0xB0, 1);
+    ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
     help_viewer = probe_viewer;
     help_id_provider = outer_help;
     current_help_id = "OUTER";
@@ -101,16 +79,8 @@ class PickListTest : public ::testing::Test {
     ASSERT_EQ(set_data_directory(dir.c_str()), 0);
   }
   void TearDown() override {
-    while (close_window()) {
-    }
-    shutdown_screen();
-    help_viewer = nullptr;
-    help_id_provider = nullptr;
-    current_help_id = nullptr;
-    pending_key = 0;
-    console_close();
+    stop_memory_screen();
     remove_tree(dir);
-    alarm(0);
   }
   void keys(const std::vector<int> &list) {
     for (int k : list) keyboard_queue_key(k);

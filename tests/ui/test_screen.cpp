@@ -1,7 +1,6 @@
 // Screen, window stack, frames, prompt and key-help lines on the memory
 // console.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -12,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "ui/key_reader.h"
 #include "ui/screen.h"
+#include "ui/ui_fixture.h"
 
 namespace {
 
@@ -42,23 +42,12 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { start(2, true); }
   void start(int mode, bool mouse) {
-    alarm(30);  // a wait for keys that never come fails the test
-    ASSERT_EQ(console_open(CONSOLE_MEMORY, mouse), 0);
-    clock_use_virtual(true);
-    keyboard_clear();
-    mouse_set_present(mouse);
-    shutdown_requested = 0;
-    pending_key = 0;
     f6_accepts = 1;
-    init_screen(mode, 1, 0xB0, 1);
+    ASSERT_NO_FATAL_FAILURE(start_memory_screen(mouse, mode));
   }
   void TearDown() override {
-    while (close_window()) {
-    }
-    shutdown_screen();
+    stop_memory_screen();
     f6_accepts = 1;
-    console_close();
-    alarm(0);
   }
 };
 

@@ -1,6 +1,5 @@
 // Pop-up select menus on the memory console: drawing, keys, clicks, help.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -12,6 +11,8 @@
 #include "platform/keyboard.h"
 #include "ui/key_reader.h"
 #include "ui/screen.h"
+#include "ui/screen_shot.h"
+#include "ui/ui_fixture.h"
 #include "ui/select_menu.h"
 
 namespace {
@@ -21,28 +22,13 @@ const char *const STATUS_MENU =
 
 // F1 inside run_select_menu calls the help viewer: it records the help
 // identifier and the screen at that moment.
-struct Probe {
-  std::string help;
-  std::vector<uint16_t> cells;
-  int chr(int column, int row) const { return cells[(row - 1) * 80 + column - 1] & 0xFF; }
-  int attr(int column, int row) const { return cells[(row - 1) * 80 + column - 1] >> 8; }
-  std::string text(int column, int row, int length) const {
-    std::string s;
-    for (int i = 0; i < length; ++i) s += (char)chr(column + i, row);
-    return s;
-  }
-};
+using Probe = ScreenShot;
 std::vector<Probe> probes;
 // Run by the probe of the same number: the next step of a test, such as a
 // click, which the key reader only looks at once no key is waiting.
 std::vector<std::function<void()>> probe_actions;
 
-void probe_viewer(const char *help_id) {
-  probes.push_back({help_id ? help_id : "(none)",
-                    std::vector<uint16_t>(video_buffer, video_buffer + SCREEN_CELLS)});
-  size_t index = probes.size() - 1;
-  if (index < probe_actions.size() && probe_actions[index]) probe_actions[index]();
-}
+void probe_viewer(const char *help_id) { record_help_shot(probes, probe_actions, help_id); }
 
 // A left click (button 0) or right click (1), past the pause after the last.
 void feed_click(int column, int row, int button = 0) {
@@ -58,29 +44,14 @@ class SelectMenuTest : public ::testing::Test {
  protected:
   void SetUp() override { start(2); }
   void start(int mode) {
-    alarm(30);  // a loop that waits for keys that never come fails the test
-    ASSERT_EQ(console_open(CONSOLE_MEMORY, false), 0);
-    clock_use_virtual(true);
-    keyboard_clear();
-    mouse_set_present(true);
-    init_screen(mode, 1, 0xB0, 1);
+    ASSERT_NO_FATAL_FAILURE(start_memory_screen(true, mode));
     help_viewer = probe_viewer;
-    current_help_id = nullptr;
-    shutdown_requested = 0;
     probes.clear();
     probe_actions.clear();
   }
   void TearDown() override {
     while (top_select_menu) close_select_menu();
-    while (close_window()) {
-    }
-    shutdown_screen();
-    help_viewer = nullptr;
-    help_id_provider = nullptr;  // left by the select menus
-    pending_key = 0;
-    current_help_id = nullptr;
-    console_close();
-    alarm(0);
+    stop_memory_screen();
   }
   void keys(const std::vector<int> &list) {
     for (int k : list) keyboard_queue_key(k);
