@@ -71,8 +71,14 @@ void draw_frame(int left, int top, int right, int bottom) {
 
 // The frame grows ring by ring from the centre; each blank ring erases the
 // previous one, so the inside ends up cleared. The starting box is kept
-// inside the target, so very small windows do not grow past it forever.
+// inside the target, so very small windows do not grow past it forever; a
+// rectangle with its sides crossed has no inside to grow into and gets its
+// frame at once.
 static void explode_frame(int left, int top, int right, int bottom) {
+  if (right < left || bottom < top) {
+    draw_frame(left, top, right, bottom);
+    return;
+  }
   int middle_row = (top + bottom) / 2;
   int middle_column = (left + right) / 2;
   put_cell(' ', middle_row, middle_column);

@@ -257,6 +257,13 @@ TEST_F(ScreenTest, ExplodeEndsWithTheSameFrame) {
     EXPECT_EQ(console_cell_char(s.right + 1, s.top), 0xB0);
     close_window();
   }
+  // Crossed sides: the animation has nowhere to grow and must still end.
+  ASSERT_EQ(open_window(30, 10, 25, 12, 2, 1), 0);
+  close_window();
+  ASSERT_EQ(open_popup(30, 12, 40, 10, 2, 1), 0);
+  close_window();
+  EXPECT_EQ(console_cell_char(24, 11), 0xB0);
+  EXPECT_EQ(top_window, nullptr);
 }
 
 TEST_F(ScreenTest, TextAreasInsetsAndScrolling) {
