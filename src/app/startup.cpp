@@ -185,7 +185,9 @@ int run_program(const Options &opts, ConsoleBackend backend) {
       in_use = true;
       startup_failure = DATA_IN_USE;
     } else {
-      open_and_run(calendar);
+      // A stop signal during the first start's weekend question ends the
+      // run here, as a normal end: nothing further is opened or created.
+      if (!stopping()) open_and_run(calendar);
       note_close(calendar_close());
     }
   }

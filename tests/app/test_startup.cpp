@@ -3,9 +3,11 @@
 // each command, the main menu table, the title line and the Info window.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -245,6 +247,29 @@ TEST_F(Startup, ClockBeforeTheCalendarIsAnInvalidSystemDate) {
   EXPECT_STREQ(startup_failure, "Invalid System Date");
   EXPECT_EQ(start_counter(dir), 2u);
   EXPECT_EQ(file_length(dir + "/INBASKET.TSK"), 8 + 8 * 184);
+}
+
+// A stop signal while the first start's weekend question waits: the run
+// ends there as a normal end, with no file created and no failure named.
+// (The stop flag cannot be cleared, so the run is in a child process; the
+// question waits on an exhausted memory console until the timer fires.)
+void stop_on_alarm(int) { signals_raise_stop(); }
+
+int stop_during_question_child(const std::string &dir) {
+  keyboard_clear();
+  keyboard_queue_key(' ');  // ends the title screen
+  signal(SIGALRM, stop_on_alarm);
+  itimerval timer{{0, 0}, {0, 200000}};
+  setitimer(ITIMER_REAL, &timer, nullptr);
+  int status = run_program(colour_options(), CONSOLE_MEMORY);
+  bool nothing_created = true;
+  for (const char *name : DATA_FILES)
+    if (file_exists(dir + "/" + name)) nothing_created = false;
+  return status == EXIT_NORMAL && startup_failure == nullptr && nothing_created ? 0 : 1;
+}
+
+TEST_F(Startup, StopDuringTheFirstQuestionOpensNothingElse) {
+  EXPECT_EXIT(exit(stop_during_question_child(dir)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Startup, FolderThatCannotBeCreatedIsNamed) {
