@@ -166,7 +166,15 @@ int check_file_name(const char *name) {
 
 const char *memo_file_name(const char *folder_code, uint32_t task_number) {
   static char name[9];
-  for (int i = 0; i < 3; ++i) name[i] = folder_code[i];
+  // Folder codes are three capital letters. A damaged code (from a damaged
+  // folder header) must not put a path separator, a dot or a NUL into the
+  // name: such characters become '_', which no real code contains.
+  bool ended = false;
+  for (int i = 0; i < 3; ++i) {
+    char c = ended ? '\0' : folder_code[i];
+    if (c == '\0') ended = true;
+    name[i] = (c >= 'A' && c <= 'Z') ? c : '_';
+  }
   for (int digit = 0; digit < 5; ++digit) {
     name[7 - digit] = static_cast<char>(MEMO_NAME_ALPHABET[task_number & 63]);
     task_number >>= 6;

@@ -26,6 +26,10 @@ TEST(MemoFileName, DigitsAreBase64OfTheTaskNumber) {
       {"AAB", 0, "AAB00000"},
       {"ZZZ", 37, "ZZZ0000`"},
       {"AAC", (1u << 30) - 1, "AAC" + high + high + high + high + high},
+      // A damaged folder code never puts a separator, dot or NUL into the name.
+      {"../", 1, "___00001"},
+      {"A", 2, "A__00002"},
+      {"a.B", 3, "__B00003"},
   };
   for (const Case &c : cases) EXPECT_EQ(memo_file_name(c.code, c.number), c.name) << c.number;
 }
