@@ -85,6 +85,9 @@ int create_task_folder_file(const char *name, const char *folder_code) {
   init_header_record(&record);
   bool ok = record_file_allocate(file) == 0 && record_file_write(file, 0, &record, KEEP_FLAG) != -1;
   if (record_file_close(file) != 0) ok = false;
+  // A folder this call made but could not complete (no header record) is
+  // removed again, so the name stays free instead of naming a damaged folder.
+  if (!ok) delete_data_file(data_directory, name, FOLDER_EXTENSION);
   return ok ? 0 : -1;
 }
 

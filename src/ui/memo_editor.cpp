@@ -131,9 +131,9 @@ static int save_memo(const char *directory, const char *name, const char *extens
   }
   // The text goes to a scratch file first and then replaces the memo in one
   // step, so a full disk or a failed write never costs the memo on disk.
-  char scratch[16], target[16];
-  snprintf(scratch, sizeof scratch, "%.8s.$$$", name);
-  snprintf(target, sizeof target, "%.8s.%.3s", name, extension);
+  char scratch[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
+  snprintf(scratch, sizeof scratch, "%s.$$$", name);
+  snprintf(target, sizeof target, "%s.%s", name, extension);
   int fd = open_data_file(directory, name, "$$$", OPEN_REWRITE);
   if (fd < 0) {
     show_alert(0, 10, WRITE_ERROR);

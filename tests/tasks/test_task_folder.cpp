@@ -107,6 +107,11 @@ TEST_F(TaskFolder, CreatedFolderFileIsClosedAndNotOverwritten) {
   EXPECT_EQ(memcmp(bytes.data() + 4, "ABC", 4), 0);
   EXPECT_EQ(create_task_folder_file("PROJ1", "ABD"), -1);
   EXPECT_EQ(read_file_bytes(path("PROJ1.TSK")), bytes);
+  // A creation whose first page cannot be written leaves no half-made folder.
+  fault_fail_nth_write(2);  // the header is the first write, the page the second
+  EXPECT_EQ(create_task_folder_file("PROJ2", "ABE"), -1);
+  fault_reset();
+  EXPECT_FALSE(file_exists(path("PROJ2.TSK")));
 }
 
 TEST_F(TaskFolder, FolderHeldByAnotherCopyIsNeitherOpenedNorReplaced) {
