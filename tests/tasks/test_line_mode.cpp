@@ -23,7 +23,7 @@ constexpr long HOURS_OFFSET = 121;
 
 long hours_position(int record) { return FOLDER_HEADER_SIZE + record * SLOT_SIZE + 1 + HOURS_OFFSET; }
 
-struct TaskSpec {
+struct TaskSeed {
   uint32_t number;
   const char *hours;  // 7 characters as stored
   bool live;
@@ -109,20 +109,20 @@ class LineModeTest : public ::testing::Test {
 
   // A folder holding the given tasks in records 1, 2, ... (a task that is not
   // live is written, then its slot freed).
-  void make_folder(const char *name, const std::vector<TaskSpec> &tasks) {
+  void make_folder(const char *name, const std::vector<TaskSeed> &tasks) {
     ASSERT_EQ(create_task_folder_file(name, "AAA"), 0);
     FolderHeader header;
     RecordFile *file = record_file_open(data_directory, name, FOLDER_EXTENSION, TASK_BODY_SIZE,
                                         FOLDER_HEADER_SIZE, &header, TASK_RECORDS_PER_PAGE,
                                         TASK_CACHE_PAGES);
     ASSERT_NE(file, nullptr);
-    for (const TaskSpec &spec : tasks) {
+    for (const TaskSeed &seed : tasks) {
       int record = record_file_allocate(file);
       ASSERT_GT(record, 0);
       TaskRecord task;
       init_header_record(&task);
-      task.task_number = spec.number;
-      memcpy(task.hours_worked, spec.hours, 7);
+      task.task_number = seed.number;
+      memcpy(task.hours_worked, seed.hours, 7);
       snprintf(task.description, sizeof task.description, "task at record %d", record);
       ASSERT_NE(record_file_write(file, static_cast<uint16_t>(record), &task, KEEP_FLAG), -1);
     }
