@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_folder.h"
 #include "fuzz_support.h"
 #include "store/file_names.h"
 #include "store/record_file.h"
@@ -17,13 +18,6 @@
 namespace {
 
 constexpr size_t MAX_INPUT_BYTES = 4096;
-
-void set_text(char *field, size_t size, const char *text) {
-  memset(field, ' ', size - 1);
-  size_t length = strlen(text);
-  memcpy(field, text, length < size - 1 ? length : size - 1);
-  field[size - 1] = '\0';
-}
 
 struct ShellTask {
   uint32_t number;
@@ -43,35 +37,17 @@ const ShellTask TASKS[] = {
 const std::vector<uint8_t> &template_folder() {
   static std::vector<uint8_t> bytes;
   if (!bytes.empty()) return bytes;
-  std::string directory = fuzz_enter_data_directory();
-  FUZZ_CHECK(create_task_folder_file("FUZZ", "FZA") == 0);
-  snprintf(folder_name, sizeof folder_name, "FUZZ");
-  FUZZ_CHECK(open_task_folder() == 0);
+  std::string directory = fuzz_begin_folder("FUZZ", "FZA");
   for (const ShellTask &planned : TASKS) {
-    int record = record_file_allocate(open_folder_file);
-    FUZZ_CHECK(record > 0);
     TaskRecord task;
     init_header_record(&task);
     set_text(task.assigned_to, sizeof task.assigned_to, "SHELL");
     set_text(task.description, sizeof task.description, "line mode fuzz task");
     set_text(task.hours_worked, sizeof task.hours_worked, planned.hours);
     task.task_number = planned.number;
-    current_record = record;
-    task_link_all(&task);
-    ++folder_header.task_count;
-    if (!planned.live) {
-      read_task(record, &task);
-      task_unlink_all(&task);
-      FUZZ_CHECK(record_file_delete(open_folder_file, static_cast<uint16_t>(record)) == 1);
-      --folder_header.task_count;
-    }
+    fuzz_add_task(&task, planned.live);
   }
-  FUZZ_CHECK(close_task_folder() == 0);
-  FolderCheck check;
-  FUZZ_CHECK(check_folder_file(directory.c_str(), "FUZZ.TSK", &check) == CHECK_SOUND);
-  bytes = fuzz_read_file(directory, "FUZZ.TSK");
-  fuzz_leave_data_directory(directory);
-  FUZZ_CHECK(!bytes.empty());
+  bytes = fuzz_end_folder(directory, "FUZZ");
   return bytes;
 }
 

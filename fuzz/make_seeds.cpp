@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/config_files.h"
+#include "fuzz_folder.h"
 #include "fuzz_support.h"
 #include "people/calendar.h"
 #include "people/resources.h"
@@ -44,13 +45,6 @@ void append(std::vector<uint8_t> &out, const void *bytes, size_t count) {
   out.insert(out.end(), p, p + count);
 }
 
-void set_text(char *field, size_t size, const char *text) {
-  memset(field, ' ', size - 1);
-  size_t length = strlen(text);
-  memcpy(field, text, length < size - 1 ? length : size - 1);
-  field[size - 1] = '\0';
-}
-
 // ---- task folders ----------------------------------------------------------
 
 const char *const NAMES[] = {"ANNE", "bob", "Carla", "DAVE", "", "ZED", "anne"};
@@ -63,13 +57,8 @@ const char *const HOURS[] = {"   1.50", "       ", "  10.00", "9999.99", "abc   
 // seven lists, count); every `deleted`-th one is deleted again. Returns the
 // folder's bytes.
 std::vector<uint8_t> make_folder(int count, int deleted) {
-  std::string directory = fuzz_enter_data_directory();
-  FUZZ_CHECK(create_task_folder_file("SEED", "ABC") == 0);
-  snprintf(folder_name, sizeof folder_name, "SEED");
-  FUZZ_CHECK(open_task_folder() == 0);
+  std::string directory = fuzz_begin_folder("SEED", "ABC");
   for (int i = 0; i < count; ++i) {
-    int record = record_file_allocate(open_folder_file);
-    FUZZ_CHECK(record > 0);
     TaskRecord task;
     init_header_record(&task);
     set_text(task.recorded_by, sizeof task.recorded_by, NAMES[(i * 3) % 7]);
@@ -87,22 +76,9 @@ std::vector<uint8_t> make_folder(int count, int deleted) {
     task.flags = static_cast<unsigned char>(i % 3 == 0 ? TASK_TAGGED : 0);
     task.memo_mark = i % 5 == 0 ? '*' : ' ';
     task.task_number = static_cast<uint32_t>(i % 9 == 8 ? i - 1 : i + 1);  // some numbers twice
-    current_record = record;
-    task_link_all(&task);
-    ++folder_header.task_count;
-    if (deleted && i % deleted == deleted - 1) {
-      read_task(record, &task);
-      task_unlink_all(&task);
-      FUZZ_CHECK(record_file_delete(open_folder_file, static_cast<uint16_t>(record)) == 1);
-      --folder_header.task_count;
-    }
+    fuzz_add_task(&task, !(deleted && i % deleted == deleted - 1));
   }
-  FUZZ_CHECK(close_task_folder() == 0);
-  FolderCheck check;
-  FUZZ_CHECK(check_folder_file(directory.c_str(), "SEED.TSK", &check) == CHECK_SOUND);
-  std::vector<uint8_t> bytes = fuzz_read_file(directory, "SEED.TSK");
-  fuzz_leave_data_directory(directory);
-  return bytes;
+  return fuzz_end_folder(directory, "SEED");
 }
 
 // A folder with its lists cut and counted wrong, through the record file.
