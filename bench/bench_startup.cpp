@@ -183,6 +183,15 @@ long cpu_ticks(pid_t pid) {
   return values[11] + values[12];
 }
 
+// Starts the program to its menu; when the menu does not appear the
+// benchmark is skipped with an error and false is returned.
+bool menu_or_skip(Child &child, const std::string &dir, benchmark::State &state) {
+  if (start_to_menu(child, dir)) return true;
+  finish(child);
+  state.SkipWithError("the menu did not appear");
+  return false;
+}
+
 // Nanoseconds on the CPU (the scheduler's count, finer than the ticks), or -1.
 long long cpu_nanoseconds(pid_t pid) {
   std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
@@ -212,11 +221,7 @@ void BM_IdleMenuCpu(benchmark::State &state) {
   const std::string &dir = prepared_directory();
   for (auto _ : state) {
     Child child;
-    if (!start_to_menu(child, dir)) {
-      finish(child);
-      state.SkipWithError("the menu did not appear");
-      return;
-    }
+    if (!menu_or_skip(child, dir, state)) return;
     drain(child, 200);
     long before = cpu_ticks(child.pid);
     long long ns_before = cpu_nanoseconds(child.pid);
@@ -242,11 +247,7 @@ void BM_BytesForDownKey(benchmark::State &state) {
   const std::string &dir = prepared_directory();
   for (auto _ : state) {
     Child child;
-    if (!start_to_menu(child, dir)) {
-      finish(child);
-      state.SkipWithError("the menu did not appear");
-      return;
-    }
+    if (!menu_or_skip(child, dir, state)) return;
     long fewest = -1;
     for (int i = 0; i < 5; ++i) {
       sync_to_clock(child);
@@ -266,11 +267,7 @@ void BM_BytesForFullRepaint(benchmark::State &state) {
   const std::string &dir = prepared_directory();
   for (auto _ : state) {
     Child child;
-    if (!start_to_menu(child, dir)) {
-      finish(child);
-      state.SkipWithError("the menu did not appear");
-      return;
-    }
+    if (!menu_or_skip(child, dir, state)) return;
     long fewest = -1;
     for (int i = 0; i < 3; ++i) {
       struct winsize big {};

@@ -46,19 +46,28 @@ int open_sink() {
   return fd;
 }
 
+// Bytes the writer sends for one frame showing the screen.
+unsigned long long present_bytes(int cursor_row) {
+  unsigned long long before = terminal_bytes_written();
+  terminal_present(screen, 12, cursor_row, CURSOR_NORMAL);
+  return terminal_bytes_written() - before;
+}
+
+void report_and_close(benchmark::State &state, unsigned long long bytes, int fd) {
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+  terminal_close();
+  close(fd);
+}
+
 void BM_FullRepaint(benchmark::State &state) {
   build_screen();
   int fd = open_sink();
   unsigned long long bytes = 0;
   for (auto _ : state) {
     terminal_invalidate();
-    unsigned long long before = terminal_bytes_written();
-    terminal_present(screen, 12, 6, CURSOR_NORMAL);
-    bytes = terminal_bytes_written() - before;
+    bytes = present_bytes(6);
   }
-  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
-  terminal_close();
-  close(fd);
+  report_and_close(state, bytes, fd);
 }
 BENCHMARK(BM_FullRepaint);
 
@@ -74,14 +83,10 @@ void BM_OneRowChange(benchmark::State &state) {
       uint16_t &c = screen[(row - 1) * SCREEN_COLUMNS + col - 1];
       c = static_cast<uint16_t>((c & 0xFF) | ((c >> 8) == 0x5E ? 0x1B00 : 0x5E00));
     }
-    unsigned long long before = terminal_bytes_written();
-    terminal_present(screen, 12, row, CURSOR_NORMAL);
-    bytes = terminal_bytes_written() - before;
+    bytes = present_bytes(row);
     row = row == 19 ? 6 : row + 1;
   }
-  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
-  terminal_close();
-  close(fd);
+  report_and_close(state, bytes, fd);
 }
 BENCHMARK(BM_OneRowChange);
 
@@ -92,13 +97,9 @@ void BM_NoChange(benchmark::State &state) {
   terminal_present(screen, 12, 6, CURSOR_NORMAL);
   unsigned long long bytes = 0;
   for (auto _ : state) {
-    unsigned long long before = terminal_bytes_written();
-    terminal_present(screen, 12, 6, CURSOR_NORMAL);
-    bytes = terminal_bytes_written() - before;
+    bytes = present_bytes(6);
   }
-  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
-  terminal_close();
-  close(fd);
+  report_and_close(state, bytes, fd);
 }
 BENCHMARK(BM_NoChange);
 
