@@ -4,7 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/startup.h"
-#include "tasks/line_mode.h"
+#include "tasks/screens/line_mode.h"
 
 namespace {
 constexpr int EXIT_USAGE = 2;

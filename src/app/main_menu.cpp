@@ -3,8 +3,8 @@
 #include "app/info_commands.h"
 #include "app/pending_commands.h"
 #include "platform/keyboard.h"
-#include "tasks/folder_commands.h"
-#include "tasks/quit_command.h"
+#include "tasks/screens/folder_commands.h"
+#include "tasks/screens/quit_command.h"
 
 namespace {
 

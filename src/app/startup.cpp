@@ -18,7 +18,7 @@
 #include "platform/keyboard.h"
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
-#include "tasks/quit_command.h"
+#include "tasks/screens/quit_command.h"
 #include "tasks/transfer_buffer.h"
 #include "ui/form.h"
 #include "ui/key_reader.h"

@@ -11,7 +11,7 @@
 #include "platform/file_io.h"
 #include "store/file_names.h"
 #include "store/record_file.h"
-#include "tasks/line_mode.h"
+#include "tasks/screens/line_mode.h"
 #include "tasks/task_folder.h"
 #include "test_support.h"
 

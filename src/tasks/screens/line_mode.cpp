@@ -1,4 +1,4 @@
-#include "tasks/line_mode.h"
+#include "tasks/screens/line_mode.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tasks/quit_command.h"
+#include "tasks/screens/quit_command.h"
 
 #include "ui/menu_bar.h"
 

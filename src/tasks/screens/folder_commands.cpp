@@ -5,7 +5,7 @@
 // open folder back first, makes sure the new folder can exist (Create makes
 // its file before anything is closed), and when the new folder still cannot
 // be opened, opens the previous one again under its own name.
-#include "tasks/folder_commands.h"
+#include "tasks/screens/folder_commands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,7 +17,7 @@
 #include "platform/keyboard.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"
-#include "tasks/quit_command.h"
+#include "tasks/screens/quit_command.h"
 #include "tasks/task_folder.h"
 #include "ui/menu_bar.h"
 #include "ui/messages.h"
