@@ -2,19 +2,29 @@
 
 #include "app/info_commands.h"
 #include "app/pending_commands.h"
+#include "app/startup.h"
 #include "platform/keyboard.h"
 #include "tasks/screens/folder_commands.h"
 #include "tasks/screens/quit_command.h"
 
 namespace {
 
+// The folder commands work on the session's open folder; a command that
+// opened another folder gets its name shown on the title line.
+void note_switch(int switched) {
+  if (switched) show_open_folder_title(app_session());
+}
+void select_folder_command(int column, int row) { note_switch(select_folder(&app_session().folder, column, row)); }
+void create_folder_command(int column, int row) { note_switch(create_folder(&app_session().folder, column, row)); }
+void delete_folder_command(int column, int row) { note_switch(delete_folder(&app_session().folder, column, row)); }
+
 const char *const tasks_items[] = {"~Select", "~Create", "~View", "~Defaults", "D~elete",
                                    "~Import", "E~xport", "~Re-Index", nullptr};
 const char *const tasks_help[] = {"PICK_SELECT", "FILE_CREATE", "MAIN_BROWSE", "MAIN_DEFAULT",
                                   "FILE_DELETE", "FILE_IMPORT", "FILE_EXPORT", "FILE_INDEX"};
 const MenuCommand tasks_commands[] = {
-    select_folder, create_folder, pending_run_task_browser, pending_edit_defaults,
-    delete_folder, pending_import_command, pending_export_command, pending_reindex_folder};
+    select_folder_command, create_folder_command, pending_run_task_browser, pending_edit_defaults,
+    delete_folder_command, pending_import_command, pending_export_command, pending_reindex_folder};
 
 const char *const personnel_items[] = {"~View", "~Co. Calendar", "Calendar ~Purge", "~Re-Index", nullptr};
 const char *const personnel_help[] = {"RESOURCE_BROWSE", "CO_CALENDAR", "CALENDAR_PURGE", "RES_INDEX"};

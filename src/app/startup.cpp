@@ -17,8 +17,9 @@
 #include "platform/file_io.h"
 #include "platform/keyboard.h"
 #include "store/file_names.h"
-#include "tasks/task_folder.h"
 #include "tasks/screens/quit_command.h"
+#include "tasks/task_folder.h"
+#include "tasks/task_state.h"
 #include "tasks/transfer_buffer.h"
 #include "ui/form.h"
 #include "ui/key_reader.h"
@@ -39,22 +40,12 @@ const char DATA_IN_USE[] = "Data Directory In Use By Another Copy";
 // Set when a write-back at shut-down failed.
 bool write_back_failed = false;
 
-void set_task_attribute(int attribute) { con_textattr(attribute); }
+Session session;
 
-// The lower layers draw on the title line and in the task colours through
-// these hooks.
-void install_screen_hooks() {
-  title_time_label_hook = show_time_label;
-  folder_title_hook = show_folder_title;
-  task_colour_mode = color_mode != 0;
-  task_attribute_hook = set_task_attribute;
-}
+// Loading the configuration draws "Time:" on the title line through this hook.
+void install_screen_hooks() { title_time_label_hook = show_time_label; }
 
-void remove_screen_hooks() {
-  title_time_label_hook = nullptr;
-  folder_title_hook = nullptr;
-  task_attribute_hook = nullptr;
-}
+void remove_screen_hooks() { title_time_label_hook = nullptr; }
 
 // The double frame around the menu bar (row 3) and its description (row 4).
 void draw_menu_frame() {
@@ -74,7 +65,7 @@ void fail(const char *text) {
 // Why INBASKET can be neither opened nor created.
 const char *folder_failure_text() {
   static char text[80];
-  if (folder_open_failure == OPEN_FAILED_HELD) {
+  if (session.folder.open_failure == OPEN_FAILED_HELD) {
     snprintf(text, sizeof text, "Cannot Open Folder %s - In Use By Another Copy", DEFAULT_FOLDER);
   } else {
     char pattern[16];
@@ -95,15 +86,26 @@ void note_close(int result) {
 
 bool stopping() { return shutdown_requested || stop_signal_received(); }
 
-// Steps 15 to 19: the resource database, the default folder, the transfer
-// buffer and the menu, then the folder and the database closed again.
+// The configuration and the date, then INBASKET, opened or created with a
+// new folder code, shown on the title line. 0 or -1.
+int open_inbasket(Session &s) {
+  load_configuration();
+  stored_today(s.today);
+  if (task_folder_open_or_create(&s.folder, data_directory, DEFAULT_FOLDER, take_folder_code) != 0) return -1;
+  s.folder.current_record = 0;
+  show_open_folder_title(s);
+  return 0;
+}
+
+// The resource database, the default folder, the transfer buffer and the
+// menu, then the folder and the database closed again.
 void open_and_run(CalendarOpenResult calendar) {
   const char *message = resource_open();
   if (message) {
     fail(message);
     return;
   }
-  if (open_default_folder(DEFAULT_FOLDER) != 0) {
+  if (open_inbasket(session) != 0) {
     fail(folder_failure_text());
   } else if (allocate_transfer_buffer() != 0) {
     fail(NO_MEMORY);
@@ -115,11 +117,11 @@ void open_and_run(CalendarOpenResult calendar) {
     fail(calendar == CALENDAR_INVALID_DATE ? INVALID_DATE : CALENDAR_DAMAGED);
   }
   release_transfer_buffer();
-  note_close(close_task_folder());
+  note_close(task_folder_close(&session.folder));
   note_close(resource_close());
 }
 
-// Shut-down steps 3 and 4: every window closed, the screen handed back.
+// Every window closed, the screen handed back.
 void close_screen() {
   while (top_window) close_window();
   shutdown_screen();
@@ -142,9 +144,13 @@ void print_closing_lines() {
 
 }  // namespace
 
+Session &app_session() { return session; }
+
+void show_open_folder_title(const Session &s) { show_folder_title(s.folder.display_name); }
+
 int flush_open_files() {
   bool failed = false;
-  if (flush_task_folder() != 0) failed = true;
+  if (task_folder_flush(&session.folder) != 0) failed = true;
   if (calendar_flush() != 0) failed = true;
   if (resource_flush() != 0) failed = true;
   if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
@@ -156,6 +162,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   forced_end_reason = nullptr;
   write_back_failed = false;
   shutdown_requested = 0;
+  task_folder_init(&session.folder);
 
   // The stop signals stand in for the break and critical-error hooks: they
   // end the program in order instead of killing it.

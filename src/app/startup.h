@@ -2,6 +2,7 @@
 #pragma once
 #include "app/command_line.h"
 #include "platform/console.h"
+#include "tasks/task_folder.h"
 
 // Exit statuses of the full-screen program.
 constexpr int EXIT_NORMAL = 0;         // Quit, or a stop signal, with every file written back
@@ -20,7 +21,21 @@ int run_program(const Options &options, ConsoleBackend backend);
 // data directory is in use), or null.
 extern const char *startup_failure;
 
-// Writes back the open folder, the calendar and the resource database now;
-// a failure is shown as "Disk Write Error - Changes Not Saved". 0 or -1.
-// The menu bar calls it after every command.
+// What the running program holds for its commands: the one open task folder
+// and the date taken at start-up (a stored date, MMDDYY).
+struct Session {
+  TaskFolder folder;
+  char today[7];
+};
+
+// The session of the running program (its folder is closed before start-up
+// and after shut-down). The menu commands reach the open folder through it.
+Session &app_session();
+
+// Shows the open folder's name on the title line.
+void show_open_folder_title(const Session &session);
+
+// Writes back and syncs the open folder, the calendar and the resource
+// database now; a failure is shown as "Disk Write Error - Changes Not
+// Saved". 0 or -1. The menu bar calls it after every command.
 int flush_open_files();

@@ -107,13 +107,13 @@ static void load_first_pages(RecordFile *file) {
   }
 }
 
-RecordFile *record_file_open(const char *directory, const char *name, const char *extension,
-                             int body_size, int header_size, void *header, int records_per_page,
-                             int cache_pages) {
+static RecordFile *open_file(const char *directory, const char *name, const char *extension, int body_size,
+                             int header_size, void *header, int records_per_page, int cache_pages, int mode) {
   if (!valid_layout(body_size, header_size, header, records_per_page, cache_pages)) return nullptr;
   RecordFile *file = static_cast<RecordFile *>(calloc(1, sizeof(RecordFile)));
   if (!file) return nullptr;
-  file->fd = open_data_file(directory, name, extension, OPEN_UPDATE);
+  file->read_only = mode == OPEN_READ;
+  file->fd = open_data_file(directory, name, extension, mode);
   if (file->fd < 0) {
     free(file);
     return nullptr;
@@ -144,6 +144,20 @@ RecordFile *record_file_open(const char *directory, const char *name, const char
   file->page_count = pages < MAX_PAGES ? pages : MAX_PAGES;
   load_first_pages(file);
   return file;
+}
+
+RecordFile *record_file_open(const char *directory, const char *name, const char *extension,
+                             int body_size, int header_size, void *header, int records_per_page,
+                             int cache_pages) {
+  return open_file(directory, name, extension, body_size, header_size, header, records_per_page, cache_pages,
+                   OPEN_UPDATE);
+}
+
+RecordFile *record_file_open_read_only(const char *directory, const char *name, const char *extension,
+                                       int body_size, int header_size, void *header, int records_per_page,
+                                       int cache_pages) {
+  return open_file(directory, name, extension, body_size, header_size, header, records_per_page, cache_pages,
+                   OPEN_READ);
 }
 
 RecordFile *record_file_create(const char *directory, const char *name, const char *extension,

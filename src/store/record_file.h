@@ -23,12 +23,18 @@ struct RecordFile {
   unsigned char *cache;   // C * P bytes, exactly as on disk
   void *header;           // caller's buffer of header_size bytes
   uint32_t page_count;    // whole pages in the file
-  int write_error;        // set when a write-back failed; cleared by a good flush
+  int write_error;        // set when a write failed; stays set until the file is reopened
+  int read_only;          // opened for reading: every write fails
 };
 
 RecordFile *record_file_open(const char *directory, const char *name, const char *extension,
                              int body_size, int header_size, void *header, int records_per_page,
                              int cache_pages);
+// The same for reading only (a check that must not change the file): writes
+// and allocations fail, close writes nothing.
+RecordFile *record_file_open_read_only(const char *directory, const char *name, const char *extension,
+                                       int body_size, int header_size, void *header, int records_per_page,
+                                       int cache_pages);
 RecordFile *record_file_create(const char *directory, const char *name, const char *extension,
                                int body_size, int header_size, void *header, int records_per_page,
                                int cache_pages);

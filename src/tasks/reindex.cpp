@@ -1,4 +1,4 @@
-// Rebuilding the seven sorted lists of the open folder. The result is the one
+// Rebuilding the seven sorted lists of a folder. The result is the one
 // that inserting every live record in record-number order would give: each
 // list ascending by its order, equal keys with later records first.
 #include "tasks/reindex.h"
@@ -13,8 +13,8 @@
 // above this number can be a member of a list.
 constexpr uint32_t HIGHEST_LINKABLE_RECORD = 32767;
 
-static uint32_t last_linkable_record() {
-  uint32_t slots = record_file_slot_count(open_folder_file);
+static uint32_t last_linkable_record(const TaskFolder *folder) {
+  uint32_t slots = record_file_slot_count(folder->file);
   if (slots == 0) return 0;
   return std::min(slots - 1, HIGHEST_LINKABLE_RECORD);
 }
@@ -24,20 +24,20 @@ struct LiveTask {
   TaskRecord task;
 };
 
-int rebuild_folder_lists() {
-  if (!open_folder_file) return -1;
+int rebuild_folder_lists(TaskFolder *folder) {
+  if (!folder->file) return -1;
   TaskRecord header;
-  if (read_task(0, &header) == -1) return -1;
+  if (read_task(folder, 0, &header) == -1) return -1;
 
   // Everything is read before anything changes, so a read failure leaves the
   // folder as it was.
   std::vector<LiveTask> live;
-  uint32_t last = last_linkable_record();
+  uint32_t last = last_linkable_record(folder);
   live.reserve(last);
   for (uint32_t n = 1; n <= last; ++n) {
     LiveTask entry;
     entry.record = static_cast<int>(n);
-    int flag = read_task(entry.record, &entry.task);
+    int flag = read_task(folder, entry.record, &entry.task);
     if (flag == -1) return -1;
     if (flag & RECORD_IN_USE) live.push_back(entry);
   }
@@ -65,33 +65,35 @@ int rebuild_folder_lists() {
     header.next_link[k] = sorted.empty() ? 0 : static_cast<int16_t>(live[sorted[0]].record);
   }
 
-  bool ok = write_task(0, &header) != -1;
+  bool ok = write_task(folder, 0, &header) != -1;
   for (const LiveTask &entry : live)
-    if (write_task(entry.record, &entry.task) == -1) ok = false;
-  folder_header.task_count = static_cast<int16_t>(live.size());
-  if (record_file_write_header(open_folder_file) != 0) ok = false;
+    if (write_task(folder, entry.record, &entry.task) == -1) ok = false;
+  folder->header.task_count = static_cast<int16_t>(live.size());
+  if (task_folder_write_header(folder) != 0) ok = false;
   return ok ? static_cast<int>(live.size()) : -1;
 }
 
-int rebuild_folder_lists_walking() {
-  if (!open_folder_file) return -1;
+int rebuild_folder_lists_walking(TaskFolder *folder) {
+  if (!folder->file) return -1;
+  TaskRecord task;
   // A folder without a header record is left as it is, count included.
-  if (read_task(0, &edit_task) == -1) return -1;
-  folder_header.task_count = 0;
+  if (read_task(folder, 0, &task) == -1) return -1;
+  folder->header.task_count = 0;
   for (int k = 0; k < SORT_ORDER_COUNT; ++k) {
-    edit_task.next_link[k] = 0;
-    edit_task.prev_link[k] = 0;
+    task.next_link[k] = 0;
+    task.prev_link[k] = 0;
   }
-  if (write_task(0, &edit_task) == -1) return -1;
-  uint32_t last = last_linkable_record();
+  if (write_task(folder, 0, &task) == -1) return -1;
+  bool ok = true;
+  uint32_t last = last_linkable_record(folder);
   for (uint32_t n = 1; n <= last; ++n) {
-    int flag = read_task(static_cast<int>(n), &edit_task);
+    int flag = read_task(folder, static_cast<int>(n), &task);
     if (flag == -1) break;
     if (flag & RECORD_IN_USE) {
-      task_link_all(&edit_task);
-      ++folder_header.task_count;
+      if (task_link_all(folder, static_cast<int>(n), &task) != 0) ok = false;
+      ++folder->header.task_count;
     }
   }
-  if (record_file_write_header(open_folder_file) != 0) return -1;
-  return folder_header.task_count;
+  if (task_folder_write_header(folder) != 0) ok = false;
+  return ok ? folder->header.task_count : -1;
 }

@@ -1,4 +1,4 @@
-// The open task folder: one record file whose record 0 carries the heads of
+// A task folder: one record file whose record 0 carries the heads of
 // seven sorted, doubly linked lists (one per sort order) and the defaults for
 // new tasks. Every live task is in all seven lists at all times.
 #include "tasks/task_folder.h"
@@ -6,27 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/config_files.h"
-#include "platform/clock.h"
 #include "platform/file_io.h"
 #include "store/dates.h"
 #include "store/file_names.h"
-#include "store/text_helpers.h"
-
-RecordFile *open_folder_file = nullptr;
-char folder_name[9];
-char folder_display_name[20];
-FolderHeader folder_header;
-TaskRecord current_task;
-TaskRecord edit_task;
-int current_record = 0;
-char today[7];
-char systems_prompt[40];
-int folder_open_failure = OPEN_FAILED_NONE;
-
-void (*folder_title_hook)(const char *name) = nullptr;
-int task_colour_mode = 1;
-void (*task_attribute_hook)(int attribute) = nullptr;
 
 // Offsets of the NUL that ends each text field of a header record.
 static const int HEADER_TERMINATORS[] = {13, 15, 22, 30, 32, 45, 62, 112, 120, 128, 135, 142, 149};
@@ -38,126 +20,151 @@ void init_header_record(TaskRecord *task) {
   for (int offset : HEADER_TERMINATORS) bytes[offset] = '\0';
 }
 
-// Set when the last open found a file without a header record in use (no
-// whole page, or record 0 free): a damaged folder, refused like an unreadable
-// one so that nothing runs on a folder without its list heads.
-static bool opened_damaged = false;
-
-static RecordFile *open_folder_named(const char *name, FolderHeader *header) {
-  opened_damaged = false;
-  RecordFile *file = record_file_open(data_directory, name, FOLDER_EXTENSION, TASK_BODY_SIZE,
-                                      FOLDER_HEADER_SIZE, header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
-  if (!file) return nullptr;
-  TaskRecord record;
-  int flag = record_file_read(file, 0, &record);
-  if (flag < 0 || !(flag & RECORD_IN_USE)) {
-    record_file_close(file);
-    opened_damaged = true;
-    return nullptr;
-  }
-  return file;
+void task_folder_init(TaskFolder *folder) {
+  memset(folder, 0, sizeof *folder);
+  folder->file = nullptr;
+  folder->open_failure = OPEN_FAILED_NONE;
 }
 
-// Why the last open failed; a damaged file, or an open that failed without a
-// file error (memory), counts as "other".
-static int last_open_failure() {
-  if (opened_damaged) return OPEN_FAILED_OTHER;
+void task_folder_set_name(TaskFolder *folder, const char *name) {
+  snprintf(folder->name, sizeof folder->name, "%.8s", name);
+  for (char *p = folder->name; *p; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  snprintf(folder->display_name, sizeof folder->display_name, "%s", folder->name);
+}
+
+// Why an open failed: a damaged file, or an open that failed without a file
+// error (memory), counts as "other".
+static int open_failure_now() {
   int failure = file_last_failure();
   return failure == OPEN_FAILED_NONE ? OPEN_FAILED_OTHER : failure;
 }
 
-static void set_folder_name(const char *name) {
-  snprintf(folder_name, sizeof folder_name, "%s", name);
-  for (char *p = folder_name; *p; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
-  snprintf(folder_display_name, sizeof folder_display_name, "%s", folder_name);
+// Opens the handle's file. A file without its header record in use (no
+// whole page, or record 0 free) is a damaged folder, refused like an
+// unreadable one so that nothing runs on a folder without its list heads.
+static int open_folder_file_of(TaskFolder *folder, const char *directory, bool read_only) {
+  folder->open_failure = OPEN_FAILED_NONE;
+  RecordFile *file =
+      read_only ? record_file_open_read_only(directory, folder->name, FOLDER_EXTENSION, TASK_BODY_SIZE,
+                                             FOLDER_HEADER_SIZE, &folder->header, TASK_RECORDS_PER_PAGE,
+                                             TASK_CACHE_PAGES)
+                : record_file_open(directory, folder->name, FOLDER_EXTENSION, TASK_BODY_SIZE, FOLDER_HEADER_SIZE,
+                                   &folder->header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
+  if (!file) {
+    folder->open_failure = open_failure_now();
+    return -1;
+  }
+  TaskRecord record;
+  int flag = record_file_read(file, 0, &record);
+  if (flag < 0 || !(flag & RECORD_IN_USE)) {
+    record_file_close(file);
+    folder->open_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  folder->file = file;
+  return 0;
 }
 
-int create_task_folder_file(const char *name, const char *folder_code) {
-  FolderHeader header;
-  memset(&header, 0, sizeof header);
-  memcpy(header.folder_code, folder_code, 3);
-  header.folder_code[3] = '\0';
-  RecordFile *file = record_file_create(data_directory, name, FOLDER_EXTENSION, TASK_BODY_SIZE, FOLDER_HEADER_SIZE,
+static int open_named(TaskFolder *folder, const char *directory, const char *name, bool read_only) {
+  task_folder_close(folder);
+  task_folder_set_name(folder, name);
+  folder->current_record = 0;
+  return open_folder_file_of(folder, directory, read_only);
+}
+
+int task_folder_open(TaskFolder *folder, const char *directory, const char *name) {
+  return open_named(folder, directory, name, false);
+}
+
+int task_folder_open_read_only(TaskFolder *folder, const char *directory, const char *name) {
+  return open_named(folder, directory, name, true);
+}
+
+// The scratch extension a new folder is built under before it is renamed
+// into place; never listed as a folder.
+static const char SCRATCH_EXTENSION[] = "TS$";
+
+static void full_name(char *out, size_t size, const char *name, const char *extension) {
+  snprintf(out, size, "%s.%s", name, extension);
+}
+
+// Builds the new folder's file under `name`.SCRATCH_EXTENSION: the header,
+// one page whose record 0 is the header record in use. 0 or -1.
+static int build_folder_file(const char *directory, const char *name, const FolderHeader *source) {
+  FolderHeader header = *source;
+  RecordFile *file = record_file_create(directory, name, SCRATCH_EXTENSION, TASK_BODY_SIZE, FOLDER_HEADER_SIZE,
                                         &header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
   if (!file) return -1;
   TaskRecord record;
   init_header_record(&record);
   bool ok = record_file_allocate(file) == 0 && record_file_write(file, 0, &record, KEEP_FLAG) != -1;
+  // Closing writes back and syncs, so the file is whole on disk before it
+  // gets its name.
   if (record_file_close(file) != 0) ok = false;
-  // A folder this call made but could not complete (no header record) is
-  // removed again, so the name stays free instead of naming a damaged folder.
-  if (!ok) delete_data_file(data_directory, name, FOLDER_EXTENSION);
   return ok ? 0 : -1;
 }
 
-int open_default_folder(const char *name) {
-  snprintf(systems_prompt, sizeof systems_prompt, "%-16s: [_______________]", systems_label);
-  load_configuration();
-  ClockDate date = clock_today();
-  stored_date_of(date.year, date.month, date.day, today);
-
-  set_folder_name(name);
-  folder_open_failure = OPEN_FAILED_NONE;
-  open_folder_file = open_folder_named(folder_name, &folder_header);
-  if (!open_folder_file) {
-    int failure = last_open_failure();
-    // A folder that exists but cannot be opened (another copy holds it) is
-    // never created afresh over the existing one.
-    if (failure != OPEN_FAILED_MISSING) {
-      folder_open_failure = failure;
-      return -1;
-    }
-    const char *code = take_folder_code();
-    if (create_task_folder_file(folder_name, code) != 0) {
-      folder_open_failure = last_open_failure();
-      return -1;
-    }
-    open_folder_file = open_folder_named(folder_name, &folder_header);
-    if (!open_folder_file) {
-      folder_open_failure = last_open_failure();
-      return -1;
-    }
-    init_header_record(&current_task);
-    current_record = 0;
-  }
-  if (folder_title_hook) folder_title_hook(folder_name);
-  return 0;
-}
-
-int open_task_folder() {
-  if (open_folder_file) close_task_folder();
-  folder_open_failure = OPEN_FAILED_NONE;
-  open_folder_file = open_folder_named(folder_name, &folder_header);
-  if (!open_folder_file) {
-    folder_open_failure = last_open_failure();
+int task_folder_create(const char *directory, const char *name, const char *folder_code) {
+  int fd = open_data_file(directory, name, FOLDER_EXTENSION, OPEN_READ);
+  if (fd >= 0) {
+    file_close(fd);
     return -1;
   }
-  return 0;
+  // Only a folder that is truly missing is created: one that is held, or
+  // cannot be opened for another reason, is never replaced.
+  if (file_last_failure() != OPEN_FAILED_MISSING) return -1;
+  FolderHeader header;
+  memset(&header, 0, sizeof header);
+  memcpy(header.folder_code, folder_code, 3);
+  header.folder_code[3] = '\0';
+  // A scratch file left by an earlier run that was stopped is not ours to keep.
+  delete_data_file(directory, name, SCRATCH_EXTENSION);
+  char scratch[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
+  full_name(scratch, sizeof scratch, name, SCRATCH_EXTENSION);
+  full_name(target, sizeof target, name, FOLDER_EXTENSION);
+  if (build_folder_file(directory, name, &header) == 0 && file_replace(directory, scratch, target) == 0) return 0;
+  delete_data_file(directory, name, SCRATCH_EXTENSION);
+  return -1;
 }
 
-int close_task_folder() {
-  if (!open_folder_file) return 0;
-  int rc = record_file_close(open_folder_file);
-  open_folder_file = nullptr;
+int task_folder_open_or_create(TaskFolder *folder, const char *directory, const char *name,
+                               const char *(*take_code)()) {
+  if (task_folder_open(folder, directory, name) == 0) return 0;
+  if (folder->open_failure != OPEN_FAILED_MISSING) return -1;
+  const char *code = take_code();
+  if (!code || task_folder_create(directory, folder->name, code) != 0) {
+    folder->open_failure = open_failure_now();
+    return -1;
+  }
+  return open_folder_file_of(folder, directory, false);
+}
+
+int task_folder_close(TaskFolder *folder) {
+  if (!folder->file) return 0;
+  int rc = record_file_close(folder->file);
+  folder->file = nullptr;
   return rc;
 }
 
-int flush_task_folder() {
-  if (!open_folder_file) return 0;
-  return record_file_flush(open_folder_file);
+int task_folder_flush(TaskFolder *folder) {
+  if (!folder->file) return 0;
+  return record_file_flush(folder->file);
 }
 
-int read_task(int record, TaskRecord *task) {
-  if (!open_folder_file || record < 0 || record > 0xFFFF) return -1;
-  int flag = record_file_read(open_folder_file, static_cast<uint16_t>(record), task);
-  if (flag != -1) current_record = record;
-  return flag;
+int task_folder_write_header(TaskFolder *folder) {
+  if (!folder->file) return -1;
+  return record_file_write_header(folder->file);
 }
 
-int write_task(int record, const TaskRecord *task) {
-  if (!open_folder_file || record < 0 || record > 0xFFFF) return -1;
-  return record_file_write(open_folder_file, static_cast<uint16_t>(record), task, KEEP_FLAG);
+int read_task(TaskFolder *folder, int record, TaskRecord *task) {
+  if (!folder->file || record < 0 || record > 0xFFFF) return -1;
+  return record_file_read(folder->file, static_cast<uint16_t>(record), task);
+}
+
+int write_task(TaskFolder *folder, int record, const TaskRecord *task) {
+  if (!folder->file || record < 0 || record > 0xFFFF) return -1;
+  return record_file_write(folder->file, static_cast<uint16_t>(record), task, KEEP_FLAG);
 }
 
 // Text fields compare upper-cased, byte by byte, within their width.
@@ -211,139 +218,105 @@ int task_sorts_after(const TaskRecord *a, const TaskRecord *b, int order) {
 
 // A link that may be followed: a record number inside the file. Record 0 is
 // the header record and ends a list like a negative link.
-static bool followable(int link) {
-  return link > 0 && open_folder_file && static_cast<uint32_t>(link) < record_file_slot_count(open_folder_file);
+static bool followable(const TaskFolder *folder, int link) {
+  return link > 0 && folder->file && static_cast<uint32_t>(link) < record_file_slot_count(folder->file);
 }
 
-// Steps 1 to 5 of inserting the task of record r into list k: walk from the
-// head while the task sorts after the one read, then link it in before the
-// first task it does not sort after (so a task goes before equal ones), or
-// append it. The walk is bounded by the file's slot count so damaged links
-// cannot make it loop.
-static void link_into_list(TaskRecord *task, int k, int r) {
+// Inserts the task of record r into list k: walk from the head while the
+// task sorts after the one read, then link it in before the first task it
+// does not sort after (so a task goes before equal ones), or append it. The
+// walk is bounded by the file's slot count so damaged links cannot make it
+// loop. The task itself is not written. 0, or -1 when a read of the header
+// record or a write failed.
+static int link_into_list(TaskFolder *folder, TaskRecord *task, int k, int r) {
   TaskRecord b;
-  if (read_task(0, &b) == -1) return;
+  if (read_task(folder, 0, &b) == -1) return -1;
   int first = b.next_link[k];
-  if (!followable(first) || read_task(first, &b) == -1) {
+  if (!followable(folder, first) || read_task(folder, first, &b) == -1) {
     // Empty list (a head that leads nowhere counts as empty).
     TaskRecord header;
-    if (read_task(0, &header) == -1) return;
+    if (read_task(folder, 0, &header) == -1) return -1;
     header.next_link[k] = static_cast<int16_t>(r);
-    write_task(0, &header);
     task->next_link[k] = 0;
     task->prev_link[k] = 0;
-    return;
+    return write_task(folder, 0, &header) == -1 ? -1 : 0;
   }
   int b_record = first;
-  uint32_t steps = record_file_slot_count(open_folder_file);
-  while (followable(b.next_link[k]) && task_sorts_after(task, &b, k) && steps-- > 0) {
+  uint32_t steps = record_file_slot_count(folder->file);
+  while (followable(folder, b.next_link[k]) && task_sorts_after(task, &b, k) && steps-- > 0) {
     int next = b.next_link[k];
     TaskRecord successor;
-    if (read_task(next, &successor) == -1) break;
+    if (read_task(folder, next, &successor) == -1) break;
     b = successor;
     b_record = next;
   }
-  if (!followable(b.next_link[k]) && task_sorts_after(task, &b, k)) {
+  if (!followable(folder, b.next_link[k]) && task_sorts_after(task, &b, k)) {
     b.next_link[k] = static_cast<int16_t>(r);
     task->prev_link[k] = static_cast<int16_t>(b_record);
     task->next_link[k] = 0;
-    write_task(b_record, &b);
-    return;
+    return write_task(folder, b_record, &b) == -1 ? -1 : 0;
   }
   task->prev_link[k] = b.prev_link[k];
   task->next_link[k] = static_cast<int16_t>(b_record);
   b.prev_link[k] = static_cast<int16_t>(r);
-  write_task(b_record, &b);
+  if (write_task(folder, b_record, &b) == -1) return -1;
   int before = task->prev_link[k];
   TaskRecord predecessor;
-  if (before >= 0 && read_task(before, &predecessor) != -1) {
+  if (before >= 0 && read_task(folder, before, &predecessor) != -1) {
     predecessor.next_link[k] = static_cast<int16_t>(r);
-    write_task(before, &predecessor);
+    if (write_task(folder, before, &predecessor) == -1) return -1;
   }
+  return 0;
 }
 
-void task_link(TaskRecord *task, int order) {
-  int r = current_record;
-  link_into_list(task, order, r);
-  current_record = r;
-  write_task(r, task);
+// Writes the task after its links changed; `result` is that of the linking.
+static int finish_relink(TaskFolder *folder, int record, const TaskRecord *task, int result) {
+  if (write_task(folder, record, task) == -1) result = -1;
+  return result;
 }
 
-void task_link_all(TaskRecord *task) {
-  int r = current_record;
-  for (int k = 0; k < SORT_ORDER_COUNT; ++k) link_into_list(task, k, r);
-  current_record = r;
-  write_task(r, task);
+int task_link(TaskFolder *folder, int record, TaskRecord *task, int order) {
+  return finish_relink(folder, record, task, link_into_list(folder, task, order, record));
+}
+
+int task_link_all(TaskFolder *folder, int record, TaskRecord *task) {
+  int result = 0;
+  for (int k = 0; k < SORT_ORDER_COUNT; ++k)
+    if (link_into_list(folder, task, k, record) != 0) result = -1;
+  return finish_relink(folder, record, task, result);
 }
 
 // Joins the task's predecessor and successor in list k and marks the task's
-// links for k as left (-1).
-static void unlink_from_list(TaskRecord *task, int k) {
+// links for k as left (-1). 0, or -1 when a neighbour could not be written.
+static int unlink_from_list(TaskFolder *folder, TaskRecord *task, int k) {
   int before = task->prev_link[k];
   int after = task->next_link[k];
+  int result = 0;
   TaskRecord neighbour;
-  if (before >= 0 && read_task(before, &neighbour) != -1) {
+  if (before >= 0 && read_task(folder, before, &neighbour) != -1) {
     neighbour.next_link[k] = static_cast<int16_t>(after);
-    write_task(before, &neighbour);
+    if (write_task(folder, before, &neighbour) == -1) result = -1;
   }
-  if (after != 0 && followable(after) && read_task(after, &neighbour) != -1) {
+  if (after != 0 && followable(folder, after) && read_task(folder, after, &neighbour) != -1) {
     neighbour.prev_link[k] = static_cast<int16_t>(before);
-    write_task(after, &neighbour);
+    if (write_task(folder, after, &neighbour) == -1) result = -1;
   }
   task->next_link[k] = -1;
   task->prev_link[k] = -1;
+  return result;
 }
 
-void task_unlink(TaskRecord *task, int order) {
-  int r = current_record;
-  unlink_from_list(task, order);
-  current_record = r;
-  write_task(r, task);
+int task_unlink(TaskFolder *folder, int record, TaskRecord *task, int order) {
+  return finish_relink(folder, record, task, unlink_from_list(folder, task, order));
 }
 
-void task_unlink_all(TaskRecord *task) {
-  int r = current_record;
-  for (int k = 0; k < SORT_ORDER_COUNT; ++k) unlink_from_list(task, k);
-  current_record = r;
-  write_task(r, task);
+int task_unlink_all(TaskFolder *folder, int record, TaskRecord *task) {
+  int result = 0;
+  for (int k = 0; k < SORT_ORDER_COUNT; ++k)
+    if (unlink_from_list(folder, task, k) != 0) result = -1;
+  return finish_relink(folder, record, task, result);
 }
 
-enum TaskState { STATE_CLOSED, STATE_LATE, STATE_PENDING, STATE_OPEN };
-
-static TaskState task_state(const TaskRecord *task) {
-  if (is_valid_date(task->date_completed)) return STATE_CLOSED;
-  DayNumber now = day_number(today);
-  if (is_valid_date(task->deadline) && day_number(task->deadline) < now) return STATE_LATE;
-  if (is_valid_date(task->start_date) && static_cast<int>(now) - static_cast<int>(day_number(task->start_date)) < 0)
-    return STATE_PENDING;
-  return STATE_OPEN;
-}
-
-static void set_attribute(int attribute) {
-  if (task_attribute_hook) task_attribute_hook(attribute);
-}
-
-const char *task_status(const TaskRecord *task, int highlighted) {
-  static char status[8];
-  static const char *const TEXTS[] = {"CLOSED ", "LATE !!", "PENDING", "OPEN   "};
-  TaskState state = task_state(task);
-  if (state == STATE_LATE) set_attribute(task_colour_mode ? 0xDC : (highlighted ? 0xF0 : 0x8F));
-  memcpy(status, TEXTS[state], sizeof status);
-  return status;
-}
-
-const char *status_marker(const TaskRecord *task, int highlighted) {
-  static char marker[4];
-  static const char *const MARKERS[] = {" C ", " ! ", " P ", " O "};
-  TaskState state = task_state(task);
-  if (state == STATE_LATE) {
-    if (task_colour_mode) set_attribute(highlighted ? 0xDC : 0x9C);
-    else set_attribute(highlighted ? 0xF0 : 0x8F);
-  }
-  memcpy(marker, MARKERS[state], sizeof marker);
-  return marker;
-}
-
-const char *task_memo_name(const TaskRecord *task) {
-  return memo_file_name(folder_header.folder_code, task->task_number);
+const char *task_memo_name(const TaskFolder *folder, const TaskRecord *task) {
+  return memo_file_name(folder->header.folder_code, task->task_number);
 }

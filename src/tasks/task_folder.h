@@ -75,47 +75,62 @@ constexpr int TASK_RECORDS_PER_PAGE = 8;
 constexpr int TASK_CACHE_PAGES = 8;
 constexpr const char *FOLDER_EXTENSION = "TSK";
 
-// Open-folder state.
-extern RecordFile *open_folder_file;
-extern char folder_name[9];
-extern char folder_display_name[20];
-extern FolderHeader folder_header;
-extern TaskRecord current_task;
-extern TaskRecord edit_task;
-extern int current_record;
-extern char today[7];
-extern char systems_prompt[40];
+// An open task folder: its record file and what belongs with it. Every task
+// function takes the folder it works on; nothing about a folder lives in
+// globals. A handle that is not open has a null file.
+struct TaskFolder {
+  RecordFile *file;          // null while closed
+  char name[9];              // file base name, upper case
+  char display_name[20];     // the name as shown on the title line
+  FolderHeader header;       // the record file's header buffer (task_count, folder_code)
+  int current_record;        // the record the caller works on; set by callers only
+  int open_failure;          // OpenFailure of the last failed open, else OPEN_FAILED_NONE
+};
 
-// Title-line hook: shows "Folder: %s" (installed by the screen layer).
-extern void (*folder_title_hook)(const char *name);
-// Attribute hook for late tasks: colour mode flag and set-attribute writer.
-extern int task_colour_mode;
-extern void (*task_attribute_hook)(int attribute);
+// A closed handle with no name.
+void task_folder_init(TaskFolder *folder);
+// Sets the handle's name (at most 8 characters, upper-cased) and display name.
+void task_folder_set_name(TaskFolder *folder, const char *name);
 
 void init_header_record(TaskRecord *task);
-// Opens or creates `name` as the open folder at start-up. 0, or -1 when the
-// folder can neither be opened nor created (why: folder_open_failure).
-int open_default_folder(const char *name);
-// Opens folder_name as the open folder. 0 or -1.
-int open_task_folder();
+// Opens `name` of `directory` into the handle (closing what it held first).
+// A file without its header record in use is refused as damaged. 0, or -1
+// with open_failure saying why.
+int task_folder_open(TaskFolder *folder, const char *directory, const char *name);
+// The same, read only (for checking a folder without changing it).
+int task_folder_open_read_only(TaskFolder *folder, const char *directory, const char *name);
+// Opens `name`, or creates it when it is missing with the folder code that
+// `take_code` hands out (null: no code could be saved, nothing is created).
+// A folder that exists but cannot be opened is never created afresh. 0 or -1.
+int task_folder_open_or_create(TaskFolder *folder, const char *directory, const char *name,
+                               const char *(*take_code)());
 // Creates a new empty folder file (header record in record 0) and leaves it
-// closed. 0, or -1.
-int create_task_folder_file(const char *name, const char *folder_code);
-// Closes the open folder (writes back). 0, or -1 when the write-back failed.
-int close_task_folder();
-// Writes header and dirty pages of the open folder back now. 0 or -1.
-int flush_task_folder();
-// Set when the last open failed because another copy holds the file.
-extern int folder_open_failure;  // an OpenFailure value
+// closed. It is built under a scratch name and renamed into place when whole,
+// so a failure leaves no half-made folder. 0, or -1.
+int task_folder_create(const char *directory, const char *name, const char *folder_code);
+// Closes the handle's file (writes back). 0, or -1 when the write-back failed.
+int task_folder_close(TaskFolder *folder);
+// Writes header and dirty pages back and syncs. 0 or -1; nothing open is 0.
+int task_folder_flush(TaskFolder *folder);
+// Writes the folder header (task_count, folder_code) now. 0 or -1.
+int task_folder_write_header(TaskFolder *folder);
 
-int read_task(int record, TaskRecord *task);
-int write_task(int record, const TaskRecord *task);
+// Flag byte of record n, or -1. Does not touch current_record.
+int read_task(TaskFolder *folder, int record, TaskRecord *task);
+// Writes record n keeping its flag byte; the flag byte, or -1.
+int write_task(TaskFolder *folder, int record, const TaskRecord *task);
 int task_sorts_after(const TaskRecord *a, const TaskRecord *b, int order);
-void task_link(TaskRecord *task, int order);
-void task_link_all(TaskRecord *task);
-void task_unlink(TaskRecord *task, int order);
-void task_unlink_all(TaskRecord *task);
-const char *task_status(const TaskRecord *task, int highlighted);
-const char *status_marker(const TaskRecord *task, int highlighted);
-// Memo file name of a task of the open folder (folder code + task number).
-const char *task_memo_name(const TaskRecord *task);
+// Insert the task of record `record` into list `order` (or all seven) and
+// write it; remove it likewise. 0, or -1 when a read or write failed (the
+// lists may then be half linked: the list rebuild mends them).
+int task_link(TaskFolder *folder, int record, TaskRecord *task, int order);
+int task_link_all(TaskFolder *folder, int record, TaskRecord *task);
+int task_unlink(TaskFolder *folder, int record, TaskRecord *task, int order);
+int task_unlink_all(TaskFolder *folder, int record, TaskRecord *task);
+// Memo file name of a task of the folder (folder code + task number).
+const char *task_memo_name(const TaskFolder *folder, const TaskRecord *task);
+
+// The one shared folder of callers that do not pass a handle yet (the
+// line-mode shell, the folder check, the fuzz targets). These names work on
+// `shared_folder` and go once those callers pass their own handle.
+#include "tasks/shared_folder.h"

@@ -16,6 +16,7 @@
 #include "app/pending_commands.h"
 #include "app/startup.h"
 #include "app/title_screen.h"
+#include "config/config_files.h"
 #include "people/calendar.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
@@ -159,10 +160,11 @@ void probe_screen(int, int) {
   probe_frame_corners[2] = console_cell_char(1, 5);
   probe_frame_corners[3] = console_cell_char(80, 5);
   probe_before = read_file_bytes(probe_dir + "/INBASKET.TSK");
+  TaskFolder *folder = &app_session().folder;
   TaskRecord header;
-  if (read_task(0, &header) < 0) return;
+  if (read_task(folder, 0, &header) < 0) return;
   memcpy(header.recorded_by, "PROBE", 5);
-  write_task(0, &header);
+  write_task(folder, 0, &header);
 }
 
 void probe_flushed(int, int) {
@@ -296,11 +298,13 @@ TEST_F(Startup, DamagedFolderIsNotCreatedAfresh) {
 TEST_F(Startup, WriteBackAfterACommandReportsAFailure) {
   ASSERT_EQ(console_open(CONSOLE_MEMORY, false), 0);
   init_screen(2, 1, 0xB0, 0);
-  ASSERT_EQ(open_default_folder("INBASKET"), 0);
+  TaskFolder *folder = &app_session().folder;
+  task_folder_init(folder);
+  ASSERT_EQ(task_folder_open_or_create(folder, data_directory, "INBASKET", take_folder_code), 0);
   TaskRecord header;
-  ASSERT_GE(read_task(0, &header), 0);
+  ASSERT_GE(read_task(folder, 0, &header), 0);
   memcpy(header.recorded_by, "CHANGED     ", 12);
-  ASSERT_GE(write_task(0, &header), 0);
+  ASSERT_GE(write_task(folder, 0, &header), 0);
 
   fault_fail_nth_write(1);
   keyboard_queue_key(' ');  // for the alert
@@ -312,12 +316,12 @@ TEST_F(Startup, WriteBackAfterACommandReportsAFailure) {
   ASSERT_EQ(bytes.size(), 8u + 8 * 184);
   // The record body is stored keyed; it is enough that it is no longer the
   // freshly created one.
-  close_task_folder();
-  ASSERT_EQ(open_default_folder("INBASKET"), 0);
+  task_folder_close(folder);
+  ASSERT_EQ(task_folder_open(folder, data_directory, "INBASKET"), 0);
   TaskRecord again;
-  ASSERT_GE(read_task(0, &again), 0);
+  ASSERT_GE(read_task(folder, 0, &again), 0);
   EXPECT_EQ(memcmp(again.recorded_by, "CHANGED     ", 12), 0);
-  close_task_folder();
+  task_folder_close(folder);
   console_close();
 }
 

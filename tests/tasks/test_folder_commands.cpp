@@ -58,6 +58,15 @@ std::string message_at(const std::vector<std::string> &rows, const std::string &
 }
 #define EXPECT_MESSAGE(rows, text) EXPECT_EQ(message_at(rows, text), std::string(text))
 
+// The commands run on the test's open folder; one that opened another file
+// in it has the folder's name shown on the title line, as the program does.
+void note_switch(int switched) {
+  if (switched) title_names.push_back(shared_folder.display_name);
+}
+void create_folder(int column, int row) { note_switch(create_folder(&shared_folder, column, row)); }
+void select_folder(int column, int row) { note_switch(select_folder(&shared_folder, column, row)); }
+void delete_folder(int column, int row) { note_switch(delete_folder(&shared_folder, column, row)); }
+
 bool shows(const std::vector<std::string> &rows, const std::string &needle) {
   for (const std::string &row : rows)
     if (row.find(needle) != std::string::npos) return true;
@@ -78,7 +87,6 @@ class FolderCommands : public DataDirTest {
     screens.clear();
     stages.clear();
     next_stage = 0;
-    folder_title_hook = [](const char *name) { title_names.push_back(name); };
     add_bar_zone(80, 1, 80, 1, capture_zone, "", 0);
     ASSERT_EQ(open_default_folder("INBASKET"), 0);  // folder code AAA
     title_names.clear();
@@ -89,7 +97,6 @@ class FolderCommands : public DataDirTest {
     }
     clear_bar_zones();
     close_task_folder();
-    folder_title_hook = nullptr;
     mouse_released();
     stop_memory_screen();
     DataDirTest::TearDown();
@@ -125,7 +132,7 @@ class FolderCommands : public DataDirTest {
   // refused), the header in memory is the file's, the title says so.
   void expect_open_folder(const char *name, const char *code) {
     EXPECT_STREQ(folder_name, name);
-    EXPECT_STREQ(folder_display_name, name);
+    EXPECT_STREQ(shared_folder.display_name, name);
     ASSERT_NE(open_folder_file, nullptr);
     EXPECT_STREQ(folder_header.folder_code, code);
     EXPECT_LT(open_data_file(data_directory, name, "TSK", OPEN_READ), 0);
@@ -152,8 +159,6 @@ TEST_F(FolderCommands, CreateMakesAnEmptyFolderTheOpenOne) {
   EXPECT_EQ(title_names, std::vector<std::string>({"PROJ1"}));
   EXPECT_TRUE(can_open("INBASKET"));  // closed
   EXPECT_EQ(current_record, 0);
-  uint32_t task_number = current_task.task_number;  // a packed field: compare a copy
-  EXPECT_EQ(task_number, 0u);
   EXPECT_STREQ(config.next_folder_code, "AAC");
 
   // 8-byte header (reserved 0, count 0, code AAB), one page, record 0 in use.
@@ -377,7 +382,7 @@ TEST_F(FolderCommands, DeleteRefusals) {
       {{'K', KEY_ENTER}, {{KEY_ESC}, {}}, "Task Folder Deletion Canceled"},
       {{'F', KEY_ENTER}, {{'y'}, {}}, "Folder is NOT Empty, Cannot Delete"},
       {{'H', KEY_ENTER}, {{'Y'}, {}}, "Cannot Read Folder HELD - Not Deleted"},
-      {{KEY_HOME, KEY_ENTER}, {{'Y'}, {}}, "Cannot Read Folder BAD - Not Deleted"},
+      {{KEY_HOME, KEY_ENTER}, {{'Y'}, {'N'}, {}}, "Task Folder Deletion Canceled"},  // damaged: asked again
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.alert);
@@ -386,8 +391,11 @@ TEST_F(FolderCommands, DeleteRefusals) {
     script(c.pick, c.later);
     delete_folder(0, 0);
     ASSERT_EQ(screens.size(), c.later.size());
-    if (c.later.size() == 2) {
+    if (c.later.size() >= 2) {
       EXPECT_TRUE(shows(screens[0], "Proceed With Task Folder Deletion (y/n) ?"));
+    }
+    if (c.later.size() == 3) {
+      EXPECT_TRUE(shows(screens[1], "Folder BAD Is Damaged - Delete It Anyway (y/n) ?"));
     }
     EXPECT_MESSAGE(screens.back(), c.alert);
     expect_open_folder("PROJ1", "AAE");
@@ -411,6 +419,20 @@ TEST_F(FolderCommands, DeleteRemovesTheFolderAndItsMemos) {
     EXPECT_FALSE(file_exists(path(gone))) << gone;
   for (const char *kept : {"AAA00000.MMO", "AAC00000.MMO", "INBASKET.TSK"})
     EXPECT_TRUE(file_exists(path(kept))) << kept;
+  expect_open_folder("INBASKET", "AAA");
+}
+
+// A half-made folder (shorter than its header) can be removed once the user
+// confirms that it is damaged; the memos of other folders stay.
+TEST_F(FolderCommands, DeleteOfADamagedFolderAsksAndDeletes) {
+  write_file_bytes(path("BAD.TSK"), {0, 0, 0});
+  write_file_bytes(path("AAA00000.MMO"), {'m'});
+  script({KEY_HOME, KEY_ENTER}, {{'Y'}, {'Y'}});
+  delete_folder(0, 0);
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_TRUE(shows(screens[1], "Folder BAD Is Damaged - Delete It Anyway (y/n) ?"));
+  EXPECT_FALSE(file_exists(path("BAD.TSK")));
+  EXPECT_TRUE(file_exists(path("AAA00000.MMO")));
   expect_open_folder("INBASKET", "AAA");
 }
 

@@ -16,30 +16,19 @@
 #include "store/file_names.h"
 #include "store/record_file.h"
 #include "store/text_helpers.h"
+#include "tasks/screens/task_colours.h"
 #include "tasks/task_folder.h"
+#include "tasks/task_state.h"
 #include "data_dir_fixture.h"
 #include "held_file.h"
 #include "test_support.h"
 
 namespace {
 
-std::vector<std::string> title_names;
-std::vector<int> attributes;
-
-class TaskFolder : public DataDirTest {
+class FolderFile : public DataDirTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
-    title_names.clear();
-    attributes.clear();
-    folder_title_hook = [](const char *name) { title_names.push_back(name); };
-    task_attribute_hook = [](int attribute) { attributes.push_back(attribute); };
-    task_colour_mode = 1;
-  }
   void TearDown() override {
     close_task_folder();
-    folder_title_hook = nullptr;
-    task_attribute_hook = nullptr;
     DataDirTest::TearDown();
   }
 };
@@ -66,12 +55,11 @@ TaskRecord decode_slot(const std::vector<unsigned char> &bytes, int n) {
   return task;
 }
 
-TEST_F(TaskFolder, NewDefaultFolderHoldsTheHeaderRecordOnly) {
+TEST_F(FolderFile, NewDefaultFolderHoldsTheHeaderRecordOnly) {
   ASSERT_EQ(open_default_folder("INBASKET"), 0);
   EXPECT_STREQ(folder_name, "INBASKET");
   EXPECT_STREQ(today, "030526");
   EXPECT_STREQ(systems_prompt, "Systems Affected: [_______________]");
-  EXPECT_EQ(title_names, std::vector<std::string>{"INBASKET"});
   EXPECT_STREQ(folder_header.folder_code, "AAA");
   EXPECT_STREQ(config.next_folder_code, "AAB");
   ASSERT_EQ(close_task_folder(), 0);
@@ -100,7 +88,7 @@ TEST_F(TaskFolder, NewDefaultFolderHoldsTheHeaderRecordOnly) {
   EXPECT_STREQ(task_memo_name(&header), "AAA00000");
 }
 
-TEST_F(TaskFolder, CreatedFolderFileIsClosedAndNotOverwritten) {
+TEST_F(FolderFile, CreatedFolderFileIsClosedAndNotOverwritten) {
   ASSERT_EQ(create_task_folder_file("PROJ1", "ABC"), 0);
   std::vector<unsigned char> bytes = read_file_bytes(path("PROJ1.TSK"));
   ASSERT_EQ(bytes.size(), 8u + 1472u);
@@ -114,7 +102,7 @@ TEST_F(TaskFolder, CreatedFolderFileIsClosedAndNotOverwritten) {
   EXPECT_FALSE(file_exists(path("PROJ2.TSK")));
 }
 
-TEST_F(TaskFolder, FolderHeldByAnotherCopyIsNeitherOpenedNorReplaced) {
+TEST_F(FolderFile, FolderHeldByAnotherCopyIsNeitherOpenedNorReplaced) {
   ASSERT_EQ(create_task_folder_file("INBASKET", "QRS"), 0);
   std::vector<unsigned char> before = read_file_bytes(path("INBASKET.TSK"));
   HeldFile held(dir, "INBASKET.TSK");
@@ -125,17 +113,16 @@ TEST_F(TaskFolder, FolderHeldByAnotherCopyIsNeitherOpenedNorReplaced) {
   EXPECT_STREQ(config.next_folder_code, "AAA");  // no code was taken
   held.let_go();
   EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), before);
-  EXPECT_TRUE(title_names.empty());
 }
 
-TEST_F(TaskFolder, FolderThatCannotBeCreatedFails) {
+TEST_F(FolderFile, FolderThatCannotBeCreatedFails) {
   ASSERT_EQ(set_data_directory((dir + "/missing").c_str()), 0);
   EXPECT_EQ(open_default_folder("INBASKET"), -1);
   EXPECT_NE(folder_open_failure, OPEN_FAILED_NONE);
   EXPECT_EQ(open_folder_file, nullptr);
 }
 
-TEST_F(TaskFolder, FolderWithoutItsHeaderRecordIsRefusedAndKept) {
+TEST_F(FolderFile, FolderWithoutItsHeaderRecordIsRefusedAndKept) {
   // A header and no page, and a page whose record 0 is free: both damaged.
   std::vector<unsigned char> no_page = {0, 0, 0, 0, 'Q', 'R', 'S', 0};
   std::vector<unsigned char> free_head = no_page;
@@ -151,7 +138,7 @@ TEST_F(TaskFolder, FolderWithoutItsHeaderRecordIsRefusedAndKept) {
   }
 }
 
-TEST_F(TaskFolder, ReadSetsCurrentRecordAndWriteKeepsTheFlag) {
+TEST_F(FolderFile, ReadSetsCurrentRecordAndWriteKeepsTheFlag) {
   ASSERT_EQ(open_default_folder("INBASKET"), 0);
   int r = record_file_allocate(open_folder_file);
   ASSERT_EQ(r, 1);
@@ -168,7 +155,7 @@ TEST_F(TaskFolder, ReadSetsCurrentRecordAndWriteKeepsTheFlag) {
   EXPECT_EQ(current_record, r);
 }
 
-TEST_F(TaskFolder, SortComparisonFollowsEachOrdersKeys) {
+TEST_F(FolderFile, SortComparisonFollowsEachOrdersKeys) {
   struct Case {
     const char *name;
     int order;
@@ -257,7 +244,7 @@ TaskRecord random_task(std::mt19937 &rng) {
   return task;
 }
 
-TEST_F(TaskFolder, SevenListsStaySortedThroughInsertsAndRemovals) {
+TEST_F(FolderFile, SevenListsStaySortedThroughInsertsAndRemovals) {
   ASSERT_EQ(open_default_folder("INBASKET"), 0);
   std::mt19937 rng(20260305);
   struct Live {
@@ -309,7 +296,7 @@ TEST_F(TaskFolder, SevenListsStaySortedThroughInsertsAndRemovals) {
   for (int k = 0; k < SORT_ORDER_COUNT; ++k) EXPECT_EQ(int{header.prev_link[k]}, 0);
 }
 
-TEST_F(TaskFolder, SingleListLinkAndUnlink) {
+TEST_F(FolderFile, SingleListLinkAndUnlink) {
   ASSERT_EQ(open_default_folder("INBASKET"), 0);
   int records[3];
   const char *priorities[] = {"2", "1", "3"};
@@ -334,7 +321,7 @@ TEST_F(TaskFolder, SingleListLinkAndUnlink) {
   EXPECT_TRUE(walk_list(SORT_PRIORITY).empty());
 }
 
-TEST_F(TaskFolder, InsertingIntoDamagedCyclicListEnds) {
+TEST_F(FolderFile, InsertingIntoDamagedCyclicListEnds) {
   ASSERT_EQ(open_default_folder("INBASKET"), 0);
   int a = record_file_allocate(open_folder_file);
   int b = record_file_allocate(open_folder_file);
@@ -356,7 +343,7 @@ TEST_F(TaskFolder, InsertingIntoDamagedCyclicListEnds) {
   EXPECT_EQ(current_record, c);
 }
 
-TEST_F(TaskFolder, StatusFollowsTheDates) {
+TEST_F(FolderFile, StatusFollowsTheDates) {
   memcpy(today, "030526", 7);
   struct Case {
     const char *name;
@@ -388,25 +375,19 @@ TEST_F(TaskFolder, StatusFollowsTheDates) {
   EXPECT_STREQ(task_status(&task, 0), "LATE !!");
 }
 
-TEST_F(TaskFolder, LateTasksSetTheirAttribute) {
-  memcpy(today, "030526", 7);
-  TaskRecord late = blank_task();
-  SET(late, deadline, "010126");
+TEST(TaskColours, LateTasksGetTheirAttribute) {
   struct Case {
     int colour, highlighted, status_attribute, marker_attribute;
   } cases[] = {{1, 1, 0xDC, 0xDC}, {1, 0, 0xDC, 0x9C}, {0, 1, 0xF0, 0xF0}, {0, 0, 0x8F, 0x8F}};
   for (const Case &c : cases) {
-    task_colour_mode = c.colour;
-    attributes.clear();
-    task_status(&late, c.highlighted);
-    status_marker(&late, c.highlighted);
-    EXPECT_EQ(attributes, (std::vector<int>{c.status_attribute, c.marker_attribute}));
+    EXPECT_EQ(task_status_attribute(STATE_LATE, c.colour, c.highlighted), c.status_attribute);
+    EXPECT_EQ(task_marker_attribute(STATE_LATE, c.colour, c.highlighted), c.marker_attribute);
   }
-  attributes.clear();
-  TaskRecord open_task = blank_task();
-  task_status(&open_task, 1);
-  status_marker(&open_task, 1);
-  EXPECT_TRUE(attributes.empty());
+  for (TaskState state : {STATE_OPEN, STATE_PENDING, STATE_CLOSED})
+    for (int highlighted : {0, 1}) {
+      EXPECT_EQ(task_status_attribute(state, 1, highlighted), -1);
+      EXPECT_EQ(task_marker_attribute(state, 0, highlighted), -1);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Folder management: creating, selecting and deleting task folders.
 //
-// Invariant: from start-up to shut-down exactly one folder is open, and
-// folder_name and folder_header belong to it. A switch therefore writes the
+// Invariant: from start-up to shut-down exactly one folder is open in the
+// program's folder handle, and its name and header belong to it. A switch therefore writes the
 // open folder back first, makes sure the new folder can exist (Create makes
 // its file before anything is closed), and when the new folder still cannot
 // be opened, opens the previous one again under its own name.
@@ -51,23 +51,10 @@ static void show_alert_f(const char *format, const char *name) {
   show_alert(0, 10, text);
 }
 
-// Makes `name` (at most 8 characters) the open folder's name, upper case,
-// with its display copy.
-static void set_open_folder_name(const char *name) {
-  snprintf(folder_name, sizeof folder_name, "%.8s", name);
-  for (char *p = folder_name; *p; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
-  snprintf(folder_display_name, sizeof folder_display_name, "%s", folder_name);
-}
-
-static void show_folder_title() {
-  if (folder_title_hook) folder_title_hook(folder_name);
-}
-
 // Writes the open folder back before it is closed: a folder whose changes
 // cannot be written stays open, so nothing in its cache is lost. 0 or -1.
-static int write_back_open_folder() {
-  if (flush_task_folder() == 0) return 0;
+static int write_back_open_folder(TaskFolder *folder) {
+  if (task_folder_flush(folder) == 0) return 0;
   show_alert(0, 10, WRITE_ERROR);
   return -1;
 }
@@ -75,12 +62,8 @@ static int write_back_open_folder() {
 // Opens `previous` again after a switch failed. Should that fail too (the
 // file vanished or was taken meanwhile), the program cannot go on without an
 // open folder: it says so and ends through the menu bar.
-static void reopen_previous_folder(const char *previous) {
-  set_open_folder_name(previous);
-  if (open_task_folder() == 0) {
-    show_folder_title();
-    return;
-  }
+static void reopen_previous_folder(TaskFolder *folder, const char *previous) {
+  if (task_folder_open(folder, data_directory, previous) == 0) return;
   show_alert_f("Cannot Reopen Folder %s - WORKLARK Ends", previous);
   force_program_end("no task folder could be kept open");
 }
@@ -88,22 +71,19 @@ static void reopen_previous_folder(const char *previous) {
 // Closes the open folder and opens `name` in its place (the open folder has
 // been written back). 0; or -1 after an alert naming the folder, with the
 // previous folder open again.
-static int switch_to_folder(const char *name) {
-  char previous[sizeof folder_name];
-  snprintf(previous, sizeof previous, "%s", folder_name);
-  if (close_task_folder() != 0) show_alert(0, 10, WRITE_ERROR);
-  set_open_folder_name(name);
-  if (strlen(name) <= FOLDER_NAME_LENGTH && open_task_folder() == 0) {
-    show_folder_title();
-    return 0;
-  }
-  char shown[sizeof folder_name];
-  snprintf(shown, sizeof shown, "%s", folder_name);
-  if (folder_open_failure == OPEN_FAILED_HELD)
+static int switch_to_folder(TaskFolder *folder, const char *name) {
+  char previous[sizeof folder->name];
+  snprintf(previous, sizeof previous, "%s", folder->name);
+  if (task_folder_close(folder) != 0) show_alert(0, 10, WRITE_ERROR);
+  task_folder_set_name(folder, name);
+  if (strlen(name) <= FOLDER_NAME_LENGTH && task_folder_open(folder, data_directory, name) == 0) return 0;
+  char shown[sizeof folder->name];
+  snprintf(shown, sizeof shown, "%s", folder->name);
+  if (folder->open_failure == OPEN_FAILED_HELD)
     show_alert_f("Folder %s Is In Use By Another Copy", shown);
   else
     show_alert_f("Cannot Open Folder %s", shown);
-  reopen_previous_folder(previous);
+  reopen_previous_folder(folder, previous);
   return -1;
 }
 
@@ -119,24 +99,26 @@ static bool folder_exists(const char *name) {
 }
 
 // Makes the new folder `name` and opens it in place of the open folder.
-static void make_new_folder(const char *name) {
+// 1 when another file is open in `folder` afterwards.
+static int make_new_folder(TaskFolder *folder, const char *name) {
   if (folder_exists(name)) {
     show_alert(0, 10, "Folder Already Exists");
-    return;
+    return 0;
   }
-  if (write_back_open_folder() != 0) return;
+  if (write_back_open_folder(folder) != 0) return 0;
   const char *code = take_folder_code();
-  if (create_task_folder_file(name, code) != 0) {
+  if (!code || task_folder_create(data_directory, name, code) != 0) {
     show_alert_f("Could Not Create Folder %s", name);
-    return;
+    return 0;
   }
-  if (switch_to_folder(name) != 0) return;
+  if (switch_to_folder(folder, name) != 0) return 1;
   flash_message(0, 10, "New Folder Created");
-  init_header_record(&current_task);
-  current_record = 0;
+  folder->current_record = 0;
+  return 1;
 }
 
-void create_folder(int, int) {
+int create_folder(TaskFolder *folder, int, int) {
+  int switched = 0;
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_SIMPLE_FORM);
   int key = run_form(&folder_create_form, 1);
@@ -146,9 +128,10 @@ void create_folder(int, int) {
     char name[sizeof folder_create_value];
     snprintf(name, sizeof name, "%s", folder_create_value);
     trim_right(name);
-    make_new_folder(name);
+    switched = make_new_folder(folder, name);
   }
   set_key_help(saved_key_help);
+  return switched;
 }
 
 // Picks a folder file of the data directory; its base name goes to `name`
@@ -159,24 +142,37 @@ static void pick_folder(const char *title, const char *help_id, char *name) {
   trim_right(name);
 }
 
-void select_folder(int, int) {
+int select_folder(TaskFolder *folder, int, int) {
   char name[PICK_NAME_SIZE];
   pick_folder("Pick A Task Folder", "PICK_SELECT", name);
-  if (!name[0]) return;
-  if (write_back_open_folder() != 0) return;
-  if (switch_to_folder(name) != 0) return;
-  if (read_task(0, &current_task) == -1) init_header_record(&current_task);
+  if (!name[0]) return 0;
+  if (write_back_open_folder(folder) != 0) return 0;
+  if (switch_to_folder(folder, name) != 0) return 1;
+  folder->current_record = 0;
   flash_message(0, 10, "Folder Opened");
+  return 1;
 }
 
-// Reads the 8-byte header of a folder file that is not open. 0, or -1 when
-// the file cannot be opened (held, missing) or is shorter than its header.
-static int read_folder_header(const char *name, FolderHeader *header) {
+enum HeaderRead { HEADER_READ, HEADER_UNREADABLE, HEADER_DAMAGED };
+
+// Reads the 8-byte header of a folder file that is not open: unreadable when
+// the file cannot be opened (held, missing), damaged when it opens but does
+// not hold a whole header (a half-made folder).
+static HeaderRead read_folder_header(const char *name, FolderHeader *header) {
   int fd = open_data_file(data_directory, name, FOLDER_EXTENSION, OPEN_UPDATE);
-  if (fd < 0) return -1;
+  if (fd < 0) return HEADER_UNREADABLE;
   long got = file_read(fd, header, sizeof *header);
   file_close(fd);
-  return got == static_cast<long>(sizeof *header) ? 0 : -1;
+  return got == static_cast<long>(sizeof *header) ? HEADER_READ : HEADER_DAMAGED;
+}
+
+// A damaged folder holds no task that could be told apart, so the user may
+// remove it after a second question; its memos cannot be found without the
+// folder code and stay.
+static bool confirm_damaged_delete(const char *name) {
+  char question[80];
+  snprintf(question, sizeof question, "Folder %s Is Damaged - Delete It Anyway", name);
+  return ask_yes_no(20, 10, question) != 0;
 }
 
 // Folder codes are three letters; anything else (a damaged header) must
@@ -198,31 +194,19 @@ static void delete_folder_memos(const char *code) {
   }
 }
 
-void delete_folder(int, int) {
-  char name[PICK_NAME_SIZE];
-  pick_folder("Pick Folder to Delete", "PICK_DELETE", name);
-  if (!name[0]) {
-    show_alert(0, 10, "Task Folder Deletion Canceled");
-    return;
-  }
-  if (compare_nocase(name, folder_name) == 0) {
-    show_alert(0, 10, "Cannot Delete Opened Task Folder");
-    return;
-  }
-  if (compare_nocase(name, DEFAULT_FOLDER) == 0) {
-    show_alert(0, 10, "Cannot Delete INBASKET");
-    return;
-  }
-  if (!ask_yes_no(20, 10, "Proceed With Task Folder Deletion")) {
-    show_alert(0, 10, "Task Folder Deletion Canceled");
-    return;
-  }
+static void delete_folder_named(const char *name) {
   FolderHeader header;
-  if (read_folder_header(name, &header) != 0) {
+  HeaderRead read = read_folder_header(name, &header);
+  if (read == HEADER_UNREADABLE) {
     show_alert_f("Cannot Read Folder %s - Not Deleted", name);
     return;
   }
-  if (header.task_count != 0) {
+  if (read == HEADER_DAMAGED) {
+    if (!confirm_damaged_delete(name)) {
+      show_alert(0, 10, "Task Folder Deletion Canceled");
+      return;
+    }
+  } else if (header.task_count != 0) {
     show_alert(0, 10, "Folder is NOT Empty, Cannot Delete");
     return;
   }
@@ -230,5 +214,22 @@ void delete_folder(int, int) {
     show_alert_f("Could Not Delete Folder %s", name);
     return;
   }
-  if (valid_folder_code(header.folder_code)) delete_folder_memos(header.folder_code);
+  if (read == HEADER_READ && valid_folder_code(header.folder_code)) delete_folder_memos(header.folder_code);
+}
+
+int delete_folder(TaskFolder *folder, int, int) {
+  char name[PICK_NAME_SIZE];
+  pick_folder("Pick Folder to Delete", "PICK_DELETE", name);
+  if (!name[0]) {
+    show_alert(0, 10, "Task Folder Deletion Canceled");
+  } else if (compare_nocase(name, folder->name) == 0) {
+    show_alert(0, 10, "Cannot Delete Opened Task Folder");
+  } else if (compare_nocase(name, DEFAULT_FOLDER) == 0) {
+    show_alert(0, 10, "Cannot Delete INBASKET");
+  } else if (!ask_yes_no(20, 10, "Proceed With Task Folder Deletion")) {
+    show_alert(0, 10, "Task Folder Deletion Canceled");
+  } else {
+    delete_folder_named(name);
+  }
+  return 0;
 }

@@ -2,6 +2,7 @@
 // Each leaves exactly one folder open: the new one when it could be opened,
 // else the one that was open before.
 #pragma once
+#include "tasks/task_folder.h"
 #include "ui/form.h"
 
 // The one-field form that asks for the name of a new folder, and its value
@@ -9,10 +10,16 @@
 extern FormScreen folder_create_form;
 extern char folder_create_value[9];
 
+// Each command works on `folder`, the program's open folder, and returns 1
+// when another file is open in it afterwards (the caller shows the folder's
+// name on the title line), else 0.
+//
 // Tasks / Create: asks for a name and makes a new, empty folder the open one.
-void create_folder(int column, int row);
+int create_folder(TaskFolder *folder, int column, int row);
 // Tasks / Select: picks an existing folder and makes it the open one.
-void select_folder(int column, int row);
+int select_folder(TaskFolder *folder, int column, int row);
 // Tasks / Delete: picks a folder that is neither open nor INBASKET and, when
-// it holds no tasks, deletes it and its memo files.
-void delete_folder(int column, int row);
+// it holds no tasks, deletes it and its memo files. A folder whose header
+// cannot be read (a half-made or damaged file) is deleted only when the user
+// confirms it.
+int delete_folder(TaskFolder *folder, int column, int row);
