@@ -242,7 +242,9 @@ int file_open_path(const char *path, int mode) {
 
 OpenFailure file_last_failure() { return last_failure; }
 
-long file_read(int fd, void *buffer, long count) {
+// Reads up to `count` bytes, at `offset` when it is not negative (one
+// positioned read, the file position unchanged), else at the file position.
+static long read_bytes(int fd, void *buffer, long count, long offset) {
   if (count < 0) return -1;
   if (faults_armed) {
     bool fail = fault_due(read_countdown);
@@ -253,7 +255,8 @@ long file_read(int fd, void *buffer, long count) {
   char *p = static_cast<char *>(buffer);
   long done = 0;
   while (done < count) {
-    ssize_t n = read(fd, p + done, static_cast<size_t>(count - done));
+    size_t want = static_cast<size_t>(count - done);
+    ssize_t n = offset < 0 ? read(fd, p + done, want) : pread(fd, p + done, want, offset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -262,6 +265,13 @@ long file_read(int fd, void *buffer, long count) {
     done += n;
   }
   return done;
+}
+
+long file_read(int fd, void *buffer, long count) { return read_bytes(fd, buffer, count, -1); }
+
+long file_read_at(int fd, long offset, void *buffer, long count) {
+  if (offset < 0) return -1;
+  return read_bytes(fd, buffer, count, offset);
 }
 
 long file_write(int fd, const void *buffer, long count) {

@@ -33,6 +33,8 @@ OpenFailure file_last_failure();
 // Results: bytes transferred, or -1 on error.
 long file_read(int fd, void *buffer, long count);
 long file_write(int fd, const void *buffer, long count);
+// Reads at `offset` with one positioned read; the file position is unchanged.
+long file_read_at(int fd, long offset, void *buffer, long count);
 // whence: 0 from start, 1 from current, 2 from end. Returns new offset or -1.
 long file_seek(int fd, long offset, int whence);
 long file_size(int fd);

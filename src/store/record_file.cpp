@@ -6,8 +6,16 @@
 // Durability rules:
 // - every seek, write and close result is checked;
 // - a dirty page is never dropped: when its write-back fails the page stays
-//   dirty in its slot, the access that needed the slot fails (-1) and
-//   write_error is set until a flush succeeds;
+//   dirty in its slot and write_error is set; the miss takes the oldest clean
+//   slot instead, and a read with no clean slot left reads its one slot from
+//   the file, so reads keep working;
+// - write_error is sticky: changes are refused while it is set, so a failed
+//   write in the middle of a multi-record change reaches its caller; it ends
+//   when every dirty page has been written back (as a reopen would leave it);
+// - a flush makes no system call when nothing was written since the last
+//   sync, and the header is written only when its bytes changed;
+// - allocation scans from free_hint (every slot below it is in use), reading
+//   flag bytes only, so it picks the lowest free slot without decoding;
 // - a slot whose page read failed holds no page, so stale or partial bytes
 //   are never taken for a page;
 // - a trailing partial page (a damaged file) is never read; the next page
@@ -55,23 +63,34 @@ static int write_at(int fd, long offset, const void *bytes, long count) {
   return file_write(fd, bytes, count) == count ? 0 : -1;
 }
 
-// Reads exactly `count` bytes at `offset`. 0, or -1.
+// Reads exactly `count` bytes at `offset` with one positioned read. 0, or -1.
 static int read_at(int fd, long offset, void *bytes, long count) {
-  if (file_seek(fd, offset, 0) != offset) return -1;
-  return file_read(fd, bytes, count) == count ? 0 : -1;
+  return file_read_at(fd, offset, bytes, count) == count ? 0 : -1;
+}
+
+// Writes to the file, noting an unsynced change or a sticky failure.
+static int write_file_bytes(RecordFile *file, long offset, const void *bytes, long count) {
+  if (file->read_only || write_at(file->fd, offset, bytes, count) != 0) {
+    file->write_error = 1;
+    return -1;
+  }
+  file->unsynced = 1;
+  return 0;
 }
 
 static int write_back(RecordFile *file, int slot) {
   uint32_t page = static_cast<uint32_t>(file->page_in_slot[slot]);
-  if (write_at(file->fd, page_offset(file, page), slot_bytes(file, slot), file->page_size) != 0) {
-    file->write_error = 1;
-    return -1;
-  }
+  if (write_file_bytes(file, page_offset(file, page), slot_bytes(file, slot), file->page_size) != 0) return -1;
   file->dirty[slot] = 0;
   return 0;
 }
 
+// Changes are refused while a write error stands or the file is read only.
+static bool refuses_changes(const RecordFile *file) { return file->write_error || file->read_only; }
+
 static void release(RecordFile *file) {
+  free(file->header_on_disk);
+  free(file->spare);
   free(file->last_use);
   free(file->page_in_slot);
   free(file->dirty);
@@ -129,7 +148,10 @@ static RecordFile *open_file(const char *directory, const char *name, const char
   file->page_in_slot = static_cast<int16_t *>(calloc(c, sizeof(int16_t)));
   file->dirty = static_cast<uint16_t *>(calloc(c, sizeof(uint16_t)));
   file->cache = static_cast<unsigned char *>(calloc(c, file->page_size));
-  long size = file->last_use && file->page_in_slot && file->dirty && file->cache
+  file->header_on_disk = static_cast<unsigned char *>(calloc(1, static_cast<size_t>(header_size) + 1));
+  file->spare = static_cast<unsigned char *>(calloc(1, file->slot_size));
+  long size = file->last_use && file->page_in_slot && file->dirty && file->cache && file->header_on_disk &&
+                      file->spare
                   ? file_size(file->fd)
                   : -1;
   // A file shorter than its header is not one of ours (or is damaged).
@@ -139,6 +161,7 @@ static RecordFile *open_file(const char *directory, const char *name, const char
     release(file);
     return nullptr;
   }
+  memcpy(file->header_on_disk, header, static_cast<size_t>(header_size));
   // Whole pages only; pages past the last addressable one are never used.
   uint32_t pages = static_cast<uint32_t>((size - header_size) / file->page_size);
   file->page_count = pages < MAX_PAGES ? pages : MAX_PAGES;
@@ -184,27 +207,54 @@ RecordFile *record_file_create(const char *directory, const char *name, const ch
                           records_per_page, cache_pages);
 }
 
-int record_file_write_header(RecordFile *file) {
+static int write_header(RecordFile *file) {
   if (file->header_size == 0) return 0;
-  return write_at(file->fd, 0, file->header, file->header_size);
+  if (write_file_bytes(file, 0, file->header, file->header_size) != 0) return -1;
+  memcpy(file->header_on_disk, file->header, file->header_size);
+  return 0;
 }
 
-int record_file_write_back(RecordFile *file) {
-  int result = record_file_write_header(file);
+int record_file_write_header(RecordFile *file) {
+  if (refuses_changes(file)) return -1;
+  return write_header(file);
+}
+
+// Header and dirty pages to the file; the header only when it changed. A
+// write-back that leaves nothing unwritten ends a write error.
+static int write_back_all(RecordFile *file) {
+  if (file->read_only) return 0;
+  int result = 0;
+  if (memcmp(file->header_on_disk, file->header, file->header_size) != 0 && write_header(file) != 0) result = -1;
   for (int slot = 0; slot < file->cache_pages; ++slot)
-    if (file->dirty[slot] && file->page_in_slot[slot] >= 0 && write_back(file, slot) != 0)
-      result = -1;
+    if (file->dirty[slot] && file->page_in_slot[slot] >= 0 && write_back(file, slot) != 0) result = -1;
   if (result == 0) file->write_error = 0;
   return result;
 }
 
+int record_file_write_back(RecordFile *file) { return write_back_all(file); }
+
 int record_file_flush(RecordFile *file) {
-  int result = record_file_write_back(file);
+  int result = write_back_all(file);
+  if (!file->unsynced) return result;
   if (file_sync(file->fd) != 0) {
     file->write_error = 1;
-    result = -1;
+    return -1;
   }
+  file->unsynced = 0;
   return result;
+}
+
+int record_file_reload(RecordFile *file) {
+  for (int slot = 0; slot < file->cache_pages; ++slot) {
+    file->dirty[slot] = 0;
+    file->page_in_slot[slot] = -1;
+  }
+  file->write_error = 0;
+  // Freed slots may have been handed out in the dropped pages.
+  file->free_hint = 0;
+  if (file->header_size > 0 && read_at(file->fd, 0, file->header, file->header_size) != 0) return -1;
+  memcpy(file->header_on_disk, file->header, file->header_size);
+  return 0;
 }
 
 int record_file_close(RecordFile *file) {
@@ -214,27 +264,42 @@ int record_file_close(RecordFile *file) {
   return result;
 }
 
-// Position of record n's slot in the cache, or -1 when its page is past the
-// end, cannot be read whole, or the victim slot cannot be written back.
+constexpr long NO_CLEAN_SLOT = -2;  // locate_record: every slot is dirty and unwritable
+
+// The slot a miss takes: the oldest (strictly the largest age); with
+// `clean_only`, the oldest among slots that hold nothing to write. -1 if none.
+static int pick_victim(const RecordFile *file, bool clean_only) {
+  int victim = -1;
+  uint16_t victim_age = 0;
+  for (int slot = 0; slot < file->cache_pages; ++slot) {
+    if (clean_only && file->dirty[slot] && file->page_in_slot[slot] >= 0) continue;
+    uint16_t age = static_cast<uint16_t>(use_counter - file->last_use[slot]);
+    if (victim < 0 || age > victim_age) {
+      victim = slot;
+      victim_age = age;
+    }
+  }
+  return victim;
+}
+
+// Position of record n's slot in the cache; -1 when its page is past the end
+// or cannot be read whole; NO_CLEAN_SLOT when no slot can take the page.
 static long locate_record(RecordFile *file, uint32_t n) {
   uint32_t page = n / file->records_per_page;
   long in_page = static_cast<long>(n % file->records_per_page) * file->slot_size;
   if (page >= file->page_count) return -1;
-  int victim = 0;
-  uint16_t victim_age = 0;
   for (int slot = 0; slot < file->cache_pages; ++slot) {
     if (file->page_in_slot[slot] >= 0 && static_cast<uint32_t>(file->page_in_slot[slot]) == page) {
       file->last_use[slot] = use_counter++;
       return static_cast<long>(slot) * file->page_size + in_page;
     }
-    uint16_t age = static_cast<uint16_t>(use_counter - file->last_use[slot]);
-    if (age > victim_age) {
-      victim = slot;
-      victim_age = age;
-    }
   }
-  if (file->dirty[victim] && file->page_in_slot[victim] >= 0 && write_back(file, victim) != 0)
-    return -1;
+  int victim = pick_victim(file, false);
+  // A victim whose write-back fails keeps its page; another slot is taken.
+  if (file->dirty[victim] && file->page_in_slot[victim] >= 0 && write_back(file, victim) != 0) {
+    victim = pick_victim(file, true);
+    if (victim < 0) return NO_CLEAN_SLOT;
+  }
   file->dirty[victim] = 0;
   file->page_in_slot[victim] = -1;
   if (read_at(file->fd, page_offset(file, page), slot_bytes(file, victim), file->page_size) != 0)
@@ -244,30 +309,47 @@ static long locate_record(RecordFile *file, uint32_t n) {
   return static_cast<long>(victim) * file->page_size + in_page;
 }
 
+// Reads record n's slot straight from the file into the spare buffer.
+static const unsigned char *read_uncached(RecordFile *file, uint32_t n) {
+  long offset = page_offset(file, n / file->records_per_page) +
+                static_cast<long>(n % file->records_per_page) * file->slot_size;
+  return read_at(file->fd, offset, file->spare, file->slot_size) == 0 ? file->spare : nullptr;
+}
+
 int record_file_read(RecordFile *file, uint16_t record, void *body) {
   long position = locate_record(file, record);
-  if (position < 0) return -1;
-  const unsigned char *slot = file->cache + position;
+  const unsigned char *slot = position >= 0 ? file->cache + position : nullptr;
+  if (position == NO_CLEAN_SLOT) slot = read_uncached(file, record);
+  if (!slot) return -1;
   unsigned char *out = static_cast<unsigned char *>(body);
   apply_key(record, out, slot + 1, file->slot_size - 1);
   return slot[0];
 }
 
+// A slot whose in-use bit is cleared may now be the lowest free one.
+static void note_flag(RecordFile *file, uint32_t record, int flag) {
+  if (!(flag & RECORD_IN_USE) && record < file->free_hint) file->free_hint = record;
+}
+
 int record_file_write(RecordFile *file, uint16_t record, const void *body, int flag) {
+  if (refuses_changes(file)) return -1;
   long position = locate_record(file, record);
   if (position < 0) return -1;
   unsigned char *slot = file->cache + position;
   const unsigned char *in = static_cast<const unsigned char *>(body);
   if (flag != KEEP_FLAG) slot[0] = static_cast<unsigned char>(flag);
+  note_flag(file, record, slot[0]);
   apply_key(record, slot + 1, in, file->slot_size - 1);
   file->dirty[position / file->page_size] = 1;
   return slot[0];
 }
 
 int record_file_delete(RecordFile *file, uint16_t record) {
+  if (refuses_changes(file)) return 0;
   long position = locate_record(file, record);
   if (position < 0) return 0;
   file->cache[position] &= static_cast<unsigned char>(~RECORD_IN_USE);
+  note_flag(file, record, file->cache[position]);
   file->dirty[position / file->page_size] = 1;
   return 1;
 }
@@ -278,34 +360,33 @@ static int append_page(RecordFile *file) {
   unsigned char *page = static_cast<unsigned char *>(calloc(1, file->page_size));
   if (!page) return -1;
   page[0] = RECORD_IN_USE;
-  int result = write_at(file->fd, page_offset(file, file->page_count), page, file->page_size);
+  int result = write_file_bytes(file, page_offset(file, file->page_count), page, file->page_size);
   free(page);
   if (result == 0) ++file->page_count;
   return result;
 }
 
 int record_file_allocate(RecordFile *file) {
-  unsigned char *scratch = static_cast<unsigned char *>(malloc(file->slot_size));
-  if (!scratch) return -1;
+  if (refuses_changes(file)) return -1;
   uint32_t slots = record_file_slot_count(file);
-  uint32_t n = 0;
-  int result = -1;
+  uint32_t n = file->free_hint;
   for (; n < slots && n < MAX_RECORDS; ++n) {
-    int flag = record_file_read(file, static_cast<uint16_t>(n), scratch);
+    long position = locate_record(file, n);
     // A page inside the file that cannot be read is an error, not the end:
     // adding a page then would hand out a record that may be in use.
-    if (flag < 0) break;
-    if (!(flag & RECORD_IN_USE)) {
-      if (record_file_write(file, static_cast<uint16_t>(n), scratch, RECORD_IN_USE) >= 0)
-        result = static_cast<int>(n);
-      break;
+    if (position < 0) return -1;
+    unsigned char *flag = file->cache + position;
+    if (!(*flag & RECORD_IN_USE)) {
+      *flag = RECORD_IN_USE;
+      file->dirty[position / file->page_size] = 1;
+      file->free_hint = n + 1;
+      return static_cast<int>(n);
     }
   }
-  if (n == slots && n < MAX_RECORDS && file->page_count < MAX_PAGES && append_page(file) == 0 &&
-      record_file_read(file, static_cast<uint16_t>(n), scratch) >= 0)
-    result = static_cast<int>(n);
-  free(scratch);
-  return result;
+  file->free_hint = n;
+  if (n < slots || n >= MAX_RECORDS || file->page_count >= MAX_PAGES || append_page(file) != 0) return -1;
+  file->free_hint = n + 1;
+  return static_cast<int>(n);
 }
 
 uint32_t record_file_slot_count(const RecordFile *file) {

@@ -23,8 +23,12 @@ struct RecordFile {
   unsigned char *cache;   // C * P bytes, exactly as on disk
   void *header;           // caller's buffer of header_size bytes
   uint32_t page_count;    // whole pages in the file
-  int write_error;        // set when a write failed; stays set until the file is reopened
+  int write_error;        // a write failed: changes are refused until all is written back or reopened
   int read_only;          // opened for reading: every write fails
+  int unsynced;           // bytes were written since the last sync
+  uint32_t free_hint;     // every slot below it is in use
+  unsigned char *header_on_disk;  // header_size bytes: the header as last written or read
+  unsigned char *spare;           // one slot, for reads when no cache slot can be freed
 };
 
 RecordFile *record_file_open(const char *directory, const char *name, const char *extension,
@@ -43,18 +47,31 @@ RecordFile *record_file_create(const char *directory, const char *name, const ch
 int record_file_close(RecordFile *file);
 // Writes the caller's header at offset 0 now. 0 or -1.
 int record_file_write_header(RecordFile *file);
-// Writes the header and every dirty page to the file (no sync): what it
-// wrote survives the process being killed. 0 or -1; a failed page stays dirty.
+// Writes the header (when it changed) and every dirty page to the file (no
+// sync): what it wrote survives the process being killed. 0 or -1; a failed
+// page stays dirty.
 int record_file_write_back(RecordFile *file);
-// Writes the header and every dirty page back and syncs. 0 or -1; a page
-// whose write failed stays dirty.
+// Writes back as above and syncs when anything was written since the last
+// sync; with nothing to do it makes no system call. 0 or -1; a page whose
+// write failed stays dirty.
 int record_file_flush(RecordFile *file);
-// Flag byte 0..255, or -1 (past the end, or the page cannot be read).
+// Write errors are sticky: after a failed write, record_file_write, _delete,
+// _allocate and _write_header fail (-1, 0) until a write-back or flush has
+// written every dirty page (the file is then as a reopen would find it) or
+// the file is reopened. Reads keep working throughout.
+// Drops every cached page, written or not, and reads the header again, as a
+// reopen would: the way back to the file's contents after a failed write.
+// Ends a write error. 0, or -1 when the header cannot be read.
+int record_file_reload(RecordFile *file);
+// Flag byte 0..255, or -1 (past the end, or the page cannot be read). A read
+// whose page cannot get a cache slot (every slot dirty and unwritable) reads
+// the slot from the file without caching it.
 int record_file_read(RecordFile *file, uint16_t record, void *body);
 int record_file_write(RecordFile *file, uint16_t record, const void *body, int flag);
 // 1, or 0 when the record cannot be located.
 int record_file_delete(RecordFile *file, uint16_t record);
-// Record number, or -1 when a page cannot be added.
+// The lowest free record, marked in use; else a new page is added and its
+// first record handed out. Record number, or -1.
 int record_file_allocate(RecordFile *file);
 // Number of record slots in the file (pages * records per page).
 uint32_t record_file_slot_count(const RecordFile *file);

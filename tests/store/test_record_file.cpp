@@ -257,12 +257,17 @@ TEST_F(RecordFileTest, FailedWriteBackKeepsTheVictimDirtyAndReportsIt) {
   ASSERT_GE(record_file_write(file, 5, changed.data(), KEEP_FLAG), 0);  // page 0, slot 0
   for (int page = 1; page < 8; ++page) read_body(file, page * R);     // page 0 is now oldest
   fault_fail_nth_write(1);
-  EXPECT_TRUE(read_body(file, 8 * R).empty());
+  // The read takes another slot: a page that cannot be written blocks no read.
+  EXPECT_EQ(read_body(file, 8 * R), body_of(8 * R));
   EXPECT_EQ(file->write_error, 1);
   EXPECT_EQ(file->page_in_slot[0], 0);
   EXPECT_EQ(file->dirty[0], 1);
   EXPECT_EQ(disk_body(5), body_of(5));
   EXPECT_EQ(read_body(file, 5), changed);  // still served from the cache
+  // The error is sticky: no change is taken until everything is written back.
+  EXPECT_EQ(record_file_write(file, 6, changed.data(), KEEP_FLAG), -1);
+  EXPECT_EQ(record_file_delete(file, 6), 0);
+  EXPECT_EQ(record_file_allocate(file), -1);
 
   EXPECT_EQ(record_file_flush(file), 0);
   EXPECT_EQ(file->write_error, 0);
@@ -277,7 +282,7 @@ TEST_F(RecordFileTest, FailedFlushKeepsPagesDirtyUntilALaterFlushSucceeds) {
   ASSERT_NE(file, nullptr);
   std::vector<unsigned char> changed = other_body(R + 1);
   ASSERT_GE(record_file_write(file, R + 1, changed.data(), KEEP_FLAG), 0);
-  fault_fail_nth_write(2);  // the header goes first, then the page
+  fault_fail_nth_write(1);  // the header is unchanged: the page is the first write
   EXPECT_EQ(record_file_flush(file), -1);
   EXPECT_EQ(file->dirty[1], 1);
   EXPECT_EQ(disk_body(R + 1), body_of(R + 1));
@@ -298,6 +303,7 @@ TEST_F(RecordFileTest, CloseReportsAFailedWrite) {
     ASSERT_NE(file, nullptr);
     std::vector<unsigned char> changed = other_body(77);
     ASSERT_GE(record_file_write(file, 2, changed.data(), KEEP_FLAG), 0);
+    header[0] ^= 1;  // a changed header is written first
     fault_fail_nth_write(c.failing_write);
     EXPECT_EQ(record_file_close(file), -1) << c.failing_write;
     EXPECT_EQ(disk_body(2) == changed, c.page_reaches_disk) << c.failing_write;
@@ -337,6 +343,8 @@ TEST_F(RecordFileTest, FailedPageAppendIsReportedAndRetried) {
   fault_fail_nth_write(1);
   EXPECT_EQ(record_file_allocate(file), -1);
   EXPECT_EQ(record_file_slot_count(file), static_cast<uint32_t>(R));
+  EXPECT_EQ(record_file_allocate(file), -1);  // refused while the error stands
+  EXPECT_EQ(record_file_write_back(file), 0);  // nothing left unwritten: the error ends
   EXPECT_EQ(record_file_allocate(file), R);
   EXPECT_EQ(file_length(path()), H + 2 * P);
   EXPECT_EQ(record_file_close(file), 0);

@@ -271,12 +271,11 @@ void update_hours(const char *task_number_text, const char *value_text) {
     return;
   }
 
-  TaskRecord original = task;
   memcpy(task.hours_worked, text, HOURS_WIDTH);
   task.hours_worked[HOURS_WIDTH] = '\0';
   if (write_task(record, &task) == -1 || record_file_write_back(open_folder_file) != 0) {
-    // Put the cached copy back as it was so that the file and the answer agree.
-    write_task(record, &original);
+    // Take the file's contents back so that the file and the answer agree.
+    record_file_reload(open_folder_file);
     fputs("Disk Write Error - Update Not Saved\n", shell_out);
     return;
   }
