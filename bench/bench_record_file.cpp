@@ -79,6 +79,65 @@ void BM_ReadMiss(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadMiss);
 
+// A full folder (32,767 records in use): each iteration frees one record in
+// the last page and allocates again, which must find exactly that slot.
+void BM_AllocateInFullFile(benchmark::State &state) {
+  Fixture f;
+  f.dir = (std::filesystem::temp_directory_path() /
+           ("worklark-bench-" + std::to_string(std::random_device{}())))
+              .string();
+  std::filesystem::create_directories(f.dir);
+  f.file = record_file_create(f.dir.c_str(), "BENCH", "TSK", B, H, f.header, R, C);
+  constexpr int RECORDS = 32767;
+  for (int n = 0; f.file && n < RECORDS; ++n)
+    if (record_file_allocate(f.file) < 0) break;
+  if (!f.file || record_file_slot_count(f.file) < RECORDS) {
+    state.SkipWithError("cannot build the record file");
+    close_fixture(f);
+    return;
+  }
+  record_file_flush(f.file);
+  uint16_t freed = RECORDS - 5;
+  for (auto _ : state) {
+    record_file_delete(f.file, freed);
+    int got = record_file_allocate(f.file);
+    if (got != freed) state.SkipWithError("allocation chose another slot");
+  }
+  state.SetItemsProcessed(state.iterations());
+  close_fixture(f);
+}
+BENCHMARK(BM_AllocateInFullFile)->Unit(benchmark::kMicrosecond);
+
+// The after-command flush: with nothing written since the last sync, and
+// after one changed record (a write-back of one page and a sync).
+void BM_FlushUnchanged(benchmark::State &state) {
+  Fixture f = open_fixture();
+  if (!f.file) {
+    state.SkipWithError("cannot create the record file");
+    return;
+  }
+  record_file_flush(f.file);
+  for (auto _ : state) benchmark::DoNotOptimize(record_file_flush(f.file));
+  close_fixture(f);
+}
+BENCHMARK(BM_FlushUnchanged);
+
+void BM_FlushAfterOneChange(benchmark::State &state) {
+  Fixture f = open_fixture();
+  if (!f.file) {
+    state.SkipWithError("cannot create the record file");
+    return;
+  }
+  unsigned char body[B] = {};
+  for (auto _ : state) {
+    body[1]++;
+    record_file_write(f.file, 3, body, KEEP_FLAG);
+    benchmark::DoNotOptimize(record_file_flush(f.file));
+  }
+  close_fixture(f);
+}
+BENCHMARK(BM_FlushAfterOneChange)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
