@@ -16,6 +16,7 @@
 #include "store/file_names.h"
 #include "store/record_file.h"
 #include "store/text_helpers.h"
+#include "tasks/reindex.h"
 #include "tasks/screens/task_colours.h"
 #include "tasks/task_folder.h"
 #include "tasks/task_state.h"
@@ -373,6 +374,55 @@ TEST_F(FolderFile, StatusFollowsTheDates) {
   SET(task, deadline, "030526");
   memcpy(today, "030626", 7);
   EXPECT_STREQ(task_status(&task, 0), "LATE !!");
+}
+
+// On a handle, reads leave current_record alone and linking uses the record
+// number it is given. A write that fails in the middle of a re-link reaches
+// the caller, later changes are refused, and the list rebuild mends the lists.
+TEST_F(FolderFile, FailedWriteDuringARelinkIsReportedAndTheRebuildMendsIt) {
+  ASSERT_EQ(task_folder_create(data_directory, "JOBS", "AAB"), 0);
+  TaskFolder folder;
+  task_folder_init(&folder);
+  ASSERT_EQ(task_folder_open(&folder, data_directory, "JOBS"), 0);
+  std::mt19937 rng(5);
+  const int TASKS = 100;  // more pages than the cache holds
+  for (int i = 0; i < TASKS; ++i) {
+    int r = record_file_allocate(folder.file);
+    ASSERT_GT(r, 0);
+    TaskRecord task = random_task(rng);
+    ASSERT_NE(write_task(&folder, r, &task), -1);
+    ASSERT_EQ(task_link_all(&folder, r, &task), 0);
+  }
+  folder.header.task_count = TASKS;
+  ASSERT_EQ(task_folder_flush(&folder), 0);
+
+  folder.current_record = 7;
+  TaskRecord task;
+  ASSERT_NE(read_task(&folder, 50, &task), -1);
+  EXPECT_EQ(folder.current_record, 7);
+
+  int r = record_file_allocate(folder.file);
+  TaskRecord added = random_task(rng);
+  ASSERT_NE(write_task(&folder, r, &added), -1);
+  fault_fail_nth_write(1);  // the first page written back to make room
+  EXPECT_EQ(task_link_all(&folder, r, &added), -1);
+  fault_reset();
+  EXPECT_EQ(write_task(&folder, r, &added), -1);  // refused until written back
+  ASSERT_EQ(task_folder_flush(&folder), 0);
+  EXPECT_EQ(rebuild_folder_lists(&folder), TASKS + 1);
+  for (int k = 0; k < SORT_ORDER_COUNT; ++k) {
+    int count = 0, previous = 0;
+    TaskRecord walk;
+    ASSERT_NE(read_task(&folder, 0, &walk), -1);
+    for (int link = walk.next_link[k]; link > 0 && count <= TASKS + 1; link = walk.next_link[k]) {
+      ASSERT_NE(read_task(&folder, link, &walk), -1);
+      EXPECT_EQ(int{walk.prev_link[k]}, previous);
+      previous = link;
+      ++count;
+    }
+    EXPECT_EQ(count, TASKS + 1) << "order " << k;
+  }
+  EXPECT_EQ(task_folder_close(&folder), 0);
 }
 
 TEST(TaskColours, LateTasksGetTheirAttribute) {
