@@ -44,12 +44,14 @@ void close_fixture(Fixture &f) {
   std::filesystem::remove_all(f.dir, ec);
 }
 
+bool opened(const Fixture &f, benchmark::State &state) {
+  if (!f.file) state.SkipWithError("cannot create the record file");
+  return f.file != nullptr;
+}
+
 void BM_ReadHit(benchmark::State &state) {
   Fixture f = open_fixture();
-  if (!f.file) {
-    state.SkipWithError("cannot create the record file");
-    return;
-  }
+  if (!opened(f, state)) return;
   unsigned char body[B];
   uint16_t n = 0;
   for (auto _ : state) {
@@ -63,10 +65,7 @@ BENCHMARK(BM_ReadHit);
 
 void BM_ReadMiss(benchmark::State &state) {
   Fixture f = open_fixture();
-  if (!f.file) {
-    state.SkipWithError("cannot create the record file");
-    return;
-  }
+  if (!opened(f, state)) return;
   record_file_flush(f.file);  // no write-back inside the loop
   unsigned char body[B];
   int page = 0;
@@ -112,10 +111,7 @@ BENCHMARK(BM_AllocateInFullFile)->Unit(benchmark::kMicrosecond);
 // after one changed record (a write-back of one page and a sync).
 void BM_FlushUnchanged(benchmark::State &state) {
   Fixture f = open_fixture();
-  if (!f.file) {
-    state.SkipWithError("cannot create the record file");
-    return;
-  }
+  if (!opened(f, state)) return;
   record_file_flush(f.file);
   for (auto _ : state) benchmark::DoNotOptimize(record_file_flush(f.file));
   close_fixture(f);
@@ -124,10 +120,7 @@ BENCHMARK(BM_FlushUnchanged);
 
 void BM_FlushAfterOneChange(benchmark::State &state) {
   Fixture f = open_fixture();
-  if (!f.file) {
-    state.SkipWithError("cannot create the record file");
-    return;
-  }
+  if (!opened(f, state)) return;
   unsigned char body[B] = {};
   for (auto _ : state) {
     body[1]++;
