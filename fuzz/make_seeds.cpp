@@ -25,6 +25,7 @@
 #include "tasks/folder_check.h"
 #include "tasks/task_folder.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 namespace {
 

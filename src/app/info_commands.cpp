@@ -3,7 +3,9 @@
 #include "app/pending_commands.h"
 #include "platform/console.h"
 #include "ui/key_reader.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 namespace {
 

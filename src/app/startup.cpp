@@ -22,10 +22,13 @@
 #include "tasks/task_state.h"
 #include "tasks/transfer_buffer.h"
 #include "ui/form.h"
+#include "ui/key_help.h"
 #include "ui/key_reader.h"
 #include "ui/menu_bar.h"
 #include "ui/messages.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 const char *startup_failure = nullptr;
 

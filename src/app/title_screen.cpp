@@ -6,7 +6,9 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "ui/key_reader.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 const char PROGRAM_TITLE[] = "WORKLARK  Task Tracking";
 
@@ -39,10 +41,10 @@ int label_attribute() { return color_mode ? 0x1E : 0x70; }
 
 // A text in screen coordinates in `attribute`, cut at the right edge; the
 // current attribute is left as it was.
-void put_screen_text(int column, int row, const char *text, int attribute) {
+void put_title_text(int column, int row, const char *text, int attribute) {
   int saved = con_getattr();
   con_textattr(attribute);
-  for (; *text && column <= SCREEN_COLUMNS; ++text, ++column) put_cell((unsigned char)*text, row, column);
+  put_screen_text(column, row, text);
   con_textattr(saved);
 }
 
@@ -75,11 +77,11 @@ void show_title_screen() {
   set_frame_style(style);
   for (const TitleLine &line : TITLE_PAGE) {
     int length = (int)strlen(line.text);
-    put_screen_text((SCREEN_COLUMNS - length) / 2 + 1, line.row, line.text, scheme_attr(line.scheme_column));
+    put_title_text((SCREEN_COLUMNS - length) / 2 + 1, line.row, line.text, scheme_attr(line.scheme_column));
   }
   set_cursor_shape(CURSOR_HIDDEN);
   wait_for_key_or_time(TITLE_SCREEN_WAIT_MS);
-  put_screen_text(LAST_LINE_COLUMN, SCREEN_ROWS, LAST_LINE, scheme_attr(2));
+  put_title_text(LAST_LINE_COLUMN, SCREEN_ROWS, LAST_LINE, scheme_attr(2));
   fill_desktop(1, 0xB0);
 }
 
@@ -89,10 +91,10 @@ void draw_title_line() {
   con_textattr(attribute);
   for (int column = 1; column <= SCREEN_COLUMNS; ++column) put_cell(' ', 1, column);
   con_textattr(saved);
-  put_screen_text(TITLE_TEXT_COLUMN, 1, PROGRAM_TITLE, attribute);
+  put_title_text(TITLE_TEXT_COLUMN, 1, PROGRAM_TITLE, attribute);
 }
 
-void show_time_label() { put_screen_text(TIME_LABEL_COLUMN, 1, "Time:", label_attribute()); }
+void show_time_label() { put_title_text(TIME_LABEL_COLUMN, 1, "Time:", label_attribute()); }
 
 // Drawn as whole-screen drawing: a command may have windows open when it
 // changes the folder.
@@ -100,6 +102,6 @@ void show_folder_title(const char *name) {
   char text[SCREEN_COLUMNS + 1];
   snprintf(text, sizeof text, "Folder: %-*.*s", FOLDER_TITLE_NAME_WIDTH, FOLDER_TITLE_NAME_WIDTH, name ? name : "");
   begin_screen_draw();
-  put_screen_text(FOLDER_TITLE_COLUMN, 1, text, label_attribute());
+  put_title_text(FOLDER_TITLE_COLUMN, 1, text, label_attribute());
   end_screen_draw();
 }

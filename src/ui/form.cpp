@@ -11,9 +11,12 @@
 #include <string>
 
 #include "platform/console.h"
+#include "ui/key_help.h"
 #include "ui/key_reader.h"
 #include "ui/messages.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 int insert_mode = 0;
 

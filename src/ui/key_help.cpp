@@ -1,9 +1,13 @@
 // The key-help lines of row 25 and their mouse zones. The zone columns are
 // fixed numbers matching the centred texts, not computed from them.
+#include "ui/key_help.h"
+
 #include "platform/keyboard.h"
 #include "ui/key_reader.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
 
+int key_help_mode = KEY_HELP_NONE;
 int f6_accepts = 1;
 
 namespace {

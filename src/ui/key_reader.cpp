@@ -9,7 +9,9 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 int pending_key = 0;
 const char *current_help_id = nullptr;

@@ -8,10 +8,12 @@
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
+#include "ui/key_help.h"
 #include "ui/key_reader.h"
 #include "ui/memo_grid.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 static const char END_OF_DATA[] = "End of Data Entry...";
 static const char SIZE_ERROR[] = "File Size Error";

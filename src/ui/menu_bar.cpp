@@ -5,7 +5,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "ui/key_reader.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 int menu_quit = 0;
 unsigned char pending_menu_key = 0;

@@ -8,7 +8,9 @@
 
 #include "platform/clock.h"
 #include "ui/key_reader.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 constexpr int NOTICE_BUFFER = 84;
 constexpr long FLASH_MS = 2300;

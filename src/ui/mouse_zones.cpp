@@ -1,10 +1,13 @@
 // Mouse zones (window, menu-bar and key-help lists) and the mouse driver
 // calls: presence, cursor visibility, position and released buttons.
+#include "ui/mouse_zones.h"
+
 #include <cstring>
 #include <new>
 
+#include "platform/keyboard.h"
 #include "ui/key_reader.h"
-#include "ui/screen.h"
+#include "ui/windows.h"
 
 MouseZone *bar_zones = nullptr;
 MouseZone *key_help_zones = nullptr;

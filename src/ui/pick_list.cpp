@@ -15,7 +15,9 @@
 #include "ui/key_reader.h"
 #include "ui/menu_label.h"
 #include "ui/messages.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 static PickList pick;
 

@@ -8,8 +8,11 @@
 #include "platform/clock.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"
+#include "ui/key_help.h"
 #include "ui/key_reader.h"
 #include "ui/messages.h"
+#include "ui/mouse_zones.h"
+#include "ui/windows.h"
 
 // Columns 0-5 colour numbers, 6 and 7 whole attribute bytes.
 const unsigned char color_schemes[10][8] = {
@@ -23,11 +26,7 @@ const unsigned char color_schemes[10][8] = {
 int color_mode = 2;
 int current_scheme = 1;
 int base_scheme = 1;
-int frame_style = 1;
-int explode = 0;
 int prompt_row = 25;
-int key_help_mode = KEY_HELP_NONE;
-Window *top_window = nullptr;
 int screen_drawing = 0;
 
 // Last shape given to set_cursor_shape.
@@ -57,23 +56,10 @@ int scheme_attr(int column) {
   return row[column] + 16 * row[0];
 }
 
-void set_frame_style(int style) { frame_style = style; }
-void set_explode(int on) { explode = on ? 1 : 0; }
 void set_prompt_row(int row) { prompt_row = row; }
 
 static void put_char_at_cursor(char c) { con_putch((unsigned char)c); }
 static void file_name_notice(const char *message) { show_notice_f("%s", message); }
-
-// Releases every window record without restoring the screen (start-up).
-static void drop_window_stack() {
-  while (top_window) {
-    Window *window = top_window;
-    top_window = window->previous;
-    free_zone_list(&window->zones);
-    delete[] window->save_buffer;
-    delete window;
-  }
-}
 
 void init_screen(int mode, int scheme, int fill_character, int mouse_enabled) {
   timer_hook();
@@ -82,13 +68,13 @@ void init_screen(int mode, int scheme, int fill_character, int mouse_enabled) {
   color_mode = mode;
   drop_window_stack();
   screen_drawing = 0;
-  frame_style = 1;
+  set_frame_style(1);
   prompt_row = 25;
   key_help_mode = KEY_HELP_NONE;
   con_window(1, 1, SCREEN_COLUMNS, SCREEN_ROWS);
   set_color_scheme(scheme);
   base_scheme = current_scheme;
-  explode = 0;
+  set_explode(0);
   set_cursor_shape(CURSOR_NORMAL);
   fill_desktop(current_scheme, fill_character);
   if (mouse_enabled)
@@ -113,8 +99,7 @@ void put_cell(int character, int row, int column) {
   con_put_cell(column, row, (unsigned char)character, (unsigned char)con_getattr());
 }
 
-// Screen-coordinate text in the current attribute, cut at the screen edge.
-static void put_screen_text(int column, int row, const char *text) {
+void put_screen_text(int column, int row, const char *text) {
   for (; *text; text++, column++) put_cell((unsigned char)*text, row, column);
 }
 

@@ -7,7 +7,9 @@
 #include "platform/console.h"
 #include "ui/key_reader.h"
 #include "ui/menu_bar.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 SelectMenu *top_select_menu = nullptr;
 char select_help_id[SELECT_HELP_MAX + 1];

@@ -1,12 +1,22 @@
 // The window stack: opening (with frame, shadow and the growing animation),
 // closing with exact restore, titles, footers, insets and scrolling, and the
 // frame drawing shared with the rest of the program.
+#include "ui/windows.h"
+
 #include <cstring>
 #include <new>
 
 #include "platform/clock.h"
 #include "ui/key_reader.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
+
+Window *top_window = nullptr;
+int frame_style = 1;
+int explode = 0;
+
+void set_frame_style(int style) { frame_style = style; }
+void set_explode(int on) { explode = on ? 1 : 0; }
 
 // Frame characters by part: top-left, horizontal, top-right, vertical,
 // bottom-left, bottom-right.
@@ -171,6 +181,16 @@ static int push_window(int left, int top, int right, int bottom, int scheme, int
   if (shadow) paint_shadow(w);
   if (mouse_was_visible) mouse_show();
   return 0;
+}
+
+void drop_window_stack() {
+  while (top_window) {
+    Window *window = top_window;
+    top_window = window->previous;
+    free_zone_list(&window->zones);
+    delete[] window->save_buffer;
+    delete window;
+  }
 }
 
 int open_window(int left, int top, int right, int bottom, int scheme, int save) {

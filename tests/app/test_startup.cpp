@@ -24,9 +24,11 @@
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
 #include "test_support.h"
+#include "ui/key_help.h"
 #include "ui/key_reader.h"
 #include "ui/menu_bar.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 namespace {
 

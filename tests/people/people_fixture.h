@@ -19,6 +19,7 @@
 #include "held_file.h"
 #include "test_support.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 class PeopleTest : public DataDirTest {
  protected:

@@ -22,10 +22,12 @@
 #include "tasks/task_folder.h"
 #include "data_dir_fixture.h"
 #include "test_support.h"
+#include "ui/key_help.h"
 #include "ui/key_reader.h"
 #include "ui/menu_bar.h"
-#include "ui/screen.h"
+#include "ui/mouse_zones.h"
 #include "ui/ui_fixture.h"
+#include "ui/windows.h"
 
 namespace {
 

@@ -12,10 +12,12 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "ui/form.h"
+#include "ui/key_help.h"
 #include "ui/key_reader.h"
-#include "ui/screen.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen_shot.h"
 #include "ui/ui_fixture.h"
+#include "ui/windows.h"
 
 namespace {
 

@@ -11,10 +11,13 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "ui/key_help.h"
 #include "ui/key_reader.h"
 #include "ui/messages.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
 #include "ui/ui_fixture.h"
+#include "ui/windows.h"
 
 namespace {
 

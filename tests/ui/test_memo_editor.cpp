@@ -17,9 +17,10 @@
 #include "ui/key_reader.h"
 #include "ui/memo_editor.h"
 #include "ui/memo_grid.h"
-#include "ui/screen.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen_shot.h"
 #include "ui/ui_fixture.h"
+#include "ui/windows.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "platform/keyboard.h"
 #include "ui/key_reader.h"
 #include "ui/menu_bar.h"
-#include "ui/screen.h"
 #include "ui/screen_shot.h"
-#include "ui/ui_fixture.h"
 #include "ui/select_menu.h"
+#include "ui/ui_fixture.h"
+#include "ui/windows.h"
 
 namespace {
 

@@ -12,9 +12,11 @@
 #include "platform/keyboard.h"
 #include "ui/key_reader.h"
 #include "ui/messages.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
 #include "ui/screen_shot.h"
 #include "ui/ui_fixture.h"
+#include "ui/windows.h"
 
 namespace {
 

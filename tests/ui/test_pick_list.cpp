@@ -13,10 +13,11 @@
 #include "store/file_names.h"
 #include "test_support.h"
 #include "ui/key_reader.h"
+#include "ui/mouse_zones.h"
 #include "ui/pick_list.h"
-#include "ui/screen.h"
 #include "ui/screen_shot.h"
 #include "ui/ui_fixture.h"
+#include "ui/windows.h"
 
 namespace {
 

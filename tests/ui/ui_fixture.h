@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "ui/key_reader.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 // The hooks and flags of the key reader as the program starts.
 inline void reset_key_reader_state() {

@@ -19,10 +19,10 @@
 #include "store/text_helpers.h"
 #include "tasks/screens/quit_command.h"
 #include "tasks/task_folder.h"
+#include "ui/key_help.h"
 #include "ui/menu_bar.h"
 #include "ui/messages.h"
 #include "ui/pick_list.h"
-#include "ui/screen.h"
 
 constexpr int FOLDER_NAME_LENGTH = 8;
 
