@@ -39,17 +39,16 @@ static bool is_separator(const char *label) {
 
 static int count_items(const MenuEntry *entry) {
   int count = 0;
-  while (entry->items && entry->items[count]) ++count;
+  while (entry->items && entry->items[count].label) ++count;
   return count;
 }
 
 const char *menu_bar_help_id() {
   if (!bar_menu || current_menu < 0 || current_menu >= menu_count) return nullptr;
   const MenuEntry *entry = &bar_menu[current_menu];
-  if (!entry->help_ids) return nullptr;
   int item = entry->current_item;
   if (item < 0 || item >= count_items(entry)) return nullptr;
-  return entry->help_ids[item];
+  return entry->items[item].help_id;
 }
 
 // Writes a hot label at a screen position, whatever window is on top.
@@ -94,7 +93,7 @@ static void draw_bar() {
 // Pull-down item i at row i + 1 of the window, padded to the item width.
 static void draw_item(const MenuEntry *entry, int item, bool highlighted) {
   if (!pulldown_open || item < 0 || item >= item_count) return;
-  const char *label = entry->items[item];
+  const char *label = entry->items[item].label;
   int attribute = is_separator(label) ? scheme_attr(1)
                   : highlighted       ? highlight_attr()
                                       : normal_attr();
@@ -137,7 +136,7 @@ static void show_menu(int index) {
   item_count = count_items(entry);
   item_width = 0;
   for (int i = 0; i < item_count; ++i) {
-    int width = visible_length(entry->items[i]);
+    int width = visible_length(entry->items[i].label);
     if (width > item_width) item_width = width;
   }
   if (entry->current_item < 0 || entry->current_item >= item_count) entry->current_item = 0;
@@ -155,7 +154,7 @@ static int find_hot_key(int key) {
 // that key switches to its menu on the next pass.
 static void choose_item(MenuEntry *entry, int item) {
   close_pulldown();
-  MenuCommand command = entry->commands ? entry->commands[item] : nullptr;
+  MenuCommand command = entry->items[item].command;
   if (command) {
     command(entry->column + 2, item + 3);
     if (after_menu_command) after_menu_command();
@@ -175,7 +174,7 @@ static int step_item(const MenuEntry *entry, int step) {
   int item = entry->current_item;
   for (int tries = 0; tries < item_count; ++tries) {
     item = (item + step + item_count) % item_count;
-    if (!is_separator(entry->items[item])) return item;
+    if (!is_separator(entry->items[item].label)) return item;
   }
   return entry->current_item;
 }
@@ -193,7 +192,7 @@ static void choose_by_letter(MenuEntry *entry, int key) {
     return;
   }
   for (int i = 0; i < item_count; ++i) {
-    const char *label = entry->items[i];
+    const char *label = entry->items[i].label;
     if (is_separator(label) || hot_letter(label) != key) continue;
     move_highlight(entry, i);
     clock_delay_ms(SELECT_PAUSE_MS);
@@ -257,10 +256,10 @@ static void act_on_key(MenuEntry *entry, int key) {
 static void act_on_click(MenuEntry *entry) {
   int item = clicked_item;
   clicked_item = -1;
-  if (item < 0 || item >= item_count || is_separator(entry->items[item])) return;
+  if (item < 0 || item >= item_count || is_separator(entry->items[item].label)) return;
   move_highlight(entry, item);
   clock_delay_ms(SELECT_PAUSE_MS);
-  if (entry->commands && entry->commands[item]) choose_item(entry, item);
+  if (entry->items[item].command) choose_item(entry, item);
 }
 
 void run_menu_bar(MenuEntry *menu, int16_t) {

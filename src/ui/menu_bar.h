@@ -12,6 +12,13 @@ typedef void (*MenuCommand)(int column, int row);
 // separators: never highlighted, skipped by the cursor keys, not choosable.
 constexpr unsigned char MENU_SEPARATOR = 0xC4;
 
+// One item of a pull-down: what it shows, its help and what it runs.
+struct MenuItem {
+  const char *label;    // "~" before the hot letter; null ends a menu's items
+  const char *help_id;  // help identifier for F1, or null
+  MenuCommand command;  // null: choosing the item runs nothing
+};
+
 // One menu of the bar. A menu bar is a static array of these, ended by an
 // entry whose column is 0.
 struct MenuEntry {
@@ -19,10 +26,7 @@ struct MenuEntry {
   const char *title;         // "~" before the hot letter, e.g. "~Tasks"
   const char *window_title;  // top border of the pull-down ("" for none)
   const char *description;   // shown on row 4 while the menu is highlighted
-  const char *const *items;  // null-terminated labels, "~" before the hot letter
-  const char *const *help_ids;  // help identifier per item, or null
-  const char *spare_text;    // not read by the driver
-  const MenuCommand *commands;  // one per item; an entry may be null
+  const MenuItem *items;     // the pull-down's items, ended by a null label
   unsigned char hot_key;     // Alt-letter code that selects the menu
   int16_t current_item;      // highlighted item; kept between openings
 };

@@ -174,17 +174,19 @@ void probe_flushed(int, int) {
   probe_after = read_file_bytes(probe_dir + "/INBASKET.TSK");
 }
 
-const MenuCommand PROBE_COMMANDS[] = {probe_screen, probe_flushed};
+const MenuItem PROBE_ITEMS[] = {{"~Product Information", "MAIN_INFO", probe_screen},
+                                {"~Other", "OTHER", probe_flushed},
+                                {nullptr, nullptr, nullptr}};
 
 TEST_F(Startup, MenuRunsOnTheTitleLineAndFrameAndWritesBackAfterEachCommand) {
   first_start();
   probe_dir = dir;
   probe_runs = 0;
   MenuEntry &info = main_menu[4];
-  const MenuCommand *commands = info.commands;
-  info.commands = PROBE_COMMANDS;
+  const MenuItem *items = info.items;
+  info.items = PROBE_ITEMS;
   int status = run({KEY_ALT_I, KEY_ENTER, KEY_DOWN, KEY_ENTER, KEY_ALT_Q, KEY_ENTER});
-  info.commands = commands;
+  info.items = items;
   EXPECT_EQ(status, EXIT_NORMAL);
   ASSERT_EQ(probe_runs, 2);
 
@@ -351,25 +353,26 @@ TEST(MainMenu, TableHasTheSixMenus) {
     EXPECT_GT(strlen(entry.description), 0u);
     EXPECT_LE(strlen(entry.description), 76u);  // row 4 from column 3, inside the frame
     int count = 0;
-    while (entry.items[count]) ++count;
+    while (entry.items[count].label) ++count;
     EXPECT_EQ(count, expected[i].items);
     for (int k = 0; k < count; ++k) {
-      bool separator = (unsigned char)entry.items[k][0] == MENU_SEPARATOR;
-      ASSERT_NE(entry.help_ids[k], nullptr);
-      EXPECT_EQ(entry.commands[k] == nullptr, separator) << entry.items[k];
+      const MenuItem &item = entry.items[k];
+      bool separator = (unsigned char)item.label[0] == MENU_SEPARATOR;
+      ASSERT_NE(item.help_id, nullptr);
+      EXPECT_EQ(item.command == nullptr, separator) << item.label;
     }
   }
   EXPECT_EQ(main_menu[MAIN_MENU_COUNT].column, 0);
   EXPECT_STREQ(main_menu[0].description, "                 Select, Create, Work With Task Folders");
-  EXPECT_STREQ(main_menu[0].help_ids[0], "PICK_SELECT");
-  EXPECT_STREQ(main_menu[0].items[4], "D~elete");
-  EXPECT_STREQ(main_menu[2].items[5], "\xC4\xC4\xC4\xC4\xC4System\xC4\xC4\xC4\xC4\xC4");
-  EXPECT_STREQ(main_menu[2].help_ids[5], "xxx");
-  EXPECT_STREQ(main_menu[2].help_ids[7], "RPT_ALLOCATION");
-  EXPECT_STREQ(main_menu[3].help_ids[4], "SETUP_PHONE");
-  EXPECT_STREQ(main_menu[4].help_ids[1], "OTHER");
-  EXPECT_STREQ(main_menu[5].items[0], "");
-  EXPECT_STREQ(main_menu[5].help_ids[0], "FILE_QUIT");
+  EXPECT_STREQ(main_menu[0].items[0].help_id, "PICK_SELECT");
+  EXPECT_STREQ(main_menu[0].items[4].label, "D~elete");
+  EXPECT_STREQ(main_menu[2].items[5].label, "\xC4\xC4\xC4\xC4\xC4System\xC4\xC4\xC4\xC4\xC4");
+  EXPECT_STREQ(main_menu[2].items[5].help_id, "xxx");
+  EXPECT_STREQ(main_menu[2].items[7].help_id, "RPT_ALLOCATION");
+  EXPECT_STREQ(main_menu[3].items[4].help_id, "SETUP_PHONE");
+  EXPECT_STREQ(main_menu[4].items[1].help_id, "OTHER");
+  EXPECT_STREQ(main_menu[5].items[0].label, "");
+  EXPECT_STREQ(main_menu[5].items[0].help_id, "FILE_QUIT");
 }
 
 class Screen : public ::testing::Test {
@@ -400,10 +403,10 @@ TEST_F(Screen, StandInsInfoAndQuitGiveTheScreenBack) {
   for (int i = 0; i < MAIN_MENU_COUNT; ++i) {
     const MenuEntry &entry = main_menu[i];
     bool ours = entry.hot_key == KEY_ALT_I || entry.hot_key == KEY_ALT_Q;
-    for (int k = 0; entry.items[k]; ++k) {
-      MenuCommand command = entry.commands[k];
+    for (int k = 0; entry.items[k].label; ++k) {
+      MenuCommand command = entry.items[k].command;
       if (!command || !(ours || is_pending_command(command))) continue;
-      SCOPED_TRACE(std::string(entry.title) + " " + entry.items[k]);
+      SCOPED_TRACE(std::string(entry.title) + " " + entry.items[k].label);
       std::vector<uint16_t> before(video_buffer, video_buffer + SCREEN_CELLS);
       menu_quit = 0;
       keyboard_clear();

@@ -93,43 +93,36 @@ void cmd_quit(int c, int r) {
 
 // A table of the main menu's shape: six titles, hot keys, a window title,
 // descriptions, a separator without a command and a one-item Quit menu.
-const char *const tasks_items[] = {"~Select", "~Create", "~View", nullptr};
-const char *const tasks_help[] = {"PICK_SELECT", "FILE_CREATE", "MAIN_BROWSE"};
-const MenuCommand tasks_commands[] = {cmd_select, cmd_create, cmd_view};
-const char *const personnel_items[] = {"~View", "~Co. Calendar", nullptr};
-const char *const personnel_help[] = {"RESOURCE_BROWSE", "CO_CALENDAR"};
-const MenuCommand personnel_commands[] = {cmd_resources, cmd_calendar};
-const char *const reports_items[] = {" ~Critical Dates", " ~Full Page",
-                                     "\xC4\xC4\xC4\xC4\xC4System\xC4\xC4\xC4\xC4\xC4",
-                                     " ~Timeslips", " ~Res. Allocation", nullptr};
-const char *const reports_help[] = {"RPT_BRIEF1", "RPT_FULLPAGE", "xxx", "RPT_TIMESLIPS",
-                                    "RPT_ALLOCATION"};
-const MenuCommand reports_commands[] = {cmd_critical, cmd_full_page, nullptr, cmd_timeslips,
-                                        cmd_allocation};
-const char *const setup_items[] = {"~Disp Mode", "~Week Start", nullptr};
-const char *const setup_help[] = {"SETUP_DISPMODE", "SETUP_WEEKSTART"};
-const MenuCommand setup_commands[] = {cmd_display, cmd_week_start};
-const char *const info_items[] = {"~Product Information", "~Other", nullptr};
-const char *const info_help[] = {"MAIN_INFO", "OTHER"};
-const MenuCommand info_commands[] = {cmd_info, nullptr};
-const char *const quit_items[] = {"", nullptr};
-const char *const quit_help[] = {"FILE_QUIT"};
-const MenuCommand quit_commands[] = {cmd_quit};
+const MenuItem tasks_items[] = {{"~Select", "PICK_SELECT", cmd_select},
+                                {"~Create", "FILE_CREATE", cmd_create},
+                                {"~View", "MAIN_BROWSE", cmd_view},
+                                {nullptr, nullptr, nullptr}};
+const MenuItem personnel_items[] = {{"~View", "RESOURCE_BROWSE", cmd_resources},
+                                    {"~Co. Calendar", "CO_CALENDAR", cmd_calendar},
+                                    {nullptr, nullptr, nullptr}};
+const MenuItem reports_items[] = {{" ~Critical Dates", "RPT_BRIEF1", cmd_critical},
+                                  {" ~Full Page", "RPT_FULLPAGE", cmd_full_page},
+                                  {"\xC4\xC4\xC4\xC4\xC4System\xC4\xC4\xC4\xC4\xC4", "xxx", nullptr},
+                                  {" ~Timeslips", "RPT_TIMESLIPS", cmd_timeslips},
+                                  {" ~Res. Allocation", "RPT_ALLOCATION", cmd_allocation},
+                                  {nullptr, nullptr, nullptr}};
+const MenuItem setup_items[] = {{"~Disp Mode", "SETUP_DISPMODE", cmd_display},
+                                {"~Week Start", "SETUP_WEEKSTART", cmd_week_start},
+                                {nullptr, nullptr, nullptr}};
+const MenuItem info_items[] = {{"~Product Information", "MAIN_INFO", cmd_info},
+                               {"~Other", "OTHER", nullptr},
+                               {nullptr, nullptr, nullptr}};
+const MenuItem quit_items[] = {{"", "FILE_QUIT", cmd_quit}, {nullptr, nullptr, nullptr}};
 
 MenuEntry test_menu[] = {
     {7, "~Tasks", "", "                 Select, Create, Work With Task Folders", tasks_items,
-     tasks_help, "", tasks_commands, KEY_ALT_T, 0},
-    {19, "~Personnel", "", "Users & Resources", personnel_items, personnel_help, "",
-     personnel_commands, KEY_ALT_P, 0},
-    {34, "~Reports", "Folder", "Produce Task Reports", reports_items, reports_help, "",
-     reports_commands, KEY_ALT_R, 0},
-    {47, "~Setup", "", "Tailor WORKLARK To YOUR Needs", setup_items, setup_help, "",
-     setup_commands, KEY_ALT_S, 0},
-    {58, "~Info", "", "Product Information And More", info_items, info_help, "", info_commands,
-     KEY_ALT_I, 0},
-    {68, "~Quit", "", "Return to Operating System", quit_items, quit_help, "", quit_commands,
-     KEY_ALT_Q, 0},
-    {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+     KEY_ALT_T, 0},
+    {19, "~Personnel", "", "Users & Resources", personnel_items, KEY_ALT_P, 0},
+    {34, "~Reports", "Folder", "Produce Task Reports", reports_items, KEY_ALT_R, 0},
+    {47, "~Setup", "", "Tailor WORKLARK To YOUR Needs", setup_items, KEY_ALT_S, 0},
+    {58, "~Info", "", "Product Information And More", info_items, KEY_ALT_I, 0},
+    {68, "~Quit", "", "Return to Operating System", quit_items, KEY_ALT_Q, 0},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0},
 };
 
 class MenuBarTest : public ::testing::Test {
