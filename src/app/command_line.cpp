@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"
@@ -42,8 +43,6 @@ const char *const USAGE_LINES[] = {
     "",
     "Option letters may be given in upper or lower case; options after -U are not read.",
 };
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void set_defaults() {
   options.display_mode = -1;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
 
@@ -111,17 +112,9 @@ int resource_flush() {
   return record_file_flush(resource_file);
 }
 
-static int upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 // A field compared up to its terminator (or its size, in a damaged record).
 static int compare_field(const char *a, const char *b, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
-    int ca = upper(static_cast<unsigned char>(a[i]));
-    int cb = upper(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca - cb;
-    if (ca == 0) return 0;
-  }
-  return 0;
+  return compare_ascii_nocase(a, b, size);
 }
 
 int resource_compare(const ResourceRecord *a, const ResourceRecord *b) {

@@ -3,6 +3,7 @@
 // sharing": a second copy of the program cannot open what the first holds.
 #include "platform/file_io.h"
 
+#include "platform/ascii.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -37,11 +38,6 @@ bool fault_due(int &countdown) {
   bool due = --countdown == 0;
   rearm();
   return due;
-}
-
-void upper_ascii(std::string &s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
 std::string join_path(const char *directory, const std::string &disk_name) {

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "platform/keyboard.h"
 
@@ -345,7 +346,7 @@ Decoded decode_escape(DecoderState *state, const unsigned char *bytes, int lengt
 }  // namespace
 
 int alt_letter_code(int letter) {
-  if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+  letter = upper_ascii(letter);
   if (letter < 'A' || letter > 'Z') return 0;
   return LETTER_SCAN_CODES[letter - 'A'] + 128;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "store/dates.h"
 #include "store/file_names.h"
@@ -28,8 +29,7 @@ void task_folder_init(TaskFolder *folder) {
 
 void task_folder_set_name(TaskFolder *folder, const char *name) {
   snprintf(folder->name, sizeof folder->name, "%.8s", name);
-  for (char *p = folder->name; *p; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  upper_ascii(folder->name);
   snprintf(folder->display_name, sizeof folder->display_name, "%s", folder->name);
 }
 
@@ -169,15 +169,7 @@ int write_task(TaskFolder *folder, int record, const TaskRecord *task) {
 
 // Text fields compare upper-cased, byte by byte, within their width.
 static int compare_text(const char *a, const char *b, int width) {
-  for (int i = 0; i < width; ++i) {
-    unsigned char ca = static_cast<unsigned char>(a[i]);
-    unsigned char cb = static_cast<unsigned char>(b[i]);
-    if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 'a' + 'A');
-    if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 'a' + 'A');
-    if (ca != cb) return ca < cb ? -1 : 1;
-    if (ca == '\0') return 0;
-  }
-  return 0;
+  return compare_ascii_nocase(a, b, static_cast<size_t>(width));
 }
 
 // Dates compare by day number, unsigned: an invalid date (0xFFFF) sorts last.

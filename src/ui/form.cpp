@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "ui/key_help.h"
 #include "ui/key_reader.h"
@@ -185,7 +186,7 @@ static int masked_character(char mask, int key) {
       if (key == ' ') return '0';
       return key >= '0' && key <= '9' ? key : -1;
     case '^':
-      return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+      return upper_ascii(key);
     default:
       return key;
   }

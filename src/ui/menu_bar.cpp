@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "ui/key_reader.h"
@@ -209,7 +210,7 @@ static int next_menu_key() {
       key = pending_menu_key;
       pending_menu_key = 0;
     } else {
-      key = upper_key(read_key());
+      key = upper_ascii(read_key());
     }
   }
   return key;

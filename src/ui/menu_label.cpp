@@ -1,5 +1,6 @@
 #include "ui/menu_label.h"
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "ui/screen.h"
 
@@ -64,10 +65,6 @@ int visible_length(const char *text) {
 
 int hot_letter(const char *text) {
   for (const char *p = text; *p; ++p)
-    if (*p == '~') return upper_key((unsigned char)p[1]);
+    if (*p == '~') return upper_ascii((unsigned char)p[1]);
   return 0;
-}
-
-int upper_key(int key) {
-  return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
 }

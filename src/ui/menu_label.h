@@ -13,5 +13,3 @@ int visible_length(const char *text);
 int hot_letter(const char *text);
 // Writes `count` blanks at the cursor in the current attribute.
 void put_blanks(int count);
-// Upper case for the ASCII letters; every other key code as it is.
-int upper_key(int key);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "ui/key_reader.h"
 #include "ui/mouse_zones.h"
@@ -116,7 +117,7 @@ void open_message(int x, int y, const char *text) {
 static int read_yes_no() {
   for (;;) {
     int key = read_key();
-    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    key = upper_ascii(key);
     if (key == KEY_ESC) key = 'N';
     if (key == 'Y' || key == 'N') return key;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
@@ -27,19 +28,6 @@ constexpr int PICK_SCHEME = 2;
 constexpr int PICK_MIN_WIDTH = 17;
 constexpr long PICK_CLICK_PAUSE_MS = 250;
 constexpr int16_t PICK_MAX_ITEMS = INT16_MAX;  // count is 16-bit
-
-static int upper_char(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-// Both names in upper case, compared byte by byte (so "_" sorts after the
-// letters, as it does among upper-case names).
-static int compare_upper(const char *a, const char *b) {
-  for (;; ++a, ++b) {
-    int ca = upper_char((unsigned char)*a);
-    int cb = upper_char((unsigned char)*b);
-    if (ca != cb) return ca - cb;
-    if (ca == 0) return 0;
-  }
-}
 
 static void release_items() {
   PickItem *item = pick.items;
@@ -63,8 +51,8 @@ static void insert_item(PickItem *item) {
     return;
   }
   PickItem *walk = pick.items;
-  while (compare_upper(item->name, walk->name) > 0 && walk->next) walk = walk->next;
-  if (walk->next || compare_upper(item->name, walk->name) <= 0) {
+  while (compare_ascii_nocase(item->name, walk->name) > 0 && walk->next) walk = walk->next;
+  if (walk->next || compare_ascii_nocase(item->name, walk->name) <= 0) {
     item->next = walk;
     item->previous = walk->previous;
     if (walk->previous)
@@ -228,7 +216,7 @@ static int find_letter(int key) {
   for (int step = 1; step < pick.count; ++step) {
     item = item && item->next ? item->next : pick.items;
     index = (index + 1) % pick.count;
-    if (upper_char((unsigned char)item->name[0]) == key) return index;
+    if (upper_ascii((unsigned char)item->name[0]) == key) return index;
   }
   return -1;
 }
@@ -266,7 +254,7 @@ static void take_click() {
 // Runs the key loop; returns the key that ended it (Enter or Esc).
 static int run_keys() {
   for (;;) {
-    int key = upper_key(read_key());
+    int key = upper_ascii(read_key());
     if (pick.click_x != 0) take_click();
     if (shutdown_requested) return KEY_ESC;
     switch (key) {

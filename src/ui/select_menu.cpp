@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "ui/key_reader.h"
@@ -140,7 +141,7 @@ static void move_select(SelectMenu *menu, int index) {
 static bool is_extra_key(const SelectMenu *menu, int key) {
   if (key <= 0 || key > 255) return false;
   for (const char *p = menu->extra_keys; *p; ++p)
-    if (upper_key((unsigned char)*p) == key) return true;
+    if (upper_ascii((unsigned char)*p) == key) return true;
   return false;
 }
 
@@ -160,7 +161,7 @@ int16_t run_select_menu() {
   if (!menu) return 0;
   int count = menu->item_count;
   for (;;) {
-    int key = upper_key(read_key());
+    int key = upper_ascii(read_key());
     if (select_clicked != -1) {
       int index = select_clicked;
       select_clicked = -1;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
 #include "store/record_file.h"
@@ -55,8 +56,6 @@ void print_with_help(const char *text) {
   fprintf(shell_out, "\n%s\n", text);
   print_help();
 }
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A decimal number: an optional sign, digits with at most one point, at least
 // one digit, nothing else.
@@ -303,7 +302,7 @@ int run_line_mode(FILE *in, FILE *out) {
       fprintf(out, "Line Too Long - Ignored (%d Characters At Most)\n", LINE_MODE_LINE_LIMIT);
       continue;
     }
-    for (char *p = line; *p; p++) *p = upper_ascii(*p);
+    upper_ascii(line);
     copy_bounded(command, line, sizeof command);
     if (char *blank = strchr(command, ' ')) *blank = '\0';
     int words = word_count(line);
