@@ -34,7 +34,6 @@ const char *startup_failure = nullptr;
 
 namespace {
 
-const char DISK_WRITE_ERROR[] = "Disk Write Error - Changes Not Saved";
 const char INVALID_DATE[] = "Invalid System Date";
 const char CALENDAR_DAMAGED[] = "Cannot Open Calendar - File Damaged Or Disk Error";
 const char NO_MEMORY[] = "Not Enough Memory To Start";

@@ -18,7 +18,6 @@
 static const char END_OF_DATA[] = "End of Data Entry...";
 static const char SIZE_ERROR[] = "File Size Error";
 static const char OPEN_ERROR[] = "Cannot Open Memo - File In Use Or Disk Error";
-static const char WRITE_ERROR[] = "Disk Write Error - Changes Not Saved";
 
 constexpr int MEMO_SCHEME = 3;
 constexpr int MEMO_TOP = 3, MEMO_BOTTOM = 22;  // 18 text rows inside the frame
@@ -126,7 +125,7 @@ static int save_memo(const char *directory, const char *name, const char *extens
   if (length == 0) {
     if (existed && delete_data_file(directory, name, extension) != 0 &&
         file_last_failure() != OPEN_FAILED_MISSING) {
-      show_alert(0, 10, WRITE_ERROR);
+      show_alert(0, 10, DISK_WRITE_ERROR);
       return 1;
     }
     return 0;
@@ -138,7 +137,7 @@ static int save_memo(const char *directory, const char *name, const char *extens
   snprintf(target, sizeof target, "%s.%s", name, extension);
   int fd = open_data_file(directory, name, "$$$", OPEN_REWRITE);
   if (fd < 0) {
-    show_alert(0, 10, WRITE_ERROR);
+    show_alert(0, 10, DISK_WRITE_ERROR);
     return existed;
   }
   long written = file_write(fd, grid.cells, length);
@@ -147,7 +146,7 @@ static int save_memo(const char *directory, const char *name, const char *extens
   if (written != length || synced != 0 || closed != 0 ||
       file_replace(directory, scratch, target) != 0) {
     delete_data_file(directory, name, "$$$");
-    show_alert(0, 10, WRITE_ERROR);
+    show_alert(0, 10, DISK_WRITE_ERROR);
     return existed;
   }
   return 1;

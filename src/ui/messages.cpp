@@ -13,6 +13,8 @@
 #include "ui/screen.h"
 #include "ui/windows.h"
 
+const char DISK_WRITE_ERROR[] = "Disk Write Error - Changes Not Saved";
+
 constexpr int NOTICE_BUFFER = 84;
 constexpr long FLASH_MS = 2300;
 constexpr long ANSWER_PAUSE_MS = 500;

@@ -2,6 +2,9 @@
 // and the yes/no question.
 #pragma once
 
+// The alert of every screen whose changes could not be written.
+extern const char DISK_WRITE_ERROR[];
+
 void message_box(int x, int y, const char *text, int scheme, const char *title);
 void show_alert(int x, int y, const char *text);
 void show_notice(int x, int y, const char *text);

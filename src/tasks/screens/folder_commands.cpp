@@ -27,7 +27,6 @@
 constexpr int FOLDER_NAME_LENGTH = 8;
 
 static const char DEFAULT_FOLDER[] = "INBASKET";
-static const char WRITE_ERROR[] = "Disk Write Error - Changes Not Saved";
 
 char folder_create_value[9];
 
@@ -55,7 +54,7 @@ static void show_alert_f(const char *format, const char *name) {
 // cannot be written stays open, so nothing in its cache is lost. 0 or -1.
 static int write_back_open_folder(TaskFolder *folder) {
   if (task_folder_flush(folder) == 0) return 0;
-  show_alert(0, 10, WRITE_ERROR);
+  show_alert(0, 10, DISK_WRITE_ERROR);
   return -1;
 }
 
@@ -74,7 +73,7 @@ static void reopen_previous_folder(TaskFolder *folder, const char *previous) {
 static int switch_to_folder(TaskFolder *folder, const char *name) {
   char previous[sizeof folder->name];
   snprintf(previous, sizeof previous, "%s", folder->name);
-  if (task_folder_close(folder) != 0) show_alert(0, 10, WRITE_ERROR);
+  if (task_folder_close(folder) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
   task_folder_set_name(folder, name);
   if (strlen(name) <= FOLDER_NAME_LENGTH && task_folder_open(folder, data_directory, name) == 0) return 0;
   char shown[sizeof folder->name];
