@@ -245,6 +245,11 @@ int keyboard_wait(long timeout_ms) {
   }
 }
 
+int keyboard_input_exhausted() {
+  collect_input();
+  return terminal_input_fd() < 0 && queue_count == 0 && input_length == 0 ? 1 : 0;
+}
+
 int keyboard_read() {
   for (;;) {
     collect_input();

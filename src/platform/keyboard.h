@@ -38,6 +38,9 @@ int keyboard_read();
 // never blocks on input: a virtual clock is advanced by the time-out, a
 // real one waited out, and -1 returns at once.
 int keyboard_wait(long timeout_ms);
+// 1 when no key can ever arrive any more: the memory backend once its
+// queued keys and fed bytes are used up. A terminal can always send more.
+int keyboard_input_exhausted();
 
 // Decoder, usable on its own: feeds terminal bytes, then keys come out of
 // keyboard_read/keyboard_key_waiting. Tests also queue key codes directly.

@@ -244,9 +244,8 @@ void wait_key_or_click() {
     }
     if (mouse_present && mouse_released()) return;
     console_present();
-    // The memory console never blocks: once its queued input is used up
-    // nothing more can arrive, so the wait ends instead of spinning.
-    if (keyboard_wait(-1) == 0 && console_backend() == CONSOLE_MEMORY) return;
+    // A wait for input that can never come would never end.
+    if (keyboard_wait(-1) == 0 && keyboard_input_exhausted()) return;
   }
 }
 

@@ -2,6 +2,7 @@
 // clicks, debounce, F1 and F8, the clock, stop signals.
 #include <gtest/gtest.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -292,6 +293,15 @@ TEST_F(KeyReaderTest, WaitKeyOrClickConsumesTheKey) {
   keyboard_queue_key('n');
   wait_key_or_click();
   EXPECT_EQ(read_key(), 'n');
+}
+
+// With nothing queued the memory console can never deliver a key: the wait
+// ends instead of hanging the test.
+TEST_F(KeyReaderTest, WaitKeyOrClickEndsWhenNoInputCanCome) {
+  alarm(10);
+  wait_key_or_click();
+  alarm(0);
+  EXPECT_FALSE(keyboard_key_waiting());
 }
 
 TEST_F(KeyReaderTest, MouseCursorCalls) {
