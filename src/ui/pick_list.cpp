@@ -36,34 +36,37 @@ static void release_items() {
     delete item;
     item = next;
   }
-  pick.items = nullptr;
+  pick.items = pick.tail = nullptr;
   pick.count = 0;
 }
 
-// Walks from the head while the new name compares greater and the walked
-// item has a successor; the new item goes before the item the walk stopped
-// on, unless that is the tail and the new name is greater. An equal name
-// therefore goes before the one already there.
+// The new item goes before the first item whose name does not compare less,
+// or last when there is none; an equal name therefore goes before the one
+// already there. The directory search delivers names in ascending order, so
+// a name greater than the tail's is appended at once: building such a list
+// costs one comparison a name instead of a walk from the head.
 static void insert_item(PickItem *item) {
   item->previous = item->next = nullptr;
   if (!pick.items) {
-    pick.items = item;
+    pick.items = pick.tail = item;
     return;
   }
+  if (compare_ascii_nocase(item->name, pick.tail->name) > 0) {
+    item->previous = pick.tail;
+    pick.tail->next = item;
+    pick.tail = item;
+    return;
+  }
+  // The tail does not compare less, so the walk ends there at the latest.
   PickItem *walk = pick.items;
   while (compare_ascii_nocase(item->name, walk->name) > 0 && walk->next) walk = walk->next;
-  if (walk->next || compare_ascii_nocase(item->name, walk->name) <= 0) {
-    item->next = walk;
-    item->previous = walk->previous;
-    if (walk->previous)
-      walk->previous->next = item;
-    else
-      pick.items = item;
-    walk->previous = item;
-  } else {
-    item->previous = walk;
-    walk->next = item;
-  }
+  item->next = walk;
+  item->previous = walk->previous;
+  if (walk->previous)
+    walk->previous->next = item;
+  else
+    pick.items = item;
+  walk->previous = item;
 }
 
 // Stores a fetched name (after the filter). 0 when no memory was left.

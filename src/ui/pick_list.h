@@ -26,6 +26,7 @@ struct PickItem {
 // The state of the one list that is open at a time (lists do not nest).
 struct PickList {
   PickItem *items;  // head of the doubly linked list, ascending order
+  PickItem *tail;   // its last item
   int16_t count;
   int16_t current;      // index (from 0) of the highlighted item
   int16_t screen_row;   // window row (from 1) of the highlighted item

@@ -136,6 +136,40 @@ TEST_F(PickListTest, SortsWithoutCaseEqualNamesFirstAndRestoresEverything) {
   EXPECT_EQ(top_window, nullptr);
 }
 
+// Whatever order the names arrive in, they show in ascending order without
+// case, an equal name before those that came earlier. Ascending arrival is
+// the directory search's order; the tail is where its names are added.
+TEST_F(PickListTest, AnyArrivalOrderGivesTheSameSortedList) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> arrive;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"ascending", {"A1", "B2", "C3", "D4", "E5"}, {"A1", "B2", "C3", "D4", "E5"}},
+      {"descending", {"E5", "D4", "C3", "B2", "A1"}, {"A1", "B2", "C3", "D4", "E5"}},
+      {"equal to the tail", {"A1", "B2", "b2", "B2x"}, {"A1", "b2", "B2", "B2x"}},
+      {"equal to the head", {"A1", "B2", "a1"}, {"a1", "A1", "B2"}},
+      {"between", {"A1", "E5", "C3", "B2", "D4"}, {"A1", "B2", "C3", "D4", "E5"}},
+      {"ascending, then one lower", {"B2", "C3", "D4", "A1", "E5"}, {"A1", "B2", "C3", "D4", "E5"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    shots.clear();
+    NameSource source{c.arrive};
+    EXPECT_EQ(pick_names(source, {KEY_F1, KEY_ESC}), "");
+    ASSERT_EQ(shots.size(), 1u);
+    for (size_t k = 0; k < c.shown.size(); ++k) EXPECT_EQ(shots[0].name(1, (int)k), c.shown[k]) << k;
+    // Nothing more: five names fill the first row, the second stays empty.
+    if (c.shown.size() < 5) {
+      EXPECT_EQ(shots[0].name(1, (int)c.shown.size()), "");
+    }
+    EXPECT_EQ(shots[0].name(2, 0), "");
+  }
+  // The last name can be reached and chosen: End goes to the tail.
+  NameSource source{{"A1", "B2", "C3"}};
+  EXPECT_EQ(pick_names(source, {KEY_END, KEY_ENTER}), "C3");
+}
+
 TEST_F(PickListTest, ThirtyOneFoldersPageAndScrollByRows) {
   folders("F", 30);
   folder("f31.tsk");  // listed in upper case like the others

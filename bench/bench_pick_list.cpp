@@ -1,0 +1,99 @@
+// The folder pick list: building and showing a list of N names that arrive
+// in ascending order, as the directory search returns them, then leaving it
+// with Esc. The goal is under 5 ms for 10,000 names. PickFile adds the
+// directory search over as many empty .TSK files.
+//
+// Figures on the development machine, 10,000 names: 273 ms while every name
+// was inserted by a walk from the head (quadratic), 1.0 ms since a name
+// greater than the tail's is appended at once (PickFile: 296 ms, now 7 ms,
+// most of it the directory search).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "ui/pick_list.h"
+#include "ui/screen.h"
+
+namespace {
+
+struct SortedNames {
+  int count;
+  int next;
+};
+
+SortedNames *active = nullptr;
+
+int next_name(char *buffer) {
+  if (active->next >= active->count) return 0;
+  snprintf(buffer, PICK_NAME_SIZE, "F%07d", active->next++);
+  return 1;
+}
+
+int first_name(void *source, char *buffer) {
+  active = static_cast<SortedNames *>(source);
+  active->next = 0;
+  return next_name(buffer);
+}
+
+void start_screen() {
+  console_open(CONSOLE_MEMORY, false);
+  clock_use_virtual(true);
+  keyboard_clear();
+  init_screen(2, 1, 0xB0, 0);
+}
+
+void stop_screen() {
+  shutdown_screen();
+  console_close();
+  clock_use_virtual(false);
+}
+
+void BM_PickListSortedNames(benchmark::State &state) {
+  start_screen();
+  SortedNames names{static_cast<int>(state.range(0)), 0};
+  char result[PICK_NAME_SIZE];
+  for (auto _ : state) {
+    keyboard_queue_key(KEY_ESC);
+    pick_list(&names, result, 10, 7, 63, 8, 12, "Pick A Task Folder", first_name, next_name,
+              nullptr, "PICK_SELECT");
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["names"] = static_cast<double>(names.next);
+  stop_screen();
+}
+BENCHMARK(BM_PickListSortedNames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_PickFile(benchmark::State &state) {
+  char pattern[] = "/tmp/wl_bench_pick_XXXXXX";
+  if (!mkdtemp(pattern)) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  std::string dir = pattern;
+  for (int i = 0; i < state.range(0); ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/F%07d.TSK", i);
+    std::ofstream(dir + name).flush();
+  }
+  start_screen();
+  char result[PICK_NAME_SIZE];
+  for (auto _ : state) {
+    keyboard_queue_key(KEY_ESC);
+    pick_file(dir.c_str(), "*.TSK", "Pick A Task Folder", result, "PICK_SELECT");
+    benchmark::DoNotOptimize(result);
+  }
+  stop_screen();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PickFile)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
