@@ -28,18 +28,16 @@ struct SortedNames {
   int next;
 };
 
-SortedNames *active = nullptr;
-
-int next_name(char *buffer) {
-  if (active->next >= active->count) return 0;
-  snprintf(buffer, PICK_NAME_SIZE, "F%07d", active->next++);
+int next_name(void *source, char *buffer) {
+  SortedNames *names = static_cast<SortedNames *>(source);
+  if (names->next >= names->count) return 0;
+  snprintf(buffer, PICK_NAME_SIZE, "F%07d", names->next++);
   return 1;
 }
 
 int first_name(void *source, char *buffer) {
-  active = static_cast<SortedNames *>(source);
-  active->next = 0;
-  return next_name(buffer);
+  static_cast<SortedNames *>(source)->next = 0;
+  return next_name(source, buffer);
 }
 
 void start_screen() {

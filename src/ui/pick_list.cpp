@@ -340,7 +340,7 @@ void pick_list(void *source, char *result, int left, int top, int width, int hei
   // names read so far.
   if (add_item(buffer, item_filter)) {
     memset(buffer, 0, sizeof buffer);
-    while (pick.count < PICK_MAX_ITEMS && next_item && next_item(buffer)) {
+    while (pick.count < PICK_MAX_ITEMS && next_item && next_item(source, buffer)) {
       if (!add_item(buffer, item_filter)) break;
       memset(buffer, 0, sizeof buffer);
     }
@@ -361,18 +361,19 @@ void pick_list(void *source, char *result, int left, int top, int width, int hei
   current_help_id = pick.saved_help_id;
 }
 
-// The directory search shared by pick_file's two callbacks; valid only while
-// the list is built.
+// The directory search of pick_file: what to look for, and the names found,
+// handed out one by one.
 struct FileSearch {
   const char *directory;
   const char *pattern;
+  std::vector<std::string> found;
+  size_t next;
 };
-static std::vector<std::string> found_files;
-static size_t next_found = 0;
 
-static int deliver_file(char *buffer) {
-  if (next_found >= found_files.size()) return 0;
-  const std::string &name = found_files[next_found++];
+static int next_file(void *source, char *buffer) {
+  FileSearch *search = (FileSearch *)source;
+  if (search->next >= search->found.size()) return 0;
+  const std::string &name = search->found[search->next++];
   size_t length = name.size() < PICK_NAME_SIZE - 1 ? name.size() : PICK_NAME_SIZE - 1;
   memcpy(buffer, name.data(), length);
   buffer[length] = 0;
@@ -380,13 +381,11 @@ static int deliver_file(char *buffer) {
 }
 
 static int first_file(void *source, char *buffer) {
-  const FileSearch *search = (const FileSearch *)source;
-  found_files = find_files(search->directory, search->pattern);
-  next_found = 0;
-  return deliver_file(buffer);
+  FileSearch *search = (FileSearch *)source;
+  search->found = find_files(search->directory, search->pattern);
+  search->next = 0;
+  return next_file(source, buffer);
 }
-
-static int next_file(char *buffer) { return deliver_file(buffer); }
 
 static void base_name_only(char *buffer) {
   char *dot = strchr(buffer, '.');
@@ -397,10 +396,8 @@ void pick_file(const char *directory, const char *pattern, const char *title, ch
                const char *help_id) {
   // The search path must fit a composed path; one that does not finds nothing.
   char path[PATH_BUFFER_SIZE];
-  FileSearch search = {directory, pattern};
-  if (build_path(path, directory, "/", pattern, nullptr) != 0) found_files.clear();
-  pick_list(&search, result, 10, 7, 63, 8, 12, title,
-            path[0] ? first_file : nullptr, next_file, base_name_only, help_id);
-  found_files.clear();
-  next_found = 0;
+  FileSearch search = {directory, pattern, {}, 0};
+  bool fits = build_path(path, directory, "/", pattern, nullptr) == 0;
+  pick_list(&search, result, 10, 7, 63, 8, 12, title, fits ? first_file : nullptr, next_file,
+            base_name_only, help_id);
 }

@@ -10,10 +10,11 @@
 constexpr int PICK_NAME_SIZE = 30;
 
 // Fills buffer with the first name and returns non-zero, or returns 0 when
-// there is no name at all. `source` is the caller's value, passed through.
+// there is no name at all. `source` is the caller's value, passed through to
+// both callbacks: the state of the caller's search travels in it.
 typedef int (*PickFirstItem)(void *source, char *buffer);
 // Fills buffer with the next name and returns non-zero, or 0 when done.
-typedef int (*PickNextItem)(char *buffer);
+typedef int (*PickNextItem)(void *source, char *buffer);
 // Edits a fetched name in place before it is stored (may be null).
 typedef void (*PickItemFilter)(char *buffer);
 

@@ -50,16 +50,15 @@ struct NameSource {
   std::vector<std::string> names;
   size_t next = 0;
 };
-NameSource *active_source = nullptr;
-int next_name(char *buffer) {
-  if (active_source->next >= active_source->names.size()) return 0;
-  strcpy(buffer, active_source->names[active_source->next++].c_str());
+int next_name(void *source, char *buffer) {
+  NameSource *names = (NameSource *)source;
+  if (names->next >= names->names.size()) return 0;
+  strcpy(buffer, names->names[names->next++].c_str());
   return 1;
 }
 int first_name(void *source, char *buffer) {
-  active_source = (NameSource *)source;
-  active_source->next = 0;
-  return next_name(buffer);
+  ((NameSource *)source)->next = 0;
+  return next_name(source, buffer);
 }
 
 // The selection bar and the other names of scheme 2 in colour.
