@@ -4,7 +4,9 @@
 #include "app/pending_commands.h"
 #include "app/startup.h"
 #include "platform/keyboard.h"
+#include "tasks/screens/edit_defaults.h"
 #include "tasks/screens/folder_commands.h"
+#include "tasks/screens/task_browser.h"
 #include "tasks/screens/quit_command.h"
 
 namespace {
@@ -21,8 +23,8 @@ void delete_folder_command(int column, int row) { note_switch(delete_folder(&app
 const MenuItem tasks_items[] = {
     {"~Select", "PICK_SELECT", select_folder_command},
     {"~Create", "FILE_CREATE", create_folder_command},
-    {"~View", "MAIN_BROWSE", pending_run_task_browser},
-    {"~Defaults", "MAIN_DEFAULT", pending_edit_defaults},
+    {"~View", "MAIN_BROWSE", run_task_browser},
+    {"~Defaults", "MAIN_DEFAULT", edit_defaults},
     {"D~elete", "FILE_DELETE", delete_folder_command},
     {"~Import", "FILE_IMPORT", pending_import_command},
     {"E~xport", "FILE_EXPORT", pending_export_command},

@@ -4,15 +4,8 @@
 
 #include "ui/messages.h"
 
-// "Not Available" in the border, the command's name inside.
-static void not_available(const char *what) {
-  char text[80];
-  snprintf(text, sizeof text, "Not Available~%s Is Not Available In This Version Yet", what);
-  show_notice(0, 10, text);
-}
+static void not_available(const char *what) { show_not_available(what); }
 
-void pending_run_task_browser(int, int) { not_available("View Tasks"); }
-void pending_edit_defaults(int, int) { not_available("Task Defaults"); }
 void pending_import_command(int, int) { not_available("Import"); }
 void pending_export_command(int, int) { not_available("Export"); }
 void pending_reindex_folder(int, int) { not_available("Folder Re-Index"); }
@@ -38,8 +31,6 @@ void pending_setup_dialing(int, int) { not_available("Dialing Prefix Setup"); }
 
 // Every stand-in above, for is_pending_command.
 static void (*const PENDING_COMMANDS[])(int, int) = {
-    pending_run_task_browser,
-    pending_edit_defaults,
     pending_import_command,
     pending_export_command,
     pending_reindex_folder,

@@ -4,8 +4,6 @@
 #pragma once
 
 // Tasks menu.
-void pending_run_task_browser(int column, int row);
-void pending_edit_defaults(int column, int row);
 void pending_import_command(int column, int row);
 void pending_export_command(int column, int row);
 void pending_reindex_folder(int column, int row);

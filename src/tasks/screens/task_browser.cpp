@@ -1,0 +1,694 @@
+// The task browser. It keeps only the highlighted task (current_task) and
+// walks the folder's lists through the record cache one record per step;
+// jumps to the end, bulk commands and searches use the in-memory index of
+// the lists, so that none of them walks a folder of 30,000 tasks on disk.
+// Every action ends by writing the folder back, and a failed write says so.
+#include "tasks/screens/task_browser.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/config_files.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "store/dates.h"
+#include "store/file_names.h"
+#include "store/text_helpers.h"
+#include "tasks/screens/task_editing.h"
+#include "tasks/screens/task_lines.h"
+#include "tasks/task_fields.h"
+#include "ui/form.h"
+#include "ui/key_reader.h"
+#include "ui/menu_bar.h"
+#include "ui/messages.h"
+#include "ui/key_help.h"
+#include "ui/mouse_zones.h"
+#include "ui/screen.h"
+#include "ui/windows.h"
+#include "ui/select_menu.h"
+
+char search_string[41] = "                                        ";
+char browser_dial_number[51];
+
+static const char *browser_saved_help = nullptr;
+
+static int shown_order() {
+  int k = config.default_sort_order;
+  return k >= 0 && k < SORT_ORDER_COUNT ? k : SORT_PRIORITY;
+}
+static int shown_format() {
+  int f = config.default_display_format;
+  return f >= 0 && f < DISPLAY_FORMAT_COUNT ? f : FORMAT_DESCRIPTION;
+}
+
+static void publish_dial_number(const TaskRecord *task) {
+  snprintf(browser_dial_number, sizeof browser_dial_number, "%.49s", task ? task->description : "");
+}
+
+static void draw_row(int row, const TaskRecord *task, int highlighted) {
+  draw_task_line(row, task, highlighted, shown_format());
+  if (highlighted) publish_dial_number(task);
+}
+
+static void draw_current(TaskBrowser *b, int highlighted) { draw_row(b->row, &current_task, highlighted); }
+
+// Makes record r the highlighted task. False when it cannot be read.
+static bool make_current(int r) { return r > 0 && read_task(r, &current_task) != -1; }
+
+// Draws from task `start` on list row `row` downwards, highlighting row
+// `highlight`; rows past the list's end are cleared.
+static void draw_from(int start, int row, int highlight) {
+  int keep = current_record;
+  TaskRecord walk;
+  int r = start;
+  for (; row <= LIST_ROWS && r > 0; ++row) {
+    if (read_task(r, &walk) == -1) break;
+    draw_row(row, &walk, row == highlight);
+    r = walk.next_link[shown_order()];
+  }
+  if (row <= LIST_ROWS) clear_list_rows(row);
+  current_record = keep;
+}
+
+int repaint_list(TaskBrowser *) {
+  int k = shown_order();
+  int keep = current_record;
+  int start = current_record, steps = 0;
+  TaskRecord walk = current_task;
+  while (steps < 10 && walk.prev_link[k] > 0) {
+    int p = walk.prev_link[k];
+    if (read_task(p, &walk) == -1) break;
+    start = p;
+    ++steps;
+  }
+  current_record = keep;
+  clear_list_rows(1);
+  draw_from(start, 1, steps + 1);
+  return steps + 1;
+}
+
+// Redraws rows 1..15 keeping the highlight on its row.
+static void repaint_in_place(TaskBrowser *b) {
+  if (b->row == 0) return;
+  int k = shown_order();
+  int keep = current_record;
+  int start = current_record;
+  TaskRecord walk = current_task;
+  for (int i = 1; i < b->row && walk.prev_link[k] > 0; ++i) {
+    start = walk.prev_link[k];
+    if (read_task(start, &walk) == -1) break;
+  }
+  current_record = keep;
+  draw_from(start, 1, b->row);
+}
+
+// The first task of the current order becomes current; d is 0 when none.
+static void go_first(TaskBrowser *b) {
+  TaskRecord header;
+  int first = read_task(0, &header) == -1 ? 0 : header.next_link[shown_order()];
+  if (make_current(first)) {
+    b->row = repaint_list(b);
+    return;
+  }
+  if (read_task(0, &current_task) == -1) init_header_record(&current_task);
+  current_record = 0;
+  b->row = 0;
+  clear_list_rows(1);
+  publish_dial_number(nullptr);
+}
+
+// --- Moving ---------------------------------------------------------------
+
+static void key_up(TaskBrowser *b) {
+  int p = current_task.prev_link[shown_order()];
+  if (p <= 0) return double_beep();
+  draw_current(b, 0);
+  if (!make_current(p)) return;
+  if (b->row == 1) con_scroll(1, 1 + LIST_SCREEN_ROW, 80, LIST_ROWS + LIST_SCREEN_ROW, -1, scheme_attr(4));
+  else --b->row;
+  draw_current(b, 1);
+}
+
+static void key_down(TaskBrowser *b) {
+  int n = current_task.next_link[shown_order()];
+  if (n <= 0) return double_beep();
+  draw_current(b, 0);
+  if (!make_current(n)) return;
+  if (b->row == LIST_ROWS) {
+    mouse_hide();
+    con_scroll(1, 1 + LIST_SCREEN_ROW, 80, LIST_ROWS + LIST_SCREEN_ROW, 1, scheme_attr(4));
+    mouse_show();
+  } else {
+    ++b->row;
+  }
+  draw_current(b, 1);
+}
+
+static void step(int count, bool forward) {
+  int k = shown_order();
+  for (int i = 0; i < count; ++i) {
+    int r = forward ? current_task.next_link[k] : current_task.prev_link[k];
+    if (!make_current(r)) break;
+  }
+}
+
+static void key_page_up(TaskBrowser *b) {
+  step(14, false);
+  b->row = repaint_list(b);
+}
+static void key_page_down(TaskBrowser *b) {
+  step(14, true);
+  b->row = repaint_list(b);
+}
+static void key_home(TaskBrowser *b) { go_first(b); }
+
+static void key_end(TaskBrowser *b) {
+  int last = sort_index_last(&b->index, shown_order());
+  if (last == 0) {  // no usable index: walk
+    uint32_t steps = record_file_slot_count(open_folder_file);
+    while (current_task.next_link[shown_order()] > 0 && steps-- > 0 &&
+           make_current(current_task.next_link[shown_order()])) {
+    }
+  } else {
+    make_current(last);
+  }
+  b->row = repaint_list(b);
+}
+
+// --- Editing --------------------------------------------------------------
+
+static void key_enter(TaskBrowser *b) {
+  int resort = 0;
+  if (modify_task(&b->index, shown_order(), &resort)) sort_index_note(&b->index, &current_task, current_record);
+  if (resort) b->row = repaint_list(b);
+  draw_current(b, 1);
+}
+
+static void add(TaskBrowser *b, int clone) {
+  if (!add_task(&b->index, clone)) return;
+  show_task_count();
+  b->row = repaint_list(b);
+}
+static void key_insert(TaskBrowser *b) { add(b, 0); }
+static void key_clone(TaskBrowser *b) { add(b, b->row == 0 ? 0 : 1); }
+
+static void write_current(TaskBrowser *b) {
+  if (write_task(current_record, &current_task) == -1) show_write_error();
+  sort_index_note(&b->index, &current_task, current_record);
+}
+
+static void toggle_tag(TaskRecord *task) {
+  task->flags = static_cast<unsigned char>((task->flags ^ TASK_TAGGED) & ~TASK_NEW);
+}
+
+static void key_tag(TaskBrowser *b) {
+  toggle_tag(&current_task);
+  write_current(b);
+  draw_current(b, 1);
+}
+
+static void key_memo(TaskBrowser *b) {
+  edit_task_memo();
+  write_current(b);
+  draw_current(b, 1);
+}
+
+static void key_delete(TaskBrowser *b) {
+  if (!ask_yes_no(20, 14, "Delete This Entry")) return;
+  int k = shown_order();
+  int r = current_record;
+  TaskRecord doomed = current_task;
+  delete_task_memo();
+  int next = doomed.next_link[k], before = doomed.prev_link[k];
+  bool ok = sort_index_unlink_all(&b->index, &doomed, r) == 0;
+  if (record_file_delete(open_folder_file, static_cast<uint16_t>(r)) != 1) ok = false;
+  folder_header.task_count = static_cast<int16_t>(folder_header.task_count - 1);
+  if (record_file_write_header(open_folder_file) != 0) ok = false;
+  if (next > 0 && make_current(next)) {
+    con_movetext(1, b->row + LIST_SCREEN_ROW + 1, 80, LIST_ROWS + LIST_SCREEN_ROW, 1, b->row + LIST_SCREEN_ROW);
+    draw_from(next, b->row, b->row);
+  } else if (before > 0 && make_current(before)) {
+    if (b->row == 1) {
+      b->row = repaint_list(b);
+    } else {
+      clear_list_rows(b->row);
+      --b->row;
+      draw_current(b, 1);
+    }
+  } else {
+    go_first(b);
+  }
+  show_task_count();
+  if (!ok) show_write_error();
+}
+
+// --- Bulk commands over every task, in file order -------------------------
+
+// Calls `change` on every live task; writes those it reports changed.
+template <typename Change>
+static bool each_task(TaskBrowser *b, Change change) {
+  bool ok = true;
+  uint32_t slots = record_file_slot_count(open_folder_file);
+  for (uint32_t r = 1; r < slots; ++r) {
+    TaskRecord task;
+    int flag = record_file_read(open_folder_file, static_cast<uint16_t>(r), &task);
+    if (flag == -1) {
+      ok = false;
+      continue;
+    }
+    if (!(flag & RECORD_IN_USE) || !change(&task)) continue;
+    if (record_file_write(open_folder_file, static_cast<uint16_t>(r), &task, KEEP_FLAG) == -1) ok = false;
+    sort_index_note(&b->index, &task, static_cast<int>(r));
+  }
+  if (current_record > 0) read_task(current_record, &current_task);
+  if (!ok) show_write_error();
+  repaint_in_place(b);
+  return ok;
+}
+
+static void key_tag_all(TaskBrowser *b) {
+  each_task(b, [](TaskRecord *t) {
+    t->flags = static_cast<unsigned char>((t->flags | TASK_TAGGED) & ~TASK_NEW);
+    return true;
+  });
+}
+static void key_untag_all(TaskBrowser *b) {
+  each_task(b, [](TaskRecord *t) {
+    t->flags = static_cast<unsigned char>(t->flags & ~(TASK_TAGGED | TASK_NEW));
+    return true;
+  });
+}
+static void key_acknowledge_all(TaskBrowser *b) {
+  each_task(b, [](TaskRecord *t) {
+    t->flags = static_cast<unsigned char>(t->flags & ~TASK_NEW);
+    return true;
+  });
+}
+static void key_close_tagged(TaskBrowser *b) {
+  each_task(b, [](TaskRecord *t) {
+    if (!(t->flags & TASK_TAGGED) || is_valid_date(t->date_completed)) return false;
+    memcpy(t->date_completed, today, sizeof t->date_completed);
+    return true;
+  });
+}
+
+// Deletes the memo files of the folder whose numbers are in `numbers`,
+// looking at the directory once instead of once per task.
+static void delete_memos_of(const std::vector<uint32_t> &numbers) {
+  std::string pattern = std::string(folder_header.folder_code, 3) + "*.MMO";
+  std::vector<std::string> present = find_files(data_directory, pattern.c_str());
+  if (present.empty()) return;
+  for (uint32_t number : numbers) {
+    std::string name = memo_file_name(folder_header.folder_code, number);
+    for (const std::string &found : present)
+      if (compare_nocase(found.substr(0, found.find('.')).c_str(), name.c_str()) == 0)
+        delete_data_file(data_directory, name.c_str(), "MMO");
+  }
+}
+
+static void delete_tagged(TaskBrowser *b) {
+  bool shown = folder_header.task_count > 0;
+  if (shown) {
+    open_message(0, 10, "Deleting Tagged Tasks");
+    clock_delay_ms(1000);
+  }
+  std::vector<int> doomed;
+  std::vector<uint32_t> numbers;
+  uint32_t slots = record_file_slot_count(open_folder_file);
+  bool ok = true;
+  for (uint32_t r = 1; r < slots; ++r) {
+    TaskRecord task;
+    int flag = record_file_read(open_folder_file, static_cast<uint16_t>(r), &task);
+    if (flag == -1) ok = false;
+    if (flag == -1 || !(flag & RECORD_IN_USE) || !(task.flags & TASK_TAGGED)) continue;
+    doomed.push_back(static_cast<int>(r));
+    numbers.push_back(task.task_number);
+  }
+  if (!numbers.empty()) delete_memos_of(numbers);
+  if (sort_index_remove_many(&b->index, doomed) != 0) ok = false;
+  folder_header.task_count = static_cast<int16_t>(folder_header.task_count - static_cast<int>(doomed.size()));
+  if (shown) close_window();
+  go_first(b);
+  if (record_file_write_header(open_folder_file) != 0) ok = false;
+  show_task_count();
+  if (!ok) show_write_error();
+}
+
+static void key_delete_tagged(TaskBrowser *b) {
+  if (ask_yes_no(20, 14, "Delete Tagged Tasks")) delete_tagged(b);
+}
+
+// --- Searching --------------------------------------------------------------
+
+static char search_value[41];
+
+static FormField search_fields[] = {
+    {3, 3, 1, search_value, "Search for: [^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^]", "fhelp1", nullptr, nullptr,
+     nullptr, nullptr, -1, -1, FIELD_STAY, FIELD_STAY, nullptr, 0},
+    {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0},
+};
+static FormScreen search_form = {7, 64, 10, 14, "Search String Input", 2, 1, nullptr, nullptr, search_fields,
+                                 nullptr, nullptr};
+
+// The first task from record `from` on in the current order that matches
+// the search string: 0 when none. The index's copies are searched, and the
+// record itself confirms the match.
+static int find_from(TaskBrowser *b, int from) {
+  char wanted[sizeof search_string];
+  snprintf(wanted, sizeof wanted, "%s", search_string);
+  trim_right(wanted);
+  int k = shown_order();
+  uint32_t steps = record_file_slot_count(open_folder_file);
+  for (int r = from; r > 0 && steps-- > 0;) {
+    TaskRecord task;
+    const TaskRecord *seen = &task;
+    if (b->index.usable) {
+      seen = &b->index.keys[static_cast<size_t>(r)];
+    } else if (record_file_read(open_folder_file, static_cast<uint16_t>(r), &task) == -1) {
+      return 0;
+    }
+    if (task_matches(seen, wanted)) return r;
+    r = seen->next_link[k];
+  }
+  return 0;
+}
+
+static void show_match(TaskBrowser *b, int r) {
+  if (r == 0 || !make_current(r)) {
+    show_alert(0, 10, "No Match Found");
+    return;
+  }
+  b->row = repaint_list(b);
+}
+
+static void key_new_search(TaskBrowser *b) {
+  char saved[sizeof search_string];
+  memcpy(saved, search_string, sizeof saved);
+  int saved_key_help = key_help_mode;
+  set_key_help(KEY_HELP_SIMPLE_FORM);
+  memcpy(search_value, search_string, sizeof search_value);
+  int key = run_form(&search_form, 0);
+  char typed[sizeof search_value];
+  memcpy(typed, search_value, sizeof typed);
+  trim_right(typed);
+  set_key_help(saved_key_help);
+  if (key == KEY_ESC || typed[0] == '\0') {
+    show_alert(0, 10, "Find Canceled");
+    memcpy(search_string, saved, sizeof search_string);
+    return;
+  }
+  memcpy(search_string, search_value, sizeof search_string);
+  TaskRecord header;
+  int first = read_task(0, &header) == -1 ? 0 : header.next_link[shown_order()];
+  int found = find_from(b, first);
+  if (found == 0 || !make_current(found)) {
+    show_alert(0, 10, "No Match Found");
+    return;
+  }
+  b->row = repaint_list(b);
+  flash_message(0, 10, "F5 Repeats Search");
+}
+
+static void key_repeat_search(TaskBrowser *b) {
+  char wanted[sizeof search_string];
+  snprintf(wanted, sizeof wanted, "%s", search_string);
+  trim_right(wanted);
+  if (wanted[0] == '\0') {
+    show_alert(0, 10, "No Search String");
+    b->row = repaint_list(b);
+    return;
+  }
+  show_match(b, find_from(b, current_task.next_link[shown_order()]));
+}
+
+// --- Sort order, format, reports --------------------------------------------
+
+static void key_sort(TaskBrowser *b) {
+  // The used hot letters are given in both cases: a select menu matches
+  // letters in upper case, so "Department" must not take the "p" of Priority.
+  std::string items = "~Priority   ^shelp1|~Name^shelp1|~Task^shelp1|~Date^shelp1|D~eadline^shelp1|";
+  items += hotkey_label("", "PNTDEApntdea", "^shelp1|St~art Date^shelp1");
+  open_select_menu(items.c_str(), 30, 8, shown_order() + 1, "");
+  set_window_title("Pick Sort");
+  int choice = run_select_menu();
+  close_select_menu();
+  if (choice < 1 || choice > SORT_ORDER_COUNT) return;
+  config.default_sort_order = static_cast<int16_t>(choice - 1);
+  go_first(b);
+}
+
+static void key_format(TaskBrowser *b) {
+  std::string items = "~Deadline^qhelp2|";
+  items += hotkey_label("", "DEHdeh", "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
+  open_select_menu(items.c_str(), 30, 8, shown_format() + 1, "");
+  set_window_title("Pick Format");
+  int choice = run_select_menu();
+  close_select_menu();
+  if (choice < 1 || choice > DISPLAY_FORMAT_COUNT || choice - 1 == shown_format()) return;
+  config.default_display_format = static_cast<int16_t>(choice - 1);
+  draw_list_headings(shown_format());
+  repaint_in_place(b);
+}
+
+static void key_report(TaskBrowser *) {
+  static const char *const REPORTS[] = {"Critical Dates Report", "Hours Worked Report", "Brief Description Report",
+                                        "Abbreviated Report", "Full Page Report"};
+  open_select_menu(" ~Critical Dates Report ^RPT_BRIEF1| ~Hours Worked Report   ^RPT_BRIEF2| ~Brief Desc. Report "
+                   "   ^RPT_BRIEF3| ~Abbreviated Report    ^RPT_ABB| ~Full Page Work Orders ^RPT_FULLPAGE",
+                   30, 8, 1, "");
+  set_window_title("Report Format");
+  int choice = run_select_menu();
+  close_select_menu();
+  if (choice < 1 || choice > 5) {
+    show_alert(0, 10, "Report Canceled");
+    return;
+  }
+  show_not_available(REPORTS[choice - 1]);
+}
+
+static void key_copy(TaskBrowser *) { show_not_available("Copy To Folder"); }
+static void key_move(TaskBrowser *) { show_not_available("Move To Folder"); }
+static void key_export(TaskBrowser *) { show_not_available("Export"); }
+static void key_import(TaskBrowser *) { show_not_available("Import"); }
+
+// --- Auxiliary keys window ---------------------------------------------------
+
+struct AuxLine {
+  int row;
+  const char *text;
+  int code;
+};
+static const AuxLine AUX_LINES[] = {
+    {3, "S  - Select a new Sorting Order", 19},         {4, "F  - Select a new Edit Window Format", 6},
+    {5, "L  - Clone the Highlighted Task", 12},         {6, "I  - Import Tasks from .EXP file", 9},
+    {7, "X  - Export Tagged Tasks to .EXP file", 24},   {8, "O  - Copy Tagged Tasks to Another Folder", 15},
+    {9, "V  - Move Tagged Tasks to Another Folder", 22}, {10, "P  - Print Report", 16},
+    {11, "T  - Tag all Tasks", 20},                     {12, "U  - Untag all Tagged Tasks", 21},
+    {13, "C  - Close all Tagged Tasks", 3},             {14, "Y  - Delete all Tagged Tasks", 25},
+    {15, "Z  - Acknowledge all New Tasks", 26},         {16, "F5 - Search for String Match", KEY_CTRL_F5},
+};
+
+static int aux_code_of(int key) {
+  if (key == KEY_F5) return KEY_CTRL_F5;
+  if (key >= 'a' && key <= 'z') key -= 32;
+  int code = key >= 'A' && key <= 'Z' ? key - 64 : key;
+  for (const AuxLine &line : AUX_LINES)
+    if (line.code == code) return code;
+  return 0;
+}
+
+int show_aux_keys() {
+  if (open_window(9, 4, 70, 21, 1, 1) != 0) return 0;
+  set_window_title(" Auxiliary Keystroke Functions ");
+  set_key_help(KEY_HELP_AUX);
+  for (const AuxLine &line : AUX_LINES) {
+    std::string text = line.text;
+    size_t blank = text.find(' ');
+    con_gotoxy(8, line.row);
+    con_textattr(scheme_attr(4));
+    con_cputs(text.substr(0, blank).c_str());
+    con_textattr(scheme_attr(5));
+    con_cputs(text.substr(blank).c_str());
+    add_window_zone(7, line.row - 1, 7 + static_cast<int>(text.size()), line.row - 1, repeat_zone_key, "",
+                    line.code);
+  }
+  int key = read_key();
+  close_window();
+  return key == MOUSE_WINDOW_ZONE ? 0 : aux_code_of(key);
+}
+
+// --- Keys -------------------------------------------------------------------
+
+enum KeyNeeds {
+  ANY_TIME,        // acts also in an empty folder
+  NEEDS_ROW,       // nothing when no task is highlighted
+  NEEDS_RECORD,    // nothing when the current record is the header record
+  BEEP_WHEN_EMPTY  // beeps when no task is highlighted
+};
+
+struct BrowserKey {
+  int code;
+  KeyNeeds needs;
+  void (*action)(TaskBrowser *b);
+};
+
+static const BrowserKey BROWSER_KEYS[] = {
+    {KEY_UP, NEEDS_ROW, key_up},
+    {KEY_DOWN, NEEDS_ROW, key_down},
+    {KEY_PGUP, NEEDS_ROW, key_page_up},
+    {KEY_PGDN, NEEDS_ROW, key_page_down},
+    {KEY_HOME, NEEDS_ROW, key_home},
+    {KEY_END, NEEDS_ROW, key_end},
+    {KEY_ENTER, NEEDS_ROW, key_enter},
+    {KEY_INS, ANY_TIME, key_insert},
+    {'+', ANY_TIME, key_insert},
+    {12, ANY_TIME, key_clone},
+    {KEY_DEL, NEEDS_RECORD, key_delete},
+    {'-', NEEDS_RECORD, key_delete},
+    {'T', NEEDS_RECORD, key_tag},
+    {'t', NEEDS_RECORD, key_tag},
+    {KEY_F10, NEEDS_RECORD, key_memo},
+    {KEY_CTRL_F5, ANY_TIME, key_new_search},
+    {KEY_F5, BEEP_WHEN_EMPTY, key_repeat_search},
+    {19, NEEDS_ROW, key_sort},
+    {6, NEEDS_RECORD, key_format},
+    {3, BEEP_WHEN_EMPTY, key_close_tagged},
+    {20, BEEP_WHEN_EMPTY, key_tag_all},
+    {21, BEEP_WHEN_EMPTY, key_untag_all},
+    {26, BEEP_WHEN_EMPTY, key_acknowledge_all},
+    {25, BEEP_WHEN_EMPTY, key_delete_tagged},
+    {15, BEEP_WHEN_EMPTY, key_copy},
+    {22, BEEP_WHEN_EMPTY, key_move},
+    {24, BEEP_WHEN_EMPTY, key_export},
+    {9, ANY_TIME, key_import},  // Tab sends the same code
+    {16, BEEP_WHEN_EMPTY, key_report},
+};
+
+// Alt-keys of the menu bar: queued for the bar, and the browser ends.
+static const int MENU_KEYS[] = {KEY_ALT_T, KEY_ALT_P, KEY_ALT_R, KEY_ALT_S, KEY_ALT_I, KEY_ALT_Q};
+// Keys that do nothing (clicks are handled after the key is read).
+static const int QUIET_KEYS[] = {0, MOUSE_WINDOW_ZONE, MOUSE_BAR_ZONE, MOUSE_KEY_HELP_ZONE, MOUSE_MISS};
+
+template <typename List>
+static bool listed(const List &list, int key) {
+  for (int k : list)
+    if (k == key) return true;
+  return false;
+}
+
+static void act_on_key(TaskBrowser *b, int key) {
+  for (const BrowserKey &entry : BROWSER_KEYS) {
+    if (entry.code != key) continue;
+    if (entry.needs == NEEDS_ROW && b->row == 0) return;
+    if (entry.needs == NEEDS_RECORD && current_record == 0) return;
+    if (entry.needs == BEEP_WHEN_EMPTY && b->row == 0) return double_beep();
+    entry.action(b);
+    return;
+  }
+  if (!listed(QUIET_KEYS, key)) double_beep();
+}
+
+// --- Mouse on the list --------------------------------------------------------
+
+static TaskBrowser *clicked_browser = nullptr;
+
+static void list_clicked(const char *, int x, int y, int) {
+  if (!clicked_browser) return;
+  clicked_browser->click_column = x + 1;
+  clicked_browser->click_row = y + 1;
+}
+
+static void tag_if_first_columns(TaskBrowser *b, int column) {
+  if (column < 1 || column > 5) return;
+  toggle_tag(&current_task);
+  write_current(b);
+}
+
+static void act_on_click(TaskBrowser *b) {
+  int r = b->click_row, c = b->click_column;
+  b->click_row = 0;
+  if (r < 1 || r > LIST_ROWS || b->row == 0) return;
+  int k = shown_order();
+  if (r == b->row) return key_enter(b);
+  if (r < b->row) {
+    draw_current(b, 0);
+    step(b->row - r, false);
+    b->row = r;
+  } else {
+    int keep = current_record;
+    TaskRecord walk = current_task;
+    int target = current_record;
+    for (int i = b->row; i < r; ++i) {
+      target = walk.next_link[k];
+      if (target <= 0 || read_task(target, &walk) == -1) {
+        current_record = keep;
+        return double_beep();
+      }
+    }
+    current_record = keep;
+    draw_current(b, 0);
+    make_current(target);
+    b->row = r;
+  }
+  tag_if_first_columns(b, c);
+  draw_current(b, 1);
+}
+
+// --- Opening, the loop, leaving -------------------------------------------------
+
+static bool open_browser(TaskBrowser *b) {
+  browser_saved_help = current_help_id;
+  current_help_id = "TSKSCR";
+  set_key_help(KEY_HELP_BROWSER);
+  set_frame_style(0);
+  set_explode(1);
+  int status = open_window(1, 6, 80, 24, 1, 1);
+  set_explode(0);
+  set_frame_style(1);
+  if (status != 0) return false;
+  clicked_browser = b;
+  add_window_zone(0, 0, 79, LIST_ROWS - 1, list_clicked, "", 0);
+  inset_window(0, 3);
+  draw_list_headings(shown_format());
+  show_task_count();
+  if (sort_index_build(&b->index) != 0) b->index.usable = 0;
+  go_first(b);
+  return true;
+}
+
+static void close_browser() {
+  publish_dial_number(nullptr);
+  browser_dial_number[0] = '\0';
+  clicked_browser = nullptr;
+  close_window();
+  current_help_id = browser_saved_help;
+  set_key_help(KEY_HELP_MENU);
+}
+
+// Writes the folder back after an action; a failed write says so once.
+static void write_back_folder() {
+  if (record_file_write_back(open_folder_file) != 0) show_write_error();
+}
+
+void run_task_browser(int, int) {
+  if (!open_folder_file) return;
+  TaskBrowser browser;
+  if (!open_browser(&browser)) return;
+  for (;;) {
+    int key = read_key();
+    if (key == KEY_ESC || shutdown_requested) break;
+    if (listed(MENU_KEYS, key)) {
+      pending_menu_key = static_cast<unsigned char>(key);
+      break;
+    }
+    if (key == 11) {
+      key = show_aux_keys();
+      set_key_help(KEY_HELP_BROWSER);
+    }
+    act_on_key(&browser, key);
+    if (browser.click_row) act_on_click(&browser);
+    write_back_folder();
+  }
+  close_browser();
+}

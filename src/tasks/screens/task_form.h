@@ -1,0 +1,22 @@
+// "Task Details": the one form in which every task is entered and changed,
+// over the edit_task buffer, with its field checks, name picks and the
+// reactions that note which sort orders a change touches.
+#pragma once
+#include "tasks/task_folder.h"
+#include "ui/form.h"
+
+// What one run of the form noted. In modify mode the change reactions flag
+// the sort orders whose keys changed; resort_needed says one of them is the
+// order the browser shows.
+struct TaskFormState {
+  int modify_mode = 0;
+  int shown_order = 0;
+  unsigned char changed_orders[SORT_ORDER_COUNT] = {};
+  int resort_needed = 0;
+};
+
+extern FormScreen task_form;
+
+// Runs task_form on edit_task (without clearing) and returns the key that
+// ended it (Esc: cancelled). `state` collects the flags of the run.
+int run_task_form(TaskFormState *state);
