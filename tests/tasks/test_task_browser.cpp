@@ -1,0 +1,166 @@
+// The task browser and the task form on the memory console: keys are queued,
+// the browser runs until its Esc, and the folder is read back and checked.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/config_files.h"
+#include "data_dir_fixture.h"
+#include "platform/file_io.h"
+#include "platform/keyboard.h"
+#include "store/text_helpers.h"
+#include "tasks/folder_check.h"
+#include "tasks/screens/task_browser.h"
+#include "tasks/task_folder.h"
+#include "ui/form.h"
+#include "ui/menu_bar.h"
+#include "ui/ui_fixture.h"
+
+namespace {
+
+class TaskBrowserTest : public DataDirTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(start_memory_screen(false));
+    clock_frozen = 1;
+    set_enter_mode(1);
+    load_configuration();
+    snprintf(systems_prompt, sizeof systems_prompt, "%-16s: [_______________]", systems_label);
+    memcpy(today, "030526", 7);
+    ASSERT_EQ(create_task_folder_file("INBASKET", "AAA"), 0);
+    snprintf(folder_name, sizeof folder_name, "INBASKET");
+    ASSERT_EQ(open_task_folder(), 0);
+    init_header_record(&current_task);
+    current_record = 0;
+  }
+  void TearDown() override {
+    close_task_folder();
+    stop_memory_screen();
+    DataDirTest::TearDown();
+  }
+  void keys(std::initializer_list<int> codes) {
+    for (int code : codes) keyboard_queue_key(code);
+  }
+  void type(const char *text) {
+    for (const char *p = text; *p; ++p) keyboard_queue_key(static_cast<unsigned char>(*p));
+  }
+  // Runs the browser over the queued keys and an Esc that leaves it.
+  void browse() {
+    keyboard_queue_key(KEY_ESC);
+    run_task_browser(0, 0);
+  }
+  // Adds a task from the defaults with this description.
+  void queue_add(const char *description) {
+    keys({KEY_INS});
+    for (int i = 0; i < 11; ++i) keyboard_queue_key(KEY_DOWN);  // to the description
+    type(description);
+    keys({KEY_F6});
+  }
+  void expect_sound() {
+    ASSERT_EQ(close_task_folder(), 0);  // the check opens the file exclusively
+    FolderCheck check;
+    EXPECT_EQ(check_folder_file(dir.c_str(), "INBASKET.TSK", &check), CHECK_SOUND) << check.message;
+    ASSERT_EQ(open_task_folder(), 0);
+  }
+  TaskRecord task_at(int record) {
+    TaskRecord task;
+    EXPECT_NE(read_task(record, &task), -1);
+    return task;
+  }
+};
+
+TEST_F(TaskBrowserTest, AddingTheFirstTaskTakesTheDefaultsTodayAndTheNextNumber) {
+  queue_add("Fix printer");
+  browse();
+  EXPECT_EQ(folder_header.task_count, 1);
+  TaskRecord task = task_at(1);
+  EXPECT_EQ(std::string(task.hours_worked), "   0.00");
+  EXPECT_EQ(std::string(task.date_reported), "030526");
+  EXPECT_EQ(std::string(task.description, 11), "Fix printer");
+  EXPECT_EQ(std::string(task.assigned_to), "            ");
+  EXPECT_EQ(task.task_number, 1u);
+  expect_sound();
+}
+
+TEST_F(TaskBrowserTest, CancellingAnAddLeavesCountListsAndCounterAsTheyWere) {
+  queue_add("First");
+  keys({KEY_INS, KEY_ESC, ' '});  // the form's Esc, then the alert's key
+  browse();
+  EXPECT_EQ(folder_header.task_count, 1);
+  EXPECT_EQ(counters.task_number_counter, 1u);
+  queue_add("Second");
+  browse();
+  EXPECT_EQ(task_at(2).task_number, 2u);  // the cancelled number came back
+  expect_sound();
+}
+
+TEST_F(TaskBrowserTest, DeletingTheLastAndTheOnlyTaskKeepsTheListsSound) {
+  queue_add("One");
+  queue_add("Two");
+  queue_add("Three");
+  keys({KEY_END, KEY_DEL, 'Y'});
+  browse();
+  EXPECT_EQ(folder_header.task_count, 2);
+  expect_sound();
+  keys({KEY_DEL, 'Y', KEY_DEL, 'Y'});
+  browse();
+  EXPECT_EQ(folder_header.task_count, 0);
+  expect_sound();
+}
+
+TEST_F(TaskBrowserTest, TagAllDeleteTaggedAndCloseTagged) {
+  for (const char *d : {"A", "B", "C", "D"}) queue_add(d);
+  keys({'T', KEY_DOWN, 3});  // tag one, close the tagged
+  browse();
+  int closed = 0;
+  for (int r = 1; r <= 4; ++r) closed += std::string(task_at(r).date_completed) == "030526";
+  EXPECT_EQ(closed, 1);
+  keys({20, 25, 'Y'});  // tag all, delete all tagged
+  browse();
+  EXPECT_EQ(folder_header.task_count, 0);
+  expect_sound();
+}
+
+TEST_F(TaskBrowserTest, SearchFindsANameInAnyCaseAndTheNumberAsShown) {
+  queue_add("call Smith");
+  queue_add("other");
+  keys({KEY_HOME, KEY_CTRL_F5});
+  type("SMITH");
+  keys({KEY_F6});
+  browse();
+  EXPECT_EQ(std::string(current_task.description, 10), "call Smith");
+  keys({KEY_CTRL_F5});
+  type("0000000002");
+  keys({KEY_F6});
+  browse();
+  EXPECT_EQ(current_task.task_number, 2u);
+}
+
+TEST_F(TaskBrowserTest, ChangingTheDeadlineRelinksAndAFailedWriteIsReported) {
+  queue_add("Early");
+  queue_add("Late");
+  browse();
+  // Give the highlighted task a deadline: it moves in the deadline order.
+  config.default_sort_order = SORT_DEADLINE;
+  keys({KEY_HOME, KEY_ENTER});
+  for (int i = 0; i < 9; ++i) keyboard_queue_key(KEY_DOWN);  // to the deadline
+  type("030126");
+  keys({KEY_F6});
+  browse();
+  expect_sound();
+  // A write that fails meanwhile is reported, and the folder stays repairable.
+  fault_fail_nth_write(1);
+  queue_add("Third");
+  keys({' ', ' '});
+  browse();
+  fault_reset();
+  FolderCheck check;
+  close_task_folder();
+  EXPECT_NE(repair_folder_file(dir.c_str(), "INBASKET.TSK", &check), CHECK_UNREADABLE) << check.message;
+  ASSERT_EQ(open_task_folder(), 0);
+}
+
+}  // namespace
