@@ -98,10 +98,8 @@ void BM_SearchWholeFolder(benchmark::State &state) {
   BigFolder folder;
   for (auto _ : state) {
     int found = 0;
-    TaskRecord header;
-    read_task(0, &header);
-    for (int r = header.next_link[SORT_PRIORITY]; r > 0; r = folder.index.keys[static_cast<size_t>(r)].next_link[0])
-      found += task_matches(&folder.index.keys[static_cast<size_t>(r)], "NOWHERE");
+    for (const SortIndexEntry &entry : *folder.index.lists[SORT_PRIORITY])
+      found += task_matches(&folder.index.keys[static_cast<size_t>(entry.record)], "NOWHERE");
     benchmark::DoNotOptimize(found);
   }
 }

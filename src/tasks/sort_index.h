@@ -28,7 +28,8 @@ struct SortIndexOrder {
 };
 
 struct SortIndex {
-  // Key copy of each record by record number (only the sort fields matter).
+  // Copy of each record by record number: its fields as last written, but
+  // not its links (the lists below hold the order).
   std::vector<TaskRecord> keys;
   std::vector<std::unique_ptr<std::set<SortIndexEntry, SortIndexOrder>>> lists;
   // Where each record stands in each list (valid while it is linked).

@@ -359,17 +359,22 @@ static int find_from(TaskBrowser *b, int from) {
   snprintf(wanted, sizeof wanted, "%s", search_string);
   trim_right(wanted);
   int k = shown_order();
+  if (from <= 0) return 0;
+  SortIndex *index = &b->index;
+  if (index->usable && static_cast<size_t>(from) < index->keys.size() &&
+      index->linked[static_cast<size_t>(k)][static_cast<size_t>(from)]) {
+    // The copies' links are not kept; the order comes from the index.
+    const auto *list = index->lists[static_cast<size_t>(k)].get();
+    for (auto at = index->places[static_cast<size_t>(k)][static_cast<size_t>(from)]; at != list->end(); ++at)
+      if (task_matches(&index->keys[static_cast<size_t>(at->record)], wanted)) return at->record;
+    return 0;
+  }
   uint32_t steps = record_file_slot_count(open_folder_file);
   for (int r = from; r > 0 && steps-- > 0;) {
     TaskRecord task;
-    const TaskRecord *seen = &task;
-    if (b->index.usable) {
-      seen = &b->index.keys[static_cast<size_t>(r)];
-    } else if (record_file_read(open_folder_file, static_cast<uint16_t>(r), &task) == -1) {
-      return 0;
-    }
-    if (task_matches(seen, wanted)) return r;
-    r = seen->next_link[k];
+    if (record_file_read(open_folder_file, static_cast<uint16_t>(r), &task) == -1) return 0;
+    if (task_matches(&task, wanted)) return r;
+    r = task.next_link[k];
   }
   return 0;
 }
