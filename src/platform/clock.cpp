@@ -98,9 +98,12 @@ long long clock_monotonic_ms() {
 // 18.2 ticks a second, as the PC timer counted.
 uint32_t clock_ticks() { return static_cast<uint32_t>(clock_monotonic_ms() * 182 / 10000); }
 
+void (*virtual_delay_observer)(long ms) = nullptr;
+
 void clock_delay_ms(long ms) {
   if (ms <= 0) return;
   if (use_virtual) {
+    if (virtual_delay_observer) virtual_delay_observer(ms);
     advance_virtual(ms);
     return;
   }

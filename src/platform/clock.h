@@ -27,3 +27,6 @@ void clock_use_virtual(bool on);
 void clock_set_virtual(int year, int month, int day, long seconds_of_day);
 void clock_advance_ms(long ms);
 bool clock_is_virtual();
+// Tests: called at the start of every delay on the virtual clock (so a test
+// can look at a timed message while it is shown); null by default.
+extern void (*virtual_delay_observer)(long ms);

@@ -1,0 +1,158 @@
+// The Setup menu commands. A choice is made in a select menu or a small
+// form, stored in `config` and saved with save_configuration; a save that
+// fails is shown instead of the confirmation, so the user never believes a
+// setting was kept when TSK.CFG still holds the old one.
+#include "config/screens/setup_commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/config_files.h"
+#include "store/text_helpers.h"
+#include "tasks/sort_orders.h"
+#include "ui/form.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+#include "ui/select_menu.h"
+
+namespace {
+
+const char SETUP_CANCELED[] = "Setup Canceled";
+const char SETTINGS_NOT_SAVED[] = "Disk Write Error - Settings Not Saved";
+
+// Saves TSK.CFG and confirms with `confirmation` (none when null); a failed
+// save is an alert instead.
+void save_and_confirm(const char *confirmation) {
+  if (save_configuration() != 0) {
+    show_alert(0, 10, SETTINGS_NOT_SAVED);
+    return;
+  }
+  if (confirmation) flash_message(0, 10, confirmation);
+}
+
+// Runs a select menu at (left, top) with `initial` (1-based) highlighted and
+// an optional window title; returns the 1-based choice, 0 for Esc.
+int choose(const char *text, int left, int top, int initial, const char *title) {
+  open_select_menu(text, left, top, initial, "");
+  if (title) set_window_title(title);
+  int choice = run_select_menu();
+  close_select_menu();
+  return choice;
+}
+
+// A printer code stored as 20 characters padded with blanks.
+void set_printer_code(char *field, const char *code) {
+  snprintf(field, 21, "%-20s", code);
+}
+
+struct PrinterChoice {
+  const char *normal_code;
+  const char *compressed_code;
+  const char *confirmation;
+};
+
+// The printer menu's first three items, in menu order.
+const PrinterChoice PRINTER_CHOICES[] = {
+    {"1B 49 00", "1B 0F", "System Configured for PROPRINTER"},
+    {"12", "1B 0F", "System Configured for EPSON Printer"},
+    {"", "", "WORKLARK Configured for No Printer Control Codes"},
+};
+const char PRINTER_MENU[] =
+    "~Proprinter^CONFIG_PROPR|~Epson     ^CONFIG_EPSON|~None      ^CONFIG_NONE|~Customize ^MAIN_CONFIG";
+constexpr int PRINTER_CUSTOMIZE = 4;
+
+const char WEEK_START_MENU[] =
+    " ~Mon ^SETUP_WEEKSTART| ~Tue ^SETUP_WEEKSTART| ~Wed ^SETUP_WEEKSTART| T~hr ^SETUP_WEEKSTART| "
+    "~Fri ^SETUP_WEEKSTART| ~Sat ^SETUP_WEEKSTART| S~un ^SETUP_WEEKSTART";
+
+int check_printer_code(char *value) { return is_printer_code_text(value); }
+
+FormField printer_fields[] = {
+    {3, 3, 1, config.normal_print_code, "Normal Print:     [^^^^^^^^^^^^^^^^^^^^]", "chelp1",
+     check_printer_code, nullptr, nullptr, nullptr, -1, -1, 1, 1, nullptr, 0},
+    {5, 3, 1, config.compressed_print_code, "Compressed Print: [^^^^^^^^^^^^^^^^^^^^]", "chelp1",
+     check_printer_code, nullptr, nullptr, nullptr, -1, -1, 0, 0, nullptr, 0},
+    {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0},
+};
+FormScreen printer_form = {20, 63, 9, 15, "Custom Printer Codes", 2, 0, nullptr, nullptr,
+                           printer_fields, nullptr, nullptr};
+
+FormField dialing_fields[] = {
+    {3, 3, 1, config.primary_dialing_prefix, "Primary Dialing Prefix:   [__________]", "chelp2", nullptr,
+     nullptr, nullptr, nullptr, 0, 0, 2, 1, nullptr, 0},
+    {5, 3, 1, config.secondary_dialing_prefix, "Secondary Dialing Prefix: [__________]", "chelp2", nullptr,
+     nullptr, nullptr, nullptr, 0, 0, 0, 2, nullptr, 0},
+    {7, 3, 1, config.hangup_sequence, "Phone Hangup Sequence:    [__________]", "chelp2", nullptr, nullptr,
+     nullptr, nullptr, 0, 0, 1, 0, nullptr, 0},
+    {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0},
+};
+FormScreen dialing_form = {20, 63, 7, 15, "Dialing Prefix", 2, 0, nullptr, nullptr, dialing_fields, nullptr,
+                           nullptr};
+
+// Runs a settings form over the live ConfigRecord; Esc puts every byte back.
+void run_settings_form(const FormScreen *form) {
+  ConfigRecord saved = config;
+  int saved_key_help = key_help_mode;
+  set_key_help(KEY_HELP_SIMPLE_FORM);
+  if (run_form(form, 0) == 27) {
+    config = saved;
+    show_alert(0, 10, "Data Entry Canceled");
+  } else {
+    save_and_confirm(nullptr);
+  }
+  set_key_help(saved_key_help);
+}
+
+}  // namespace
+
+void setup_display_format(int, int) {
+  const char *text = hotkey_label("~Deadline^qhelp2|", "Deh",
+                                  "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
+  int choice = choose(text, 45, 6, config.default_display_format + 1, "Pick Format");
+  if (choice <= 0) {
+    flash_message(0, 10, SETUP_CANCELED);
+    return;
+  }
+  config.default_display_format = static_cast<int16_t>(choice - 1);
+  save_and_confirm("WORKLARK Default Display Format Configured");
+}
+
+void setup_sort_order(int, int) {
+  int choice = choose(sort_menu_text(), 45, 7, config.default_sort_order + 1, SORT_MENU_TITLE);
+  if (choice <= 0) {
+    flash_message(0, 10, SETUP_CANCELED);
+    return;
+  }
+  config.default_sort_order = static_cast<int16_t>(choice - 1);
+  save_and_confirm("WORKLARK Default Sort Configured");
+}
+
+void setup_printer(int, int) {
+  int choice = choose(PRINTER_MENU, 50, 8, 1, "Select");
+  if (choice <= 0) {
+    show_alert(0, 10, "Printer Selection Canceled");
+    return;
+  }
+  if (choice == PRINTER_CUSTOMIZE) {
+    setup_custom_codes();
+    return;
+  }
+  const PrinterChoice &printer = PRINTER_CHOICES[choice - 1];
+  set_printer_code(config.normal_print_code, printer.normal_code);
+  set_printer_code(config.compressed_print_code, printer.compressed_code);
+  save_and_confirm(printer.confirmation);
+}
+
+void setup_custom_codes() { run_settings_form(&printer_form); }
+
+void setup_week_start(int, int) {
+  int choice = choose(WEEK_START_MENU, 45, 7, config.start_of_week + 1, nullptr);
+  if (choice <= 0) {
+    flash_message(0, 10, SETUP_CANCELED);
+    return;
+  }
+  config.start_of_week = static_cast<int16_t>(choice - 1);
+  save_and_confirm("WORKLARK Start of Week Configured");
+}
+
+void setup_dialing(int, int) { run_settings_form(&dialing_form); }
