@@ -1,0 +1,43 @@
+// The one output channel of every printed report: a report file NAME.PRT in
+// the data directory, or the printer (a spooler job, submitted whole when
+// the output closes). All report text passes through report_put_char, which
+// applies the carriage-return rule.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/printer.h"
+
+// Options of the command line that shape report bytes.
+struct ReportSettings {
+  int carriage_returns;  // 1: a line feed is sent as CR LF (0 with -Q)
+  int printer_test;      // 1: ask whether the printer is ready (0 with -Z)
+  char underline_char;   // replaces "-" in heading underlines: 196, or '-' with -X
+};
+
+struct ReportOutput {
+  int to_file;         // 1: a report file, 0: the printer
+  int fd;              // the report file, -1 when none
+  PrintJob job;        // the printer's bytes
+  int carriage_returns;
+  int failed;          // a write failed: the report is not whole
+};
+
+constexpr int REPORT_PRINTF_SIZE = 264;
+
+// Opens NAME.PRT in `directory` (created or emptied) as the destination.
+// 0, or -1 when it cannot be created (nothing is open then).
+int open_report_file(ReportOutput *out, const char *directory, const char *name, const ReportSettings *settings);
+// Makes the printer the destination (an empty job).
+void open_report_printer(ReportOutput *out, const ReportSettings *settings);
+// Sends one byte, with a carriage return before a line feed when the rule
+// is on. A failed write marks the output failed; later bytes are dropped.
+void report_put_char(ReportOutput *out, unsigned char c);
+void report_put_text(ReportOutput *out, const char *text);
+void report_printf(ReportOutput *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Printer control codes go to the printer only while the report does; a
+// report file never holds them.
+void report_send_printer_code(ReportOutput *out, const char *code);
+// Closes the destination: the file is synced and closed, the printer job is
+// submitted. 0 when every byte reached its destination, -1 otherwise.
+int close_report_output(ReportOutput *out);

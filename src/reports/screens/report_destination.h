@@ -1,0 +1,21 @@
+// Where a report goes: the "Report File" form (a name makes NAME.PRT in the
+// data directory, a blank name the printer), the printer-ready question and
+// the "Printing Report" window.
+#pragma once
+#include "reports/report_output.h"
+
+// The command-line options of the reports, set once at start-up.
+void set_report_settings(const ReportSettings &settings);
+const ReportSettings *report_settings();
+
+// Shows the form and opens the destination. 1 to go on, 0 when cancelled
+// or the file cannot be created.
+int choose_report_output(ReportOutput *out, const char *directory);
+// For the printer: asks "Is Printer Ready and On-Line" and checks it. Then
+// opens the "Printing Report" window (the caller closes it). 1 or 0.
+int confirm_printer_ready(const ReportOutput *out);
+// Closes the destination; 0, or -1 after an alert saying the report is not
+// whole (a file that could not be written, a print job refused).
+int finish_report_output(ReportOutput *out);
+// 1 when ESC was pressed (other keys are read and dropped).
+int report_escape_pressed();

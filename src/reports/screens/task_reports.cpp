@@ -1,0 +1,158 @@
+// Each report asks for its destination, a sort order and a selection, walks
+// the open folder along that order and prints the selected tasks. The list
+// reports end with a summary; a report whose bytes did not all reach their
+// destination says so instead of "Report Complete".
+#include "reports/screens/task_reports.h"
+
+#include <cstring>
+
+#include "config/config_files.h"
+#include "reports/report_pages.h"
+#include "reports/screens/report_destination.h"
+#include "store/file_names.h"
+#include "tasks/sort_orders.h"
+#include "tasks/task_folder.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+#include "ui/select_menu.h"
+
+namespace {
+
+const char REPORT_CANCELED[] = "Report Canceled";
+const char REPORT_COMPLETE[] = "Report Complete";
+const char DATABASE_EMPTY[] = "Database Empty";
+const char SELECTION_MENU[] = "~All   ^tthelp1|~Late  ^tthelp1|~Open  ^tthelp1|~Closed^tthelp1|~Tagged^tthelp1";
+
+// A select menu's choice (1-based), 0 for Esc.
+int choose(const char *text, int left, int top, const char *title) {
+  open_select_menu(text, left, top, 1, "");
+  set_window_title(title);
+  int choice = run_select_menu();
+  close_select_menu();
+  return choice;
+}
+
+void start_report(Report *report, ReportOutput *out, int format) {
+  memset(report, 0, sizeof *report);
+  report->out = out;
+  report->settings = report_settings();
+  report->normal_code = config.normal_print_code;
+  report->compressed_code = config.compressed_print_code;
+  memcpy(report->today, today, sizeof report->today);
+  size_t length = strcspn(folder_name, ".");
+  if (length >= sizeof report->folder_name) length = sizeof report->folder_name - 1;
+  memcpy(report->folder_name, folder_name, length);
+  report->folder_name[length] = '\0';
+  report->format = format;
+  report->first_task = 1;
+  report->escape_pressed = report_escape_pressed;
+  start_report_pages(report);
+}
+
+// Sort order and selection; 0 when either menu was left with Esc.
+int choose_order_and_selection(Report *report) {
+  int order = choose(sort_menu_text(), 30, 8, SORT_MENU_TITLE);
+  if (order <= 0) return 0;
+  int selection = choose(SELECTION_MENU, 32, 10, "Select");
+  if (selection <= 0) return 0;
+  report->sort_order = order - 1;
+  report->selection = selection;
+  return 1;
+}
+
+// The first task of the report's order, 0 when the list is empty.
+int first_record(const Report *report) {
+  TaskRecord header;
+  if (read_task(0, &header) < 0) return 0;
+  return header.next_link[report->sort_order];
+}
+
+// Walks the report's order from `record`, handing each selected task to
+// `print`, until the end of the list or a cancel.
+void walk_selected(Report *report, int record, void (*print)(Report *, const TaskRecord *)) {
+  uint32_t steps = record_file_slot_count(open_folder_file);
+  TaskRecord task;
+  while (record > 0 && !report->cancelled && steps-- > 0) {
+    if (read_task(record, &task) < 0) break;
+    if (task_selected(&task, report->selection, report->today)) print(report, &task);
+    record = task.next_link[report->sort_order];
+  }
+}
+
+void print_abbreviated(Report *report, const TaskRecord *task) { print_task_block(report, task, 1); }
+
+void print_full_page(Report *report, const TaskRecord *task) {
+  print_work_order(report, task, data_directory, task_memo_name(task));
+}
+
+// Closes the output; a report that did not reach its destination whole
+// gets the failure alert in place of `result`.
+void end_report(ReportOutput *out, const char *result) {
+  if (finish_report_output(out) != 0) return;
+  if (result) show_notice(0, 10, result);
+}
+
+void run_list_report(int format) {
+  ReportOutput out;
+  if (!choose_report_output(&out, data_directory)) {
+    show_alert(0, 10, REPORT_CANCELED);
+    return;
+  }
+  Report report;
+  start_report(&report, &out, format);
+  const char *result = REPORT_CANCELED;
+  int16_t saved_order = config.default_sort_order;
+  if (choose_order_and_selection(&report)) {
+    config.default_sort_order = static_cast<int16_t>(report.sort_order);
+    start_report_pages(&report);
+    int record = first_record(&report);
+    if (record == 0) {
+      result = DATABASE_EMPTY;
+    } else if (!confirm_printer_ready(&out)) {
+      result = nullptr;
+    } else {
+      walk_selected(&report, record, print_list_task);
+      close_window();
+      print_report_summary(&report);
+      form_feed(&report);
+      result = REPORT_COMPLETE;
+    }
+  }
+  config.default_sort_order = saved_order;
+  end_report(&out, result);
+}
+
+void run_block_report(int format, void (*print)(Report *, const TaskRecord *)) {
+  ReportOutput out;
+  if (!choose_report_output(&out, data_directory)) return;
+  Report report;
+  start_report(&report, &out, format);
+  const char *result = REPORT_CANCELED;
+  int16_t saved_order = config.default_sort_order;
+  if (choose_order_and_selection(&report)) {
+    config.default_sort_order = static_cast<int16_t>(report.sort_order);
+    start_report_pages(&report);
+    int record = first_record(&report);
+    if (record == 0) {
+      show_alert(0, 10, DATABASE_EMPTY);
+      result = REPORT_COMPLETE;
+    } else if (!confirm_printer_ready(&out)) {
+      result = nullptr;
+    } else {
+      walk_selected(&report, record, print);
+      close_window();
+      form_feed(&report);
+      result = REPORT_COMPLETE;
+    }
+  }
+  config.default_sort_order = saved_order;
+  end_report(&out, result);
+}
+
+}  // namespace
+
+void report_critical_dates(int, int) { run_list_report(REPORT_CRITICAL_DATES); }
+void report_hours_worked(int, int) { run_list_report(REPORT_HOURS_WORKED); }
+void report_brief(int, int) { run_list_report(REPORT_BRIEF); }
+void report_abbreviated(int, int) { run_block_report(REPORT_ABBREVIATED, print_abbreviated); }
+void report_full_page(int, int) { run_block_report(REPORT_FULL_PAGE, print_full_page); }
