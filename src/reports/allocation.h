@@ -1,0 +1,49 @@
+// The resource allocation report's arithmetic and lines: the open tasks of
+// one person as intervals of days with a required work rate, the periods
+// between their boundaries, and the printed line of each period.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "reports/report_output.h"
+#include "store/dates.h"
+
+struct AllocationInterval {
+  DayNumber first;  // the task's start date
+  DayNumber last;   // its deadline
+  double rate;      // remaining hours / available hours; 99.0 when none are available
+};
+
+struct IntervalList {
+  std::vector<AllocationInterval> intervals;  // newest first
+  DayNumber last_end = 0;                     // the largest last day, 0 when empty
+};
+
+void add_interval(IntervalList *list, const AllocationInterval &interval);
+void clear_intervals(IntervalList *list);
+// The first day d + k (k >= 0) on which some interval starts or the day
+// after one ends; computed modulo 65536, so intervals wholly before d do
+// not count (65535 ahead when none is left).
+DayNumber next_boundary(const IntervalList *list, DayNumber d);
+// The sum of the rates of the intervals covering day d.
+double allocation_on(const IntervalList *list, DayNumber d);
+
+// The printed pages of the allocation report.
+struct AllocationPrinter {
+  ReportOutput *out;
+  char today[7];
+  int page_number = 1;
+  int line_number = 1;   // 1: top of a page
+  int lines_printed = 0; // in the whole report
+  int person_index = 0;  // the person whose lines are printed
+  int previous_person = 1;
+  const char *person_name = "";
+  int (*escape_pressed)() = nullptr;
+};
+
+// Prints the period from..to with allocation x (a fraction); 27 when the
+// user cancelled with Esc (the cancel mark is printed), else 0.
+int print_allocation_line(AllocationPrinter *printer, DayNumber from, DayNumber to, double x);
+// Prints every period of one person from today to the list's last day.
+// 27 when cancelled, else 0.
+int print_person_allocation(AllocationPrinter *printer, const IntervalList *list, DayNumber today);
