@@ -9,6 +9,8 @@
 #include "platform/file_io.h"
 #include "store/dates.h"
 #include "store/text_helpers.h"
+#include "tasks/sort_orders.h"
+#include "tasks/task_state.h"
 
 static const char PROGRAM_VERSION[] = "Worklark v3.02";
 
@@ -159,14 +161,6 @@ int task_selected(const TaskRecord *task, int selection, const char *today) {
   }
 }
 
-// What the summary's "Sorted by" line names for each sort order.
-static const char *sort_summary_name(int order) {
-  static const char *const NAMES[SORT_ORDER_COUNT] = {"Priority",  "Name of Assignee", "Task Number",
-                                                      "Date Recorded", "Deadline", nullptr, "Start Date"};
-  if (order < 0 || order >= SORT_ORDER_COUNT) order = 0;
-  return NAMES[order] ? NAMES[order] : systems_label;
-}
-
 static const char *const SELECTION_LINES[] = {"All Tasks Printed", "Late Tasks Only", "Open Tasks Only",
                                               "Closed Tasks Only", "Tagged Tasks Only"};
 
@@ -177,9 +171,8 @@ void print_report_summary(Report *report) {
   for (int i = 0; i < 3; ++i) print_report_line(report, "", 0);
   int selection = report->selection >= SELECT_ALL && report->selection <= SELECT_TAGGED ? report->selection : 1;
   print_report_line(report, SELECTION_LINES[selection - 1], 0);
+  print_report_line(report, sort_order_line(report->sort_order).c_str(), 0);
   char line[64];
-  snprintf(line, sizeof line, "Sorted by %s", sort_summary_name(report->sort_order));
-  print_report_line(report, line, 0);
   snprintf(line, sizeof line, "Number of Tasks Printed: %d", report->tasks_printed);
   print_report_line(report, line, 0);
   report->tasks_printed = 0;
@@ -215,8 +208,9 @@ void format_task_line(const Report *report, const TaskRecord *task, char line[RE
   char number[12];
   snprintf(number, sizeof number, "%010lu", static_cast<unsigned long>(task->task_number % 10000000000ull));
   place(line, c.number, number, 10);
-  if (c.status_marker >= 0) place(line, c.status_marker, status_marker(task, 0), 3);
-  if (c.status_text >= 0) place(line, c.status_text, task_status(task, 0), 7);
+  TaskState state = task_state(task, report->today);
+  if (c.status_marker >= 0) place(line, c.status_marker, task_status_marker(state), 3);
+  if (c.status_text >= 0) place(line, c.status_text, task_status_text(state), 7);
   place(line, c.priority, task->priority, 1);
   place(line, c.assigned, task->assigned_to, 12);
   if (c.reported >= 0) place(line, c.reported, date_to_screen(task->date_reported), 8);
@@ -251,7 +245,7 @@ void print_task_block(Report *report, const TaskRecord *task, int trailing) {
   char reported[12];
   copy_bounded(reported, date_to_screen(task->date_reported), sizeof reported);
   snprintf(line, sizeof line, "Recorded By: %s  on  [%s]       Status: [%s]", recorded, reported,
-           task_status(task, 0));
+           task_status_text(task_state(task, report->today)));
   print_report_line(report, line, 6);
   print_report_line(report, "", 6);
   snprintf(line, sizeof line, "Project ID :    %s", bracket_field(task->project_id, 7));

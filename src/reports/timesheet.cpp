@@ -7,6 +7,7 @@
 
 #include "store/dates.h"
 #include "store/text_helpers.h"
+#include "tasks/task_state.h"
 
 void start_timesheet(Report *report) {
   start_report_pages(report);
@@ -22,8 +23,7 @@ void format_timesheet_line(const Report *report, const TaskRecord *task, char li
   memset(line, ' ', REPORT_LINE_WIDTH);
   line[0] = (task->flags & TASK_TAGGED) ? '*' : ' ';
   place(line, 1, task->project_id, 7);
-  place(line, 9, task_status(task, 0), 7);
-  (void)report;
+  place(line, 9, task_status_text(task_state(task, report->today)), 7);
   place(line, 19, task->priority, 1);
   place(line, 23, date_to_screen(task->deadline), 8);
   place(line, 33, task->hours_budgeted, 7);

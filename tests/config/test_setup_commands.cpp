@@ -18,28 +18,10 @@
 #include "test_support.h"
 #include "ui/form.h"
 #include "ui/screen.h"
+#include "ui/message_shots.h"
 #include "ui/ui_fixture.h"
 
 namespace {
-
-// Screens recorded while a message waits: a click on the capture zone in
-// the top-right corner ends the wait and takes the shot.
-std::vector<std::vector<std::string>> shots;
-
-void capture_zone(const char *, int, int, int) {
-  std::vector<std::string> rows;
-  for (int row = 1; row <= 25; ++row) rows.push_back(console_row_text(row));
-  shots.push_back(rows);
-}
-
-// Timed messages are shot when their delay starts.
-void capture_delay(long) { capture_zone(nullptr, 0, 0, 0); }
-
-bool shows(const std::vector<std::string> &rows, const std::string &words) {
-  for (const std::string &row : rows)
-    if (row.find(words) != std::string::npos) return true;
-  return false;
-}
 
 std::string padded(const char *text, size_t width) {
   std::string s(text);
@@ -54,9 +36,7 @@ class SetupCommands : public DataDirTest {
     ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
     clock_frozen = 1;
     set_enter_mode(1);
-    shots.clear();
-    add_bar_zone(80, 1, 80, 1, capture_zone, "", 0);
-    virtual_delay_observer = capture_delay;
+    start_message_shots();
     default_configuration(&config);
     ASSERT_EQ(save_configuration(), 0);
     strcpy(systems_label, "Systems Affected");
@@ -64,9 +44,7 @@ class SetupCommands : public DataDirTest {
   void TearDown() override {
     while (close_window()) {
     }
-    clear_bar_zones();
-    virtual_delay_observer = nullptr;
-    mouse_released();
+    stop_message_shots();
     stop_memory_screen();
     strcpy(systems_label, "Systems Affected");
     DataDirTest::TearDown();
@@ -75,8 +53,6 @@ class SetupCommands : public DataDirTest {
   void keys(const std::vector<int> &codes) {
     for (int key : codes) keyboard_queue_key(key);
   }
-  // Arms one capture: the next wait with no key queued takes a shot.
-  void capture_next_message() { mouse_feed_click(80, 1, 0); }
 
   ConfigRecord stored() {
     ConfigRecord record;
@@ -86,7 +62,13 @@ class SetupCommands : public DataDirTest {
     memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof record));
     return record;
   }
-  bool last_shot_shows(const std::string &words) { return !shots.empty() && shows(shots.back(), words); }
+  bool last_shot_shows(const std::string &words) {
+    const auto &shots = message_shots();
+    if (shots.empty()) return false;
+    for (const std::string &row : shots.back())
+      if (row.find(words) != std::string::npos) return true;
+    return false;
+  }
 };
 
 TEST_F(SetupCommands, PrinterChoicesStoreTheirCodesAndConfirm) {
@@ -102,7 +84,7 @@ TEST_F(SetupCommands, PrinterChoicesStoreTheirCodesAndConfirm) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
     keys({c.key});
-    capture_next_message();
+    arm_message_shot();
     setup_printer(0, 0);
     EXPECT_EQ(std::string(config.normal_print_code), padded(c.normal, 20));
     EXPECT_EQ(std::string(stored().normal_print_code), padded(c.normal, 20));
@@ -114,7 +96,7 @@ TEST_F(SetupCommands, PrinterChoicesStoreTheirCodesAndConfirm) {
 TEST_F(SetupCommands, EscapeInPrinterMenuChangesNothing) {
   std::vector<unsigned char> before = read_file_bytes(path("TSK.CFG"));
   keys({KEY_ESC});
-  capture_next_message();
+  arm_message_shot();
   setup_printer(0, 0);
   EXPECT_TRUE(last_shot_shows("Printer Selection Canceled"));
   EXPECT_EQ(read_file_bytes(path("TSK.CFG")), before);
@@ -139,7 +121,7 @@ TEST_F(SetupCommands, EscapeInDialingFormRestoresEveryField) {
   ASSERT_EQ(save_configuration(), 0);
   ConfigRecord before = config;
   keys({'1', '2', KEY_DOWN, '3', '4', KEY_ESC});
-  capture_next_message();
+  arm_message_shot();
   setup_dialing(0, 0);
   EXPECT_EQ(memcmp(&config, &before, sizeof config), 0);
   EXPECT_TRUE(last_shot_shows("Data Entry Canceled"));
@@ -172,9 +154,9 @@ TEST_F(SetupCommands, EscapeInSelectMenusSaysSetupCanceled) {
   std::vector<unsigned char> before = read_file_bytes(path("TSK.CFG"));
   void (*commands[])(int, int) = {setup_week_start, setup_sort_order, setup_display_format};
   for (auto command : commands) {
-    shots.clear();
+    message_shots().clear();
     keys({KEY_ESC});
-    capture_next_message();
+    arm_message_shot();
     command(0, 0);
     EXPECT_TRUE(last_shot_shows("Setup Canceled"));
   }
@@ -191,7 +173,7 @@ TEST_F(SetupCommands, SystemsLabelTakesAnUnusedHotLetterInTheFormatMenu) {
 TEST_F(SetupCommands, FailedSaveIsShownInsteadOfTheConfirmation) {
   fault_fail_nth_write(1);
   keys({'E'});
-  capture_next_message();
+  arm_message_shot();
   setup_printer(0, 0);
   EXPECT_TRUE(last_shot_shows("Disk Write Error - Settings Not Saved"));
   EXPECT_FALSE(last_shot_shows("System Configured for EPSON Printer"));

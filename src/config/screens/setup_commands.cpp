@@ -118,7 +118,7 @@ void setup_display_format(int, int) {
 }
 
 void setup_sort_order(int, int) {
-  int choice = choose(sort_menu_text(), 45, 7, config.default_sort_order + 1, SORT_MENU_TITLE);
+  int choice = choose(sort_menu_text().c_str(), 45, 7, config.default_sort_order + 1, SORT_MENU_TITLE);
   if (choice <= 0) {
     flash_message(0, 10, SETUP_CANCELED);
     return;

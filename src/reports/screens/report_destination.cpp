@@ -59,17 +59,21 @@ int choose_report_output(ReportOutput *out, const char *directory) {
   return open_report_file(out, directory, name, &settings) == 0 ? 1 : 0;
 }
 
-int confirm_printer_ready(const ReportOutput *out) {
-  if (!out->to_file) {
-    if (!ask_yes_no(0, 10, "Is Printer Ready and On-Line")) {
-      show_alert(0, 10, "Report Aborted");
-      return 0;
-    }
-    if (settings.printer_test && !printer_selected()) {
-      show_alert(0, 10, "Printer Not Ready - Report Aborted");
-      return 0;
-    }
+int ask_printer_ready(const ReportOutput *out, int check_status) {
+  if (out->to_file) return 1;
+  if (!ask_yes_no(0, 10, "Is Printer Ready and On-Line")) {
+    show_alert(0, 10, "Report Aborted");
+    return 0;
   }
+  if (check_status && !printer_selected()) {
+    show_alert(0, 10, "Printer Not Ready - Report Aborted");
+    return 0;
+  }
+  return 1;
+}
+
+int confirm_printer_ready(const ReportOutput *out) {
+  if (!ask_printer_ready(out, settings.printer_test)) return 0;
   open_window(30, 7, 48, 13, 1, 1);
   con_gotoxy(3, 3);
   con_cputs("Printing Report");

@@ -11,7 +11,11 @@ const ReportSettings *report_settings();
 // Shows the form and opens the destination. 1 to go on, 0 when cancelled
 // or the file cannot be created.
 int choose_report_output(ReportOutput *out, const char *directory);
-// For the printer: asks "Is Printer Ready and On-Line" and checks it. Then
+// For the printer: asks "Is Printer Ready and On-Line" and, with
+// check_status, whether it is selected. 1 to go on (always for a file), 0
+// after the alert saying why not.
+int ask_printer_ready(const ReportOutput *out, int check_status);
+// ask_printer_ready with the -Z setting, then
 // opens the "Printing Report" window (the caller closes it). 1 or 0.
 int confirm_printer_ready(const ReportOutput *out);
 // Closes the destination; 0, or -1 after an alert saying the report is not

@@ -32,16 +32,16 @@ int choose(const char *text, int left, int top, const char *title) {
   return choice;
 }
 
-void start_report(Report *report, ReportOutput *out, int format) {
+void start_report(Report *report, ReportOutput *out, int format, const TaskFolder *folder, const char *today) {
   memset(report, 0, sizeof *report);
   report->out = out;
   report->settings = report_settings();
   report->normal_code = config.normal_print_code;
   report->compressed_code = config.compressed_print_code;
   memcpy(report->today, today, sizeof report->today);
-  size_t length = strcspn(folder_name, ".");
+  size_t length = strcspn(folder->name, ".");
   if (length >= sizeof report->folder_name) length = sizeof report->folder_name - 1;
-  memcpy(report->folder_name, folder_name, length);
+  memcpy(report->folder_name, folder->name, length);
   report->folder_name[length] = '\0';
   report->format = format;
   report->first_task = 1;
@@ -51,7 +51,7 @@ void start_report(Report *report, ReportOutput *out, int format) {
 
 // Sort order and selection; 0 when either menu was left with Esc.
 int choose_order_and_selection(Report *report) {
-  int order = choose(sort_menu_text(), 30, 8, SORT_MENU_TITLE);
+  int order = choose(sort_menu_text().c_str(), 30, 8, SORT_MENU_TITLE);
   if (order <= 0) return 0;
   int selection = choose(SELECTION_MENU, 32, 10, "Select");
   if (selection <= 0) return 0;
@@ -61,28 +61,36 @@ int choose_order_and_selection(Report *report) {
 }
 
 // The first task of the report's order, 0 when the list is empty.
-int first_record(const Report *report) {
+int first_record(TaskFolder *folder, const Report *report) {
   TaskRecord header;
-  if (read_task(0, &header) < 0) return 0;
+  if (read_task(folder, 0, &header) < 0) return 0;
   return header.next_link[report->sort_order];
 }
 
 // Walks the report's order from `record`, handing each selected task to
 // `print`, until the end of the list or a cancel.
-void walk_selected(Report *report, int record, void (*print)(Report *, const TaskRecord *)) {
-  uint32_t steps = record_file_slot_count(open_folder_file);
+// The folder the running block report prints (for the memo names).
+struct Walker {
+  TaskFolder *folder;
+  void (*print)(Walker *, Report *, const TaskRecord *);
+};
+
+void walk_selected(TaskFolder *folder, Report *report, int record, Walker *walker) {
+  uint32_t steps = record_file_slot_count(folder->file);
   TaskRecord task;
   while (record > 0 && !report->cancelled && steps-- > 0) {
-    if (read_task(record, &task) < 0) break;
-    if (task_selected(&task, report->selection, report->today)) print(report, &task);
+    if (read_task(folder, record, &task) < 0) break;
+    if (task_selected(&task, report->selection, report->today)) walker->print(walker, report, &task);
     record = task.next_link[report->sort_order];
   }
 }
 
-void print_abbreviated(Report *report, const TaskRecord *task) { print_task_block(report, task, 1); }
+void print_listed(Walker *, Report *report, const TaskRecord *task) { print_list_task(report, task); }
 
-void print_full_page(Report *report, const TaskRecord *task) {
-  print_work_order(report, task, data_directory, task_memo_name(task));
+void print_abbreviated(Walker *, Report *report, const TaskRecord *task) { print_task_block(report, task, 1); }
+
+void print_full_page(Walker *walker, Report *report, const TaskRecord *task) {
+  print_work_order(report, task, data_directory, task_memo_name(walker->folder, task));
 }
 
 // Closes the output; a report that did not reach its destination whole
@@ -92,26 +100,27 @@ void end_report(ReportOutput *out, const char *result) {
   if (result) show_notice(0, 10, result);
 }
 
-void run_list_report(int format) {
+void run_list_report(TaskFolder *folder, const char *today, int format) {
   ReportOutput out;
   if (!choose_report_output(&out, data_directory)) {
     show_alert(0, 10, REPORT_CANCELED);
     return;
   }
   Report report;
-  start_report(&report, &out, format);
+  start_report(&report, &out, format, folder, today);
   const char *result = REPORT_CANCELED;
   int16_t saved_order = config.default_sort_order;
   if (choose_order_and_selection(&report)) {
     config.default_sort_order = static_cast<int16_t>(report.sort_order);
     start_report_pages(&report);
-    int record = first_record(&report);
+    int record = first_record(folder, &report);
     if (record == 0) {
       result = DATABASE_EMPTY;
     } else if (!confirm_printer_ready(&out)) {
       result = nullptr;
     } else {
-      walk_selected(&report, record, print_list_task);
+      Walker walker{folder, print_listed};
+      walk_selected(folder, &report, record, &walker);
       close_window();
       print_report_summary(&report);
       form_feed(&report);
@@ -122,24 +131,26 @@ void run_list_report(int format) {
   end_report(&out, result);
 }
 
-void run_block_report(int format, void (*print)(Report *, const TaskRecord *)) {
+void run_block_report(TaskFolder *folder, const char *today, int format,
+                      void (*print)(Walker *, Report *, const TaskRecord *)) {
   ReportOutput out;
   if (!choose_report_output(&out, data_directory)) return;
   Report report;
-  start_report(&report, &out, format);
+  start_report(&report, &out, format, folder, today);
   const char *result = REPORT_CANCELED;
   int16_t saved_order = config.default_sort_order;
   if (choose_order_and_selection(&report)) {
     config.default_sort_order = static_cast<int16_t>(report.sort_order);
     start_report_pages(&report);
-    int record = first_record(&report);
+    int record = first_record(folder, &report);
     if (record == 0) {
       show_alert(0, 10, DATABASE_EMPTY);
       result = REPORT_COMPLETE;
     } else if (!confirm_printer_ready(&out)) {
       result = nullptr;
     } else {
-      walk_selected(&report, record, print);
+      Walker walker{folder, print};
+      walk_selected(folder, &report, record, &walker);
       close_window();
       form_feed(&report);
       result = REPORT_COMPLETE;
@@ -151,8 +162,14 @@ void run_block_report(int format, void (*print)(Report *, const TaskRecord *)) {
 
 }  // namespace
 
-void report_critical_dates(int, int) { run_list_report(REPORT_CRITICAL_DATES); }
-void report_hours_worked(int, int) { run_list_report(REPORT_HOURS_WORKED); }
-void report_brief(int, int) { run_list_report(REPORT_BRIEF); }
-void report_abbreviated(int, int) { run_block_report(REPORT_ABBREVIATED, print_abbreviated); }
-void report_full_page(int, int) { run_block_report(REPORT_FULL_PAGE, print_full_page); }
+void report_critical_dates(TaskFolder *folder, const char *today) {
+  run_list_report(folder, today, REPORT_CRITICAL_DATES);
+}
+void report_hours_worked(TaskFolder *folder, const char *today) { run_list_report(folder, today, REPORT_HOURS_WORKED); }
+void report_brief(TaskFolder *folder, const char *today) { run_list_report(folder, today, REPORT_BRIEF); }
+void report_abbreviated(TaskFolder *folder, const char *today) {
+  run_block_report(folder, today, REPORT_ABBREVIATED, print_abbreviated);
+}
+void report_full_page(TaskFolder *folder, const char *today) {
+  run_block_report(folder, today, REPORT_FULL_PAGE, print_full_page);
+}

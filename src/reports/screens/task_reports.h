@@ -2,9 +2,12 @@
 // Format" menu: Critical Dates, Hours Worked, Brief Desc. (one line per
 // task), Abbreviated (a block per task) and Full Page Work Orders.
 #pragma once
+#include "tasks/task_folder.h"
 
-void report_critical_dates(int column, int row);
-void report_hours_worked(int column, int row);
-void report_brief(int column, int row);
-void report_abbreviated(int column, int row);
-void report_full_page(int column, int row);
+// Each reports on `folder` (the open folder, which stays open) as of the
+// stored date `today`.
+void report_critical_dates(TaskFolder *folder, const char *today);
+void report_hours_worked(TaskFolder *folder, const char *today);
+void report_brief(TaskFolder *folder, const char *today);
+void report_abbreviated(TaskFolder *folder, const char *today);
+void report_full_page(TaskFolder *folder, const char *today);

@@ -58,10 +58,7 @@ static int write_back_open_folder(TaskFolder *folder) {
   return -1;
 }
 
-// Opens `previous` again after a switch failed. Should that fail too (the
-// file vanished or was taken meanwhile), the program cannot go on without an
-// open folder: it says so and ends through the menu bar.
-static void reopen_previous_folder(TaskFolder *folder, const char *previous) {
+void reopen_folder_or_end(TaskFolder *folder, const char *previous) {
   if (task_folder_open(folder, data_directory, previous) == 0) return;
   show_alert_f("Cannot Reopen Folder %s - WORKLARK Ends", previous);
   force_program_end("no task folder could be kept open");
@@ -82,7 +79,7 @@ static int switch_to_folder(TaskFolder *folder, const char *name) {
     show_alert_f("Folder %s Is In Use By Another Copy", shown);
   else
     show_alert_f("Cannot Open Folder %s", shown);
-  reopen_previous_folder(folder, previous);
+  reopen_folder_or_end(folder, previous);
   return -1;
 }
 

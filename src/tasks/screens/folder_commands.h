@@ -23,3 +23,9 @@ int select_folder(TaskFolder *folder, int column, int row);
 // cannot be read (a half-made or damaged file) is deleted only when the user
 // confirms it.
 int delete_folder(TaskFolder *folder, int column, int row);
+
+// Opens `name` again into `folder` after it was closed (a failed switch, a
+// report that walked every folder). Should that fail (the file vanished or
+// was taken meanwhile), the program cannot go on without an open folder: it
+// says so and ends through the menu bar.
+void reopen_folder_or_end(TaskFolder *folder, const char *name);

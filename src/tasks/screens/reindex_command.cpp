@@ -1,0 +1,18 @@
+// The rebuild sorts in memory, so it takes well under a second even for a
+// full folder; the message stays up while it runs all the same.
+#include "tasks/screens/reindex_command.h"
+
+#include "tasks/reindex.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+
+void reindex_folder(TaskFolder *folder) {
+  if (!ask_yes_no(0, 10, "Re-Index Task Database (may require time)")) {
+    flash_message(0, 10, "Re-Indexing of Task Database Canceled");
+    return;
+  }
+  open_message(0, 10, "Re-Indexing Task Database");
+  int count = rebuild_folder_lists(folder);
+  close_window();
+  if (count < 0 || task_folder_flush(folder) != 0) show_alert(0, 10, "Disk Write Error - Changes Not Saved");
+}
