@@ -250,10 +250,16 @@ int keyboard_input_exhausted() {
   return terminal_input_fd() < 0 && queue_count == 0 && input_length == 0 ? 1 : 0;
 }
 
+void (*memory_key_observer)(int key) = nullptr;
+
 int keyboard_read() {
   for (;;) {
     collect_input();
-    if (queue_count > 0) return take_key();
+    if (queue_count > 0) {
+      int key = take_key();
+      if (memory_key_observer && terminal_input_fd() < 0) memory_key_observer(key);
+      return key;
+    }
     if (stop_signal_received()) return 0;
     if (terminal_input_fd() < 0) return 0;  // memory backend: the queued input has run out
     keyboard_wait(-1);

@@ -45,6 +45,9 @@ int keyboard_input_exhausted();
 // Decoder, usable on its own: feeds terminal bytes, then keys come out of
 // keyboard_read/keyboard_key_waiting. Tests also queue key codes directly.
 void keyboard_feed_bytes(const std::string &bytes);
+// Tests on the memory console: called with each key as it is read, while
+// the screen still shows what the key answers; null by default.
+extern void (*memory_key_observer)(int key);
 void keyboard_queue_key(int key);
 void keyboard_clear();
 

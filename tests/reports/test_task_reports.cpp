@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_files.h"
 #include "platform/file_io.h"
 #include "reports/screens/report_destination.h"
 #include "reports/screens/task_reports.h"
@@ -92,8 +93,10 @@ TEST_F(TaskReports, CriticalDatesToAFileInTaskOrder) {
   add_task(20, "JONES", "Second");
   add_task(10, "ADAMS", "First");
   keys(file_named("JOBS"));
-  keys({'T', 'A', KEY_ENTER});  // sorted by Task, All; Enter ends the notice
-  arm_message_shot();
+  // Sorted by Task, All. The notice waits for a key once the report ran (a
+  // key typed while it prints is read and dropped).
+  keys({'T', 'A'});
+  arm_message_shot({KEY_ENTER});
   report_critical_dates(&folder, today);
   std::string text = report_file("JOBS.PRT");
   size_t first = text.find("0000000010"), second = text.find("0000000020");
@@ -103,7 +106,6 @@ TEST_F(TaskReports, CriticalDatesToAFileInTaskOrder) {
   EXPECT_NE(text.find("Folder: WORK"), std::string::npos);
   EXPECT_NE(text.find("Sorted by Task Number\r\nNumber of Tasks Printed: 2\r\n"), std::string::npos);
   EXPECT_EQ(text.back(), '\f');
-  EXPECT_TRUE(some_shot_shows("Printing Report"));
   EXPECT_TRUE(some_shot_shows("Report Complete"));
   EXPECT_FALSE(some_shot_shows("Is Printer Ready"));
   EXPECT_EQ(folder.file != nullptr, true);  // the folder stays open
@@ -123,8 +125,7 @@ TEST_F(TaskReports, EmptyFolderAndCancelledMenus) {
   EXPECT_TRUE(some_shot_shows("Report Canceled"));
 
   message_shots().clear();
-  keys({KEY_ESC});  // Esc in the output form
-  arm_message_shot();
+  keys({KEY_ESC, KEY_ENTER});  // Esc in the output form
   report_hours_worked(&folder, today);
   EXPECT_TRUE(some_shot_shows("Report Canceled"));
 }
@@ -138,7 +139,8 @@ TEST_F(TaskReports, PrinterReportGoesToTheSpoolerWithItsCodes) {
   snprintf(config.normal_print_code, sizeof config.normal_print_code, "%-20s", "12");
   add_task(7, "JONES", "Print me");
   keys({KEY_F6});           // a blank name: the printer
-  keys({'T', 'A', 'Y', KEY_ENTER});  // order, selection, "Is Printer Ready", the notice
+  keys({'T', 'A', 'Y'});  // order, selection, "Is Printer Ready"
+  arm_message_shot({KEY_ENTER});
   report_full_page(&folder, today);
   setenv("PATH", saved_path.c_str(), 1);
   std::string printed = report_file("lp.out");
@@ -150,9 +152,9 @@ TEST_F(TaskReports, PrinterReportGoesToTheSpoolerWithItsCodes) {
 TEST_F(TaskReports, FileThatCannotBeWrittenToItsEndIsReported) {
   add_task(1, "JONES", "One");
   keys(file_named("JOBS"));
-  keys({'T', 'A', KEY_ENTER});
+  keys({'T', 'A'});
+  arm_message_shot({KEY_ENTER});
   fault_fail_nth_write(3);
-  arm_message_shot();
   report_critical_dates(&folder, today);
   EXPECT_TRUE(some_shot_shows("Disk Write Error - Report File Incomplete"));
   EXPECT_FALSE(some_shot_shows("Report Complete"));

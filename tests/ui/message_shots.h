@@ -1,7 +1,8 @@
 // Screens taken while a message is shown, for the tests of menu commands on
 // the memory console: a timed message is shot when its delay starts (the
-// virtual clock's delay observer), a message that waits for a key by a
-// click on a capture zone in the top-right corner.
+// virtual clock's delay observer), a message answered by a queued key when
+// the key is read, one that waits with no key queued by a click on a
+// capture zone in the top-right corner.
 #pragma once
 #include <string>
 #include <vector>
@@ -10,10 +11,17 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "ui/key_reader.h"
+#include "ui/mouse_zones.h"
 
 inline std::vector<std::vector<std::string>> &message_shots() {
   static std::vector<std::vector<std::string>> shots;
   return shots;
+}
+
+// Keys queued once a click has taken its shot (they answer the message).
+inline std::vector<int> &keys_after_shot() {
+  static std::vector<int> keys;
+  return keys;
 }
 
 inline void take_message_shot(const char *, int, int, int) {
@@ -22,23 +30,37 @@ inline void take_message_shot(const char *, int, int, int) {
   message_shots().push_back(rows);
 }
 
-inline void take_delay_shot(long) { take_message_shot(nullptr, 0, 0, 0); }
+inline void take_click_shot(const char *, int, int, int) {
+  take_message_shot(nullptr, 0, 0, 0);
+  for (int key : keys_after_shot()) keyboard_queue_key(key);
+  keys_after_shot().clear();
+}
 
-// Starts recording: every delay, and each click armed with arm_message_shot.
+inline void take_delay_shot(long) { take_message_shot(nullptr, 0, 0, 0); }
+inline void take_key_shot(int) { take_message_shot(nullptr, 0, 0, 0); }
+
+// Starts recording: at every delay, every key read, and each click armed
+// with arm_message_shot.
 inline void start_message_shots() {
   message_shots().clear();
-  add_bar_zone(80, 1, 80, 1, take_message_shot, "", 0);
+  keys_after_shot().clear();
+  add_bar_zone(80, 1, 80, 1, take_click_shot, "", 0);
   virtual_delay_observer = take_delay_shot;
+  memory_key_observer = take_key_shot;
 }
 
 inline void stop_message_shots() {
   virtual_delay_observer = nullptr;
+  memory_key_observer = nullptr;
   clear_bar_zones();
   mouse_released();
 }
 
-// The next wait for a key with none queued takes a shot.
-inline void arm_message_shot() { mouse_feed_click(80, 1, 0); }
+// The next wait for a key with none queued takes a shot, then gets `keys`.
+inline void arm_message_shot(std::vector<int> keys = {}) {
+  keys_after_shot() = std::move(keys);
+  mouse_feed_click(80, 1, 0);
+}
 
 // True when some recorded screen shows `words`.
 inline bool some_shot_shows(const std::string &words) {

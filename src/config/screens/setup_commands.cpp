@@ -12,7 +12,9 @@
 #include "tasks/sort_orders.h"
 #include "ui/form.h"
 #include "ui/messages.h"
+#include "ui/key_help.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 #include "ui/select_menu.h"
 
 namespace {

@@ -13,7 +13,9 @@
 #include "ui/form.h"
 #include "ui/key_reader.h"
 #include "ui/messages.h"
+#include "ui/key_help.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 namespace {
 

@@ -13,7 +13,9 @@
 #include "tasks/sort_orders.h"
 #include "tasks/task_folder.h"
 #include "ui/messages.h"
+#include "ui/key_help.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 #include "ui/select_menu.h"
 
 namespace {

@@ -4,7 +4,9 @@
 
 #include "tasks/reindex.h"
 #include "ui/messages.h"
+#include "ui/key_help.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 void reindex_folder(TaskFolder *folder) {
   if (!ask_yes_no(0, 10, "Re-Index Task Database (may require time)")) {
