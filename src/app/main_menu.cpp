@@ -3,9 +3,12 @@
 #include "app/info_commands.h"
 #include "app/pending_commands.h"
 #include "app/startup.h"
+#include "config/screens/setup_commands.h"
 #include "platform/keyboard.h"
+#include "reports/screens/task_reports.h"
 #include "tasks/screens/edit_defaults.h"
 #include "tasks/screens/folder_commands.h"
+#include "tasks/screens/reindex_command.h"
 #include "tasks/screens/task_browser.h"
 #include "tasks/screens/quit_command.h"
 
@@ -19,6 +22,14 @@ void note_switch(int switched) {
 void select_folder_command(int column, int row) { note_switch(select_folder(&app_session().folder, column, row)); }
 void create_folder_command(int column, int row) { note_switch(create_folder(&app_session().folder, column, row)); }
 void delete_folder_command(int column, int row) { note_switch(delete_folder(&app_session().folder, column, row)); }
+void reindex_folder_command(int, int) { reindex_folder(&app_session().folder); }
+
+// The task reports work on the session's open folder as of its date.
+void critical_dates_command(int, int) { report_critical_dates(&app_session().folder, app_session().today); }
+void hours_worked_command(int, int) { report_hours_worked(&app_session().folder, app_session().today); }
+void brief_command(int, int) { report_brief(&app_session().folder, app_session().today); }
+void abbreviated_command(int, int) { report_abbreviated(&app_session().folder, app_session().today); }
+void full_page_command(int, int) { report_full_page(&app_session().folder, app_session().today); }
 
 const MenuItem tasks_items[] = {
     {"~Select", "PICK_SELECT", select_folder_command},
@@ -28,7 +39,7 @@ const MenuItem tasks_items[] = {
     {"D~elete", "FILE_DELETE", delete_folder_command},
     {"~Import", "FILE_IMPORT", pending_import_command},
     {"E~xport", "FILE_EXPORT", pending_export_command},
-    {"~Re-Index", "FILE_INDEX", pending_reindex_folder},
+    {"~Re-Index", "FILE_INDEX", reindex_folder_command},
     {nullptr, nullptr, nullptr},
 };
 
@@ -43,11 +54,11 @@ const MenuItem personnel_items[] = {
 // The separator line between the task reports and the personnel reports.
 const char REPORTS_SEPARATOR[] = "\xC4\xC4\xC4\xC4\xC4" "System" "\xC4\xC4\xC4\xC4\xC4";
 const MenuItem reports_items[] = {
-    {" ~Critical Dates", "RPT_BRIEF1", pending_report_critical_dates},
-    {" ~Hours Worked", "RPT_BRIEF2", pending_report_hours_worked},
-    {" ~Brief Desc.", "RPT_BRIEF3", pending_report_brief},
-    {" ~Abbreviated", "RPT_ABB", pending_report_abbreviated},
-    {" ~Full Page", "RPT_FULLPAGE", pending_report_full_page},
+    {" ~Critical Dates", "RPT_BRIEF1", critical_dates_command},
+    {" ~Hours Worked", "RPT_BRIEF2", hours_worked_command},
+    {" ~Brief Desc.", "RPT_BRIEF3", brief_command},
+    {" ~Abbreviated", "RPT_ABB", abbreviated_command},
+    {" ~Full Page", "RPT_FULLPAGE", full_page_command},
     {REPORTS_SEPARATOR, "xxx", nullptr},
     {" ~Timeslips", "RPT_TIMESLIPS", pending_timeslips_report},
     {" ~Res. Allocation", "RPT_ALLOCATION", pending_allocation_report},
@@ -55,11 +66,11 @@ const MenuItem reports_items[] = {
 };
 
 const MenuItem setup_items[] = {
-    {"~Disp Mode", "SETUP_DISPMODE", pending_setup_display_format},
-    {"~Sorting", "SETUP_SORTIDX", pending_setup_sort_order},
-    {"~Printer", "SETUP_PRINTER", pending_setup_printer},
-    {"~Week Start", "SETUP_WEEKSTART", pending_setup_week_start},
-    {"D~ialing Pfx", "SETUP_PHONE", pending_setup_dialing},
+    {"~Disp Mode", "SETUP_DISPMODE", setup_display_format},
+    {"~Sorting", "SETUP_SORTIDX", setup_sort_order},
+    {"~Printer", "SETUP_PRINTER", setup_printer},
+    {"~Week Start", "SETUP_WEEKSTART", setup_week_start},
+    {"D~ialing Pfx", "SETUP_PHONE", setup_dialing},
     {nullptr, nullptr, nullptr},
 };
 

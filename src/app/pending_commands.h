@@ -6,26 +6,14 @@
 // Tasks menu.
 void pending_import_command(int column, int row);
 void pending_export_command(int column, int row);
-void pending_reindex_folder(int column, int row);
 // Personnel menu.
 void pending_resource_browse(int column, int row);
 void pending_organization_calendar(int column, int row);
 void pending_calendar_purge_command(int column, int row);
 void pending_resource_reindex(int column, int row);
 // Reports menu.
-void pending_report_critical_dates(int column, int row);
-void pending_report_hours_worked(int column, int row);
-void pending_report_brief(int column, int row);
-void pending_report_abbreviated(int column, int row);
-void pending_report_full_page(int column, int row);
 void pending_timeslips_report(int column, int row);
 void pending_allocation_report(int column, int row);
-// Setup menu.
-void pending_setup_display_format(int column, int row);
-void pending_setup_sort_order(int column, int row);
-void pending_setup_printer(int column, int row);
-void pending_setup_week_start(int column, int row);
-void pending_setup_dialing(int column, int row);
 
 // 1 when `command` is one of the stand-ins above (each stand-in is listed in
 // the table in pending_commands.cpp; remove it there with its function).
