@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"

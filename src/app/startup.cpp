@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "store/file_names.h"
 #include "tasks/screens/quit_command.h"
 #include "tasks/task_folder.h"
@@ -64,6 +65,17 @@ void fail(const char *text) {
   show_alert(0, 10, text);
 }
 
+// The alert for data file NAME.EXT when a symbolic link stands in its place
+// (refused, never followed), else `text`.
+const char *unless_link(const char *name, const char *extension, const char *text) {
+  static char refused[80];
+  char file[16];
+  snprintf(file, sizeof file, "%s.%s", name, extension);
+  if (!file_is_link(data_directory, file)) return text;
+  snprintf(refused, sizeof refused, "Cannot Open %s - Is A Symbolic Link - Refused", file);
+  return refused;
+}
+
 // Why INBASKET can be neither opened nor created.
 const char *folder_failure_text() {
   static char text[80];
@@ -104,11 +116,11 @@ int open_inbasket(Session &s) {
 void open_and_run(CalendarOpenResult calendar) {
   const char *message = resource_open();
   if (message) {
-    fail(message);
+    fail(unless_link(RESOURCE_NAME, RESOURCE_EXTENSION, message));
     return;
   }
   if (open_inbasket(session) != 0) {
-    fail(folder_failure_text());
+    fail(unless_link(DEFAULT_FOLDER, FOLDER_EXTENSION, folder_failure_text()));
   } else if (allocate_transfer_buffer() != 0) {
     fail(NO_MEMORY);
   } else if (calendar == CALENDAR_OPENED) {
@@ -116,7 +128,7 @@ void open_and_run(CalendarOpenResult calendar) {
     run_menu_bar(main_menu, 1);
     after_menu_command = nullptr;
   } else {
-    fail(calendar == CALENDAR_INVALID_DATE ? INVALID_DATE : CALENDAR_DAMAGED);
+    fail(calendar == CALENDAR_INVALID_DATE ? INVALID_DATE : unless_link(CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_DAMAGED));
   }
   release_transfer_buffer();
   note_close(task_folder_close(&session.folder));

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "ui/key_reader.h"
 #include "ui/mouse_zones.h"
 #include "ui/screen.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "tasks/folder_check.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 uint16_t video_buffer[SCREEN_CELLS];

@@ -1,7 +1,7 @@
 // Code page 437 <-> Unicode. Text inside the program is CP437 bytes; it
 // becomes UTF-8 where it meets the Linux user (file names, terminal, standard
 // output).
-#include "platform/file_io.h"
+#include "platform/cp437.h"
 
 namespace {
 

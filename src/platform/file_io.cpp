@@ -6,12 +6,15 @@
 #include "platform/ascii.h"
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/cp437.h"
 
 namespace {
 
@@ -48,17 +51,26 @@ std::string join_path(const char *directory, const std::string &disk_name) {
   return path;
 }
 
+// True when `disk_name` in the directory open as `dfd` is a symbolic link.
+bool entry_is_link(int dfd, const struct dirent *e) {
+  if (e->d_type != DT_UNKNOWN) return e->d_type == DT_LNK;
+  struct stat st;
+  return fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
 // The on-disk (UTF-8) name in `directory` whose CP437 form equals `name`
-// (CP437) after ASCII upper-casing. When several differ only in case, the
-// lowest by byte value wins, so the choice does not depend on readdir order.
-// Returns false when there is none (or the directory cannot be read).
+// (CP437) after ASCII upper-casing. When several differ only in case, an
+// entry that is not a link wins, then the lowest by byte value, so the
+// choice does not depend on readdir order and a planted link never shadows
+// the real file. Returns false when there is none (or the directory cannot
+// be read).
 bool resolve_case_insensitive(const char *directory, const char *name, std::string &found) {
   std::string wanted = name;
   upper_ascii(wanted);
   const char *dir = (directory && *directory) ? directory : ".";
   DIR *d = opendir(dir);
   if (!d) return false;
-  bool any = false;
+  bool any = false, found_link = false;
   std::string cp437;
   while (struct dirent *e = readdir(d)) {
     std::string disk = e->d_name;
@@ -66,7 +78,12 @@ bool resolve_case_insensitive(const char *directory, const char *name, std::stri
     if (!utf8_to_cp437(disk, cp437)) continue;
     upper_ascii(cp437);
     if (cp437 != wanted) continue;
-    if (!any || disk < found) found = disk;
+    bool link = entry_is_link(dirfd(d), e);
+    bool better = !any || (found_link && !link) || (found_link == link && disk < found);
+    if (better) {
+      found = disk;
+      found_link = link;
+    }
     any = true;
   }
   closedir(d);
@@ -77,10 +94,24 @@ OpenFailure failure_from_errno(int err) {
   return (err == ENOENT || err == ENOTDIR) ? OPEN_FAILED_MISSING : OPEN_FAILED_OTHER;
 }
 
+bool is_link(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Why an open of `path` failed with `err`: O_NOFOLLOW reports a link as
+// ELOOP, O_EXCL reports any existing entry (a link too) as EEXIST.
+OpenFailure open_failure(const std::string &path, int err) {
+  if ((err == ELOOP || err == EEXIST) && is_link(path)) return OPEN_FAILED_LINK;
+  if (err == EEXIST) return OPEN_FAILED_EXISTS;
+  return failure_from_errno(err);
+}
+
 int open_flags(int mode) {
   // O_NONBLOCK keeps a FIFO planted in the directory from hanging the open;
-  // it is cleared again once the file is known to be regular.
-  int base = O_CLOEXEC | O_NONBLOCK;
+  // it is cleared again once the file is known to be regular. O_NOFOLLOW
+  // refuses a name that is a link instead of writing where it points.
+  int base = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
   switch (mode) {
     case OPEN_READ: return base | O_RDONLY;
     case OPEN_UPDATE: return base | O_RDWR;
@@ -125,7 +156,7 @@ int open_locked(const std::string &path, int flags, int mode) {
   do fd = open(path.c_str(), flags, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    last_failure = failure_from_errno(errno);
+    last_failure = open_failure(path, errno);
     return -1;
   }
   if (require_regular(fd) < 0 || lock_or_close(fd) < 0) return -1;
@@ -220,7 +251,11 @@ int file_open(const char *directory, const char *name, int mode) {
     last_failure = OPEN_FAILED_MISSING;
     return -1;
   }
-  return open_locked(exact, flags, mode);
+  // Exclusive, so that nothing that appeared meanwhile (a link above all) is
+  // followed or emptied; a file that appeared is opened as it is.
+  fd = open_locked(exact, flags | O_EXCL, mode);
+  if (fd < 0 && last_failure == OPEN_FAILED_EXISTS) fd = open_locked(exact, flags & ~O_CREAT, mode);
+  return fd;
 }
 
 int file_open_path(const char *path, int mode) {
@@ -228,7 +263,7 @@ int file_open_path(const char *path, int mode) {
     last_failure = OPEN_FAILED_OTHER;
     return -1;
   }
-  int flags = open_flags(mode);
+  int flags = open_flags(mode) & ~O_NOFOLLOW;
   if (flags < 0 || !path) {
     last_failure = OPEN_FAILED_OTHER;
     return -1;
@@ -328,11 +363,11 @@ int file_delete(const char *directory, const char *name) {
     last_failure = OPEN_FAILED_MISSING;
     return -1;
   }
-  int fd = open_locked(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, OPEN_READ);
+  int fd = open_locked(path, open_flags(OPEN_READ), OPEN_READ);
   if (fd < 0) return -1;
   struct stat held, now;
   int rc = -1;
-  if (fstat(fd, &held) < 0 || stat(path.c_str(), &now) < 0) {
+  if (fstat(fd, &held) < 0 || lstat(path.c_str(), &now) < 0) {
     last_failure = failure_from_errno(errno);
   } else if (held.st_dev != now.st_dev || held.st_ino != now.st_ino) {
     last_failure = OPEN_FAILED_OTHER;  // replaced since it was opened
@@ -346,9 +381,29 @@ int file_delete(const char *directory, const char *name) {
   return rc;
 }
 
+namespace {
+
+// Makes a rename in `directory` durable: the entry itself lives in the
+// directory, so the directory is synced too.
+int sync_directory(const char *directory) {
+  const char *dir = (directory && *directory) ? directory : ".";
+  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;  // an unreadable directory cannot be synced; the rename stands
+  int rc = file_sync(fd);
+  close(fd);
+  return rc;
+}
+
+// Where scratch files get their numbers: the process id keeps two copies
+// apart, the counter one copy's successive files.
+unsigned scratch_counter = 0;
+
+}  // namespace
+
 // Renames `from` over `name` in one step, so readers see either the old or
 // the new file, never a half-written one. The target is taken under the same
-// exclusive lock as an open, so a file another process holds is not replaced.
+// exclusive lock as an open, so a file another process holds is not replaced;
+// neither name may be a link, so a planted one is neither moved nor replaced.
 int file_replace(const char *directory, const char *from, const char *name) {
   if (!from || !name) {
     last_failure = OPEN_FAILED_OTHER;
@@ -361,15 +416,77 @@ int file_replace(const char *directory, const char *from, const char *name) {
     last_failure = OPEN_FAILED_MISSING;
     return -1;
   }
+  if (is_link(from_path)) {
+    last_failure = OPEN_FAILED_LINK;
+    return -1;
+  }
   int fd = -1;
   if (target_exists) {
-    fd = open_locked(target_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, OPEN_READ);
+    fd = open_locked(target_path, open_flags(OPEN_READ), OPEN_READ);
     if (fd < 0) return -1;
   }
   int rc = rename(from_path.c_str(), target_path.c_str()) == 0 ? 0 : -1;
   last_failure = rc == 0 ? OPEN_FAILED_NONE : failure_from_errno(errno);
   if (fd >= 0) close(fd);
+  if (rc == 0 && sync_directory(directory) != 0) {
+    rc = -1;  // renamed, but a power cut could still undo it
+    last_failure = OPEN_FAILED_OTHER;
+  }
   return rc;
+}
+
+int file_create_exclusive(const char *directory, const char *name) {
+  if (faults_armed && fault_due(open_countdown)) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  if (!name) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  bool exists;
+  std::string path = locate(directory, name, exists);
+  if (exists) {
+    last_failure = is_link(path) ? OPEN_FAILED_LINK : OPEN_FAILED_EXISTS;
+    return -1;
+  }
+  return open_locked(path, open_flags(OPEN_UPDATE) | O_CREAT | O_EXCL, OPEN_UPDATE);
+}
+
+int file_create_scratch(const char *directory, const char *name, std::string &scratch) {
+  if (!name) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  // NAME.EXT.$$pppppnn: two dots, so never an 8.3 name a search would list.
+  for (int attempt = 0; attempt < 100; attempt++) {
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, ".$$%u%02u", static_cast<unsigned>(getpid()), scratch_counter++ % 100);
+    scratch = std::string(name) + suffix;
+    int fd = file_create_exclusive(directory, scratch.c_str());
+    if (fd >= 0 || last_failure != OPEN_FAILED_EXISTS) return fd;
+  }
+  return -1;
+}
+
+int file_write_new(const char *directory, const char *name, const void *data, long count) {
+  std::string scratch;
+  int fd = file_create_scratch(directory, name, scratch);
+  if (fd < 0) return -1;
+  bool written = file_write(fd, data, count) == count && file_sync(fd) == 0;
+  bool closed = file_close(fd) == 0;
+  if (written && closed && file_replace(directory, scratch.c_str(), name) == 0) return 0;
+  OpenFailure why = written && closed ? last_failure : OPEN_FAILED_OTHER;
+  file_delete(directory, scratch.c_str());
+  last_failure = why == OPEN_FAILED_NONE ? OPEN_FAILED_OTHER : why;
+  return -1;
+}
+
+int file_is_link(const char *directory, const char *name) {
+  if (!name) return 0;
+  bool exists;
+  std::string path = locate(directory, name, exists);
+  return exists && is_link(path) ? 1 : 0;
 }
 
 int directory_exists(const char *directory) {

@@ -2,6 +2,9 @@
 // seek, close, delete and directory search. Names inside the program are
 // code page 437; on disk they are UTF-8. Every open takes an exclusive flock
 // so that a second copy of the program cannot open a file the first holds.
+// A data file that is a symbolic link is refused, never followed (the
+// directory itself may be one), and new files are created exclusively, so a
+// link planted in the data directory cannot make the program write elsewhere.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,14 +23,35 @@ enum OpenFailure {
   OPEN_FAILED_MISSING = 1,  // no such file (or directory)
   OPEN_FAILED_HELD = 2,     // another process holds the file's lock
   OPEN_FAILED_OTHER = 3,    // permissions, bad path, no handles, injected fault
+  OPEN_FAILED_LINK = 4,     // the name is a symbolic link: refused, not followed
+  OPEN_FAILED_EXISTS = 5,   // an exclusive create found the name taken
 };
 
 // Opens `name` (CP437, e.g. "INBASKET.TSK") inside `directory` (as the user
 // typed it, UTF-8). When the exact name is missing the directory is searched
-// case-insensitively. Returns a descriptor or -1; see file_last_failure().
+// case-insensitively (a regular file is preferred to a link that differs
+// only in case). A name that is a symbolic link, dangling or not, is
+// refused with OPEN_FAILED_LINK; a missing file (OPEN_REWRITE, OPEN_APPEND)
+// is created exclusively. Returns a descriptor or -1; see file_last_failure().
 int file_open(const char *directory, const char *name, int mode);
-// Opens a full path as given (no name conversion), for read only; -1 on failure.
+// Opens a full path as given (no name conversion), for read only; -1 on
+// failure. Links are followed: it finds installed files such as the help
+// file, never data files.
 int file_open_path(const char *path, int mode);
+// Creates `name` in `directory` only when nothing of that name exists (no
+// file, no link): a locked read-write descriptor, or -1 with
+// OPEN_FAILED_EXISTS (or OPEN_FAILED_LINK when the name is a link).
+int file_create_exclusive(const char *directory, const char *name);
+// Creates a fresh scratch file beside `name`, for building a file that is
+// then renamed into place with file_replace (or removed with file_delete).
+// Its name (CP437) goes to `scratch`; it never fits 8.3, so directory
+// searches do not list it. A locked read-write descriptor, or -1.
+int file_create_scratch(const char *directory, const char *name, std::string &scratch);
+// Writes a whole new `name`: a scratch file is written, synced and renamed
+// over the old one, so a crash or a full disk leaves the old file or the new
+// one, never part of either. Refuses a `name` that is a link or held by
+// another process. 0, or -1 with nothing changed.
+int file_write_new(const char *directory, const char *name, const void *data, long count);
 OpenFailure file_last_failure();
 
 // Results: bytes transferred, or -1 on error.
@@ -44,11 +68,15 @@ int file_close(int fd);
 int file_sync(int fd);
 
 // Deletes `name` in `directory` (case-insensitive resolution); refuses a file
-// that another process holds. 0 or -1.
+// that another process holds, and a link (OPEN_FAILED_LINK). 0 or -1.
 int file_delete(const char *directory, const char *name);
-// Renames `from` over `name` (both in `directory`) atomically; refuses a
-// target that another process holds. 0 or -1.
+// Renames `from` over `name` (both in `directory`) atomically, then syncs the
+// directory so the rename lasts; refuses a target that another process holds
+// and either name being a link (OPEN_FAILED_LINK). 0 or -1.
 int file_replace(const char *directory, const char *from, const char *name);
+// 1 when `name` in `directory` (resolved as an open resolves it) is a
+// symbolic link: for naming the reason of an OPEN_FAILED_LINK to the user.
+int file_is_link(const char *directory, const char *name);
 // 1 when the directory exists and is a directory.
 int directory_exists(const char *directory);
 
@@ -56,15 +84,6 @@ int directory_exists(const char *directory);
 // (wildcards * and ?, case-insensitive), returned as CP437 upper case, sorted
 // ascending; names that do not fit 8.3 are not listed.
 std::vector<std::string> find_files(const char *directory, const char *pattern);
-
-// Code page 437 <-> UTF-8 for file names and text leaving the program.
-std::string cp437_to_utf8(const std::string &text);
-// Unmappable characters become '?'. Returns false if any were replaced.
-bool utf8_to_cp437(const std::string &text, std::string &out);
-// One CP437 byte as a Unicode code point.
-uint32_t cp437_to_unicode(unsigned char c);
-// A Unicode code point as CP437, or -1 when CP437 lacks it.
-int unicode_to_cp437(uint32_t cp);
 
 // Fault injection for tests: the n-th (1-based, counted from the call) open,
 // read or write fails; a short read returns at most `bytes`. 0 disables.

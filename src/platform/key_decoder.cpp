@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "platform/keyboard.h"
 

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/key_decoder.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace {

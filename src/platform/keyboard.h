@@ -1,4 +1,4 @@
-// Keyboard, mouse driver stand-in, and the stop signals. Keys arrive as the
+// Keyboard and mouse driver stand-in. Keys arrive as the
 // program's 16-bit codes: character codes for ordinary keys, scan code + 128
 // for extended keys.
 #pragma once
@@ -67,26 +67,5 @@ void mouse_feed_click(int column, int row, int button);
 // tests may set it afterwards.
 void mouse_set_present(bool present);
 
-// Stop signals (SIGHUP, SIGTERM, SIGQUIT): a flag set by the handler.
-void signals_install();
-int stop_signal_received();
-// Terminal resized since last asked (SIGWINCH).
-int resize_pending();
-
-// Platform internals shared by the console, the keyboard and the signal
-// handlers (not for the layers above).
-// Read end of the self-pipe the signal handlers write to (-1 before
-// signals_install); the waits poll it next to the terminal.
-int signals_wake_fd();
-// Empties the self-pipe after a wake-up.
-void signals_drain_wake();
-// Acts as if SIGHUP arrived: the terminal went away.
-void signals_raise_stop();
-// Set once by SIGCONT (the program was stopped and continued, so the
-// terminal modes must be set again); cleared by asking.
-int continue_pending();
-// Called from the handlers of fatal signals (SIGSEGV, SIGABRT, ...) before
-// the default action, to put the terminal back. Must be async-signal-safe.
-void signals_on_fatal(void (*restore)());
 // Mouse stand-in: the show/hide flag (tests).
 bool mouse_driver_visible();

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/keyboard.h"
+#include "platform/signals.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/file_io.h"
-#include "platform/keyboard.h"
+#include "platform/cp437.h"
+#include "platform/signals.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/file_io.h"
+#include "platform/cp437.h"
 #include "platform/raw_input.h"
 
 namespace {

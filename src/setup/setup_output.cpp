@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/file_io.h"
+#include "platform/cp437.h"
 #include "platform/raw_input.h"
 
 namespace {

@@ -42,6 +42,7 @@ static const char *failure_text(OpenFailure failure) {
   switch (failure) {
     case OPEN_FAILED_MISSING: return "missing";
     case OPEN_FAILED_HELD: return "in use by another program";
+    case OPEN_FAILED_LINK: return "a symbolic link - refused";
     default: return "cannot be opened";
   }
 }

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/signals.h"
 #include "ui/mouse_zones.h"
 #include "ui/screen.h"
 #include "ui/windows.h"

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
 #include "test_support.h"

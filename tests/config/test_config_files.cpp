@@ -102,6 +102,16 @@ TEST_F(ConfigFiles, SaveReportsAFileThatCannotBeWritten) {
   EXPECT_EQ(save_configuration(), -1);
 }
 
+TEST_F(ConfigFiles, SaveRefusesAConfigurationThatIsALink) {
+  std::string outside = make_temp_dir();
+  const std::vector<unsigned char> kept = {'k', 'e', 'e', 'p'};
+  write_file_bytes(outside + "/notes", kept);
+  ASSERT_EQ(symlink((outside + "/notes").c_str(), path("TSK.CFG").c_str()), 0);
+  EXPECT_NE(save_configuration(), 0);
+  EXPECT_EQ(read_file_bytes(outside + "/notes"), kept);  // not cut to a configuration
+  remove_tree(outside);
+}
+
 TEST_F(ConfigFiles, ShortConfigurationIsReadAsFarAsItGoes) {
   std::vector<unsigned char> bytes = text_field("1B 0F", 20);
   bytes.push_back('1');

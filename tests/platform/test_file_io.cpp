@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include "platform/file_io.h"
 #include "held_file.h"
+#include "platform/file_io.h"
 #include "test_support.h"
 
 namespace {
@@ -212,6 +215,107 @@ TEST_F(FileIo, FindFilesListsRegular83NamesSortedUpperCase) {
   EXPECT_TRUE(find_files((dir + "/none").c_str(), "*.TSK").empty());
 }
 
+// Entries of a directory as they are on disk (scratch files included).
+std::vector<std::string> entries(const std::string &dir) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (struct dirent *e = readdir(d))
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FileIo, LinksInTheDataDirectoryAreRefusedNeverFollowed) {
+  std::string outside = make_temp_dir();
+  write_file_bytes(outside + "/settings", bytes("printer codes and dial strings"));
+  ASSERT_EQ(symlink((outside + "/settings").c_str(), at("TSK.CFG").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/made").c_str(), at("NEWF.TSK").c_str()), 0);  // dangling
+  ASSERT_EQ(symlink((outside + "/settings").c_str(), at("lower.tsk").c_str()), 0);
+  write_file_bytes(at("NEW.TMP"), bytes("newer"));
+
+  for (const char *name : {"TSK.CFG", "NEWF.TSK", "LOWER.TSK"})
+    for (int mode : {OPEN_READ, OPEN_UPDATE, OPEN_REWRITE, OPEN_APPEND}) {
+      EXPECT_EQ(file_open(dir.c_str(), name, mode), -1) << name << " " << mode;
+      EXPECT_EQ(file_last_failure(), OPEN_FAILED_LINK) << name << " " << mode;
+    }
+  EXPECT_EQ(file_create_exclusive(dir.c_str(), "NEWF.TSK"), -1);
+  EXPECT_EQ(file_last_failure(), OPEN_FAILED_LINK);
+  const std::string text = "new settings";
+  EXPECT_EQ(file_write_new(dir.c_str(), "TSK.CFG", text.data(), (long)text.size()), -1);
+  EXPECT_EQ(file_last_failure(), OPEN_FAILED_LINK);
+  EXPECT_EQ(file_replace(dir.c_str(), "NEW.TMP", "TSK.CFG"), -1);
+  EXPECT_EQ(file_last_failure(), OPEN_FAILED_LINK);
+  EXPECT_EQ(file_replace(dir.c_str(), "TSK.CFG", "OTHER.CFG"), -1);
+  EXPECT_EQ(file_last_failure(), OPEN_FAILED_LINK);
+  EXPECT_EQ(file_delete(dir.c_str(), "TSK.CFG"), -1);
+  EXPECT_EQ(file_last_failure(), OPEN_FAILED_LINK);
+
+  // Nothing outside was cut, made or moved; the links are still there.
+  EXPECT_EQ(read_file_bytes(outside + "/settings"), bytes("printer codes and dial strings"));
+  EXPECT_EQ(entries(outside), std::vector<std::string>{"settings"});
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"NEW.TMP", "NEWF.TSK", "TSK.CFG", "lower.tsk"}));
+  remove_tree(outside);
+}
+
+TEST_F(FileIo, DataDirectoryMayBeALinkAndARealFileWinsOverALinkedSpelling) {
+  write_file_bytes(at("proj.tsk"), bytes("real"));
+  ASSERT_EQ(symlink("proj.tsk", at("PROJ.tsk").c_str()), 0);
+  std::string linked = dir + "-link";
+  ASSERT_EQ(symlink(dir.c_str(), linked.c_str()), 0);
+  int fd = file_open(linked.c_str(), "PROJ.TSK", OPEN_UPDATE);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(read_all(fd), "real");
+  file_close(fd);
+  unlink(linked.c_str());
+}
+
+TEST_F(FileIo, WriteNewReplacesWholeOrLeavesTheOldFile) {
+  const std::string first = "first", second = "second version";
+  EXPECT_EQ(file_write_new(dir.c_str(), "TSK.CFG", first.data(), (long)first.size()), 0);
+  EXPECT_EQ(read_file_bytes(at("TSK.CFG")), bytes(first));
+  EXPECT_EQ(file_write_new(dir.c_str(), "tsk.cfg", second.data(), (long)second.size()), 0);
+  EXPECT_EQ(read_file_bytes(at("TSK.CFG")), bytes(second));
+
+  fault_fail_nth_write(1);
+  EXPECT_EQ(file_write_new(dir.c_str(), "TSK.CFG", first.data(), (long)first.size()), -1);
+  EXPECT_EQ(file_last_failure(), OPEN_FAILED_OTHER);
+  {
+    HeldFile held(dir, "TSK.CFG");
+    ASSERT_TRUE(held.holding);
+    EXPECT_EQ(file_write_new(dir.c_str(), "TSK.CFG", first.data(), (long)first.size()), -1);
+    EXPECT_EQ(file_last_failure(), OPEN_FAILED_HELD);
+  }
+  EXPECT_EQ(read_file_bytes(at("TSK.CFG")), bytes(second));
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"TSK.CFG"});  // no scratch left behind
+}
+
+TEST_F(FileIo, ExclusiveAndScratchCreation) {
+  int fd = file_create_exclusive(dir.c_str(), "NEW.TSK");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(file_open(dir.c_str(), "NEW.TSK", OPEN_READ), -1);  // created locked
+  EXPECT_EQ(file_last_failure(), OPEN_FAILED_HELD);
+  file_close(fd);
+  EXPECT_EQ(file_create_exclusive(dir.c_str(), "new.tsk"), -1);
+  EXPECT_EQ(file_last_failure(), OPEN_FAILED_EXISTS);
+
+  std::string a, b;
+  int fa = file_create_scratch(dir.c_str(), "NEW.TSK", a);
+  int fb = file_create_scratch(dir.c_str(), "NEW.TSK", b);
+  ASSERT_GE(fa, 0);
+  ASSERT_GE(fb, 0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(find_files(dir.c_str(), "*.*"), std::vector<std::string>{"NEW.TSK"});
+  EXPECT_EQ(file_write(fa, "whole", 5), 5);
+  file_close(fa);
+  file_close(fb);
+  EXPECT_EQ(file_replace(dir.c_str(), a.c_str(), "NEW.TSK"), 0);
+  EXPECT_EQ(file_delete(dir.c_str(), b.c_str()), 0);
+  EXPECT_EQ(read_file_bytes(at("NEW.TSK")), bytes("whole"));
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"NEW.TSK"});
+}
+
 TEST_F(FileIo, FaultInjectionFailsTheNthCall) {
   write_file_bytes(at("F.TSK"), bytes("0123456789"));
 
@@ -252,33 +356,6 @@ TEST_F(FileIo, FaultInjectionFailsTheNthCall) {
   EXPECT_EQ(file_read(fd, buf, 4), 4);
   EXPECT_EQ(file_write(fd, "x", 1), 1);
   file_close(fd);
-}
-
-TEST(Cp437, TablesCoverEveryByteAndRoundTrip) {
-  EXPECT_EQ(cp437_to_unicode(0x00), 0x20u);
-  EXPECT_EQ(cp437_to_unicode(0x01), 0x263Au);  // ☺
-  EXPECT_EQ(cp437_to_unicode(0x0A), 0x25D9u);  // ◙
-  EXPECT_EQ(cp437_to_unicode(0x1F), 0x25BCu);  // ▼
-  EXPECT_EQ(cp437_to_unicode(0x7F), 0x2302u);  // ⌂
-  EXPECT_EQ(cp437_to_unicode(0x9A), 0xDCu);    // Ü
-  EXPECT_EQ(cp437_to_unicode(0xC4), 0x2500u);  // ─
-  EXPECT_EQ(cp437_to_unicode(0xFF), 0xA0u);
-  for (int b = 1; b < 256; b++) EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(b)), b) << b;
-  EXPECT_EQ(unicode_to_cp437('\n'), '\n');
-  EXPECT_EQ(unicode_to_cp437(0x20AC), -1);  // €
-
-  std::string all;
-  for (int b = 0; b < 256; b++) all += static_cast<char>(b);
-  std::string back;
-  EXPECT_TRUE(utf8_to_cp437(cp437_to_utf8(all), back));
-  EXPECT_EQ(back, all);
-  EXPECT_EQ(cp437_to_utf8("a\r\n\xC4\xC4"), "a\r\n\xE2\x94\x80\xE2\x94\x80");
-
-  // Unmappable and malformed input become '?'.
-  EXPECT_FALSE(utf8_to_cp437("1\xE2\x82\xAC" "2", back));
-  EXPECT_EQ(back, "1?2");
-  EXPECT_FALSE(utf8_to_cp437("\xC0\xAF|\xE2\x94|\xED\xA0\x80", back));
-  EXPECT_EQ(back, "??|??|???");
 }
 
 }  // namespace

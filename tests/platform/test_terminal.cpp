@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/file_io.h"
-#include "platform/keyboard.h"
+#include "platform/cp437.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace {

@@ -191,6 +191,9 @@ TEST_F(FolderCommands, CreateRefusals) {
   hold("HELD.TSK");
   // A name whose file cannot be made: its directory entry leads nowhere.
   ASSERT_EQ(symlink((dir + "/missing/NOWHERE.TSK").c_str(), path("NOWHERE.TSK").c_str()), 0);
+  // A dangling link into a directory that exists: nothing may be made there.
+  std::string outside = make_temp_dir();
+  ASSERT_EQ(symlink((outside + "/NEWF.TSK").c_str(), path("NEWF.TSK").c_str()), 0);
   struct Case {
     const char *typed;
     int ending_key;
@@ -204,6 +207,7 @@ TEST_F(FolderCommands, CreateRefusals) {
       {"other", KEY_ENTER, "Folder Already Exists", false},  // other.tsk on disk
       {"held", KEY_ENTER, "Folder Already Exists", false},   // held by another copy
       {"nowhere", KEY_ENTER, "Could Not Create Folder NOWHERE", true},
+      {"newf", KEY_ENTER, "Could Not Create Folder NEWF", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.typed);
@@ -226,6 +230,8 @@ TEST_F(FolderCommands, CreateRefusals) {
   EXPECT_FALSE(file_exists(path("NEW.TSK")));
   EXPECT_TRUE(file_exists(path("other.tsk")));
   EXPECT_FALSE(file_exists(path("OTHER.TSK")));
+  EXPECT_FALSE(file_exists(outside + "/NEWF.TSK"));
+  remove_tree(outside);
 }
 
 TEST_F(FolderCommands, CreateFormAndNameCheck) {
@@ -316,6 +322,11 @@ TEST_F(FolderCommands, SelectOfAFolderThatCannotBeOpened) {
   hold("HELD.TSK");
   write_file_bytes(path("BAD.TSK"), {1, 2, 3});  // shorter than a header
   make_folder("PROJ1", "AAC");
+  // A folder file that is a link (to a real folder) is listed but refused.
+  std::string outside = make_temp_dir();
+  ASSERT_EQ(rename(path("PROJ1.TSK").c_str(), (outside + "/PROJ1.TSK").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/PROJ1.TSK").c_str(), path("LINKED.TSK").c_str()), 0);
+  make_folder("PROJ1", "AAC");
   // Start from PROJ1 so the title line has something to keep.
   script({'P', KEY_ENTER}, {});
   select_folder(0, 0);
@@ -326,6 +337,7 @@ TEST_F(FolderCommands, SelectOfAFolderThatCannotBeOpened) {
   } cases[] = {
       {'H', "Folder HELD Is In Use By Another Copy"},
       {'B', "Cannot Open Folder BAD"},
+      {'L', "Folder LINKED Is A Symbolic Link - Refused"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.alert);
@@ -344,6 +356,7 @@ TEST_F(FolderCommands, SelectOfAFolderThatCannotBeOpened) {
     for (const std::string &name : title_names) EXPECT_EQ(name, "PROJ1");
     EXPECT_EQ(menu_quit, 0);
   }
+  remove_tree(outside);
 }
 
 TEST_F(FolderCommands, SelectEndsTheProgramWhenNoFolderCanBeReopened) {

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "ui/key_help.h"
 #include "ui/key_reader.h"
 #include "ui/messages.h"

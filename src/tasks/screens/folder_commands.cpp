@@ -77,6 +77,8 @@ static int switch_to_folder(TaskFolder *folder, const char *name) {
   snprintf(shown, sizeof shown, "%s", folder->name);
   if (folder->open_failure == OPEN_FAILED_HELD)
     show_alert_f("Folder %s Is In Use By Another Copy", shown);
+  else if (folder_open_failure == OPEN_FAILED_LINK)
+    show_alert_f("Folder %s Is A Symbolic Link - Refused", shown);
   else
     show_alert_f("Cannot Open Folder %s", shown);
   reopen_folder_or_end(folder, previous);

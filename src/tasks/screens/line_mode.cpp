@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
 #include "store/record_file.h"
