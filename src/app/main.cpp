@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/startup.h"
+#include "platform/signals.h"
 #include "tasks/screens/line_mode.h"
 
 namespace {
@@ -12,6 +13,7 @@ constexpr int EXIT_NO_DIRECTORY = 1;
 }  // namespace
 
 int main(int argc, char **argv) {
+  signals_ignore_file_limit();  // both modes: a write past `ulimit -f` fails like a full disk
   CommandAction action = parse_command_line(argc, argv);
   if (action == ACTION_USAGE) {
     show_usage(stdout, usage_error);

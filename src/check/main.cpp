@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/file_io.h"
+#include "platform/signals.h"
 #include "tasks/folder_check.h"
 
 static void usage(FILE *out) {
@@ -80,6 +81,7 @@ static bool check_config(const Options &options, const char *name, long size) {
 }
 
 int main(int argc, char **argv) {
+  signals_ignore_file_limit();  // a repair past `ulimit -f` fails like a full disk
   Options options;
   int parsed = parse_options(argc, argv, &options);
   if (parsed == 1) {

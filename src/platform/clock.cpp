@@ -2,8 +2,10 @@
 // virtual clock that tests set and advance.
 #include "platform/clock.h"
 
-#include <cerrno>
 #include <ctime>
+#include <poll.h>
+
+#include "platform/signals.h"
 
 namespace {
 
@@ -107,8 +109,17 @@ void clock_delay_ms(long ms) {
     advance_virtual(ms);
     return;
   }
-  struct timespec left{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&left, &left) < 0 && errno == EINTR) {
+  // Waits on the signal self-pipe rather than sleeping, so that a stop
+  // signal ends the delay at once; other signals only wake it to go on
+  // waiting (their flags stay set for whoever reads them).
+  long long deadline = clock_monotonic_ms() + ms;
+  for (;;) {
+    if (stop_signal_received()) return;
+    long long left = deadline - clock_monotonic_ms();
+    if (left <= 0) return;
+    pollfd wake{signals_wake_fd(), POLLIN, 0};
+    int watched = wake.fd >= 0 ? 1 : 0;
+    if (poll(&wake, static_cast<nfds_t>(watched), static_cast<int>(left)) > 0) signals_drain_wake();
   }
 }
 

@@ -19,7 +19,8 @@ long long clock_now();
 long long clock_monotonic_ms();
 // Timer ticks at 18.2 per second since start (monotonic).
 uint32_t clock_ticks();
-// Sleeps (or advances the virtual clock).
+// Sleeps (or advances the virtual clock); a stop signal (SIGHUP, SIGTERM,
+// SIGQUIT) ends the sleep at once.
 void clock_delay_ms(long ms);
 
 // Virtual clock for tests.

@@ -85,6 +85,7 @@ int console_open(ConsoleBackend which, bool mouse) {
   }
   backend = CONSOLE_TERMINAL;
   signals_on_fatal(terminal_restore_from_signal);
+  signals_on_suspend(terminal_release_from_signal);
   if (!exit_hook_registered) {
     exit_hook_registered = true;
     atexit(close_at_exit);
@@ -95,6 +96,7 @@ int console_open(ConsoleBackend which, bool mouse) {
 
 void console_close() {
   if (backend == CONSOLE_TERMINAL) terminal_close();
+  signals_on_suspend(nullptr);
   backend = CONSOLE_MEMORY;
 }
 

@@ -1,6 +1,7 @@
-// Stop, resize and fatal signals. Handlers only set flags and write one byte
-// to a self-pipe; the key reader's poll(2) watches the pipe, so a signal ends
-// a wait at once and the program shuts down in order outside the handler.
+// Stop, resize, suspend and fatal signals. Handlers only set flags and write
+// one byte to a self-pipe; the key reader's poll(2) and the delays watch the
+// pipe, so a signal ends a wait at once and the program shuts down in order
+// outside the handler.
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -16,6 +17,7 @@ volatile sig_atomic_t continue_flag = 0;
 int wake_pipe[2] = {-1, -1};
 bool installed = false;
 void (*volatile fatal_restore)() = nullptr;
+void (*volatile suspend_release)() = nullptr;
 
 const int STOP_SIGNALS[] = {SIGHUP, SIGTERM, SIGQUIT};
 const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -65,10 +67,35 @@ void handle(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &sa, nullptr);
 }
 
+// An outside SIGTSTP (Ctrl-Z is a key in raw mode, so it comes from kill):
+// the terminal goes back to the shell as it was, then the default action
+// stops the program. SA_NODEFER lets the re-raised signal through at once;
+// when SIGCONT resumes it, on_continue has asked for the terminal again.
+void on_suspend(int) {
+  int saved = errno;
+  void (*release)() = suspend_release;
+  if (release) release();
+  handle(SIGTSTP, SIG_DFL, 0);
+  raise(SIGTSTP);
+  handle(SIGTSTP, on_suspend, SA_NODEFER | SA_RESTART);
+  // The kernel drops the stop for an orphaned process group, so SIGCONT may
+  // never come: the terminal is taken again either way.
+  continue_flag = 1;
+  resize_flag = 1;
+  wake();
+  errno = saved;
+}
+
+bool signal_ignored(int sig) {
+  struct sigaction old {};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 // Full-screen mode: SIGINT is ignored (Ctrl-C is a key there), SIGPIPE too
-// (a vanished terminal or printer pipe is reported by write, not by death).
+// (a vanished terminal or printer pipe is reported by write, not by death),
+// and SIGXFSZ.
 void signals_install() {
   if (installed) return;
   installed = true;
@@ -78,7 +105,10 @@ void signals_install() {
   handle(SIGCONT, on_continue, SA_RESTART);
   handle(SIGINT, SIG_IGN, 0);
   handle(SIGPIPE, SIG_IGN, 0);
+  signals_ignore_file_limit();
 }
+
+void signals_ignore_file_limit() { handle(SIGXFSZ, SIG_IGN, 0); }
 
 int stop_signal_received() { return stop_flag ? 1 : 0; }
 
@@ -112,4 +142,10 @@ void signals_on_fatal(void (*restore)()) {
   fatal_restore = restore;
   if (!restore) return;
   for (int sig : FATAL_SIGNALS) handle(sig, on_fatal, SA_RESETHAND | SA_NODEFER);
+}
+
+void signals_on_suspend(void (*release)()) {
+  suspend_release = release;
+  // A SIGTSTP ignored at start (no job control) stays ignored.
+  if (release && !signal_ignored(SIGTSTP)) handle(SIGTSTP, on_suspend, SA_NODEFER | SA_RESTART);
 }

@@ -454,15 +454,18 @@ int terminal_open_fd(int fd, const TerminalOptions &options) {
   return start(fd, false, options);
 }
 
-void terminal_restore_from_signal() {
-  if (!active) return;
-  active = 0;
-  if (out_fd < 0) return;
+void terminal_release_from_signal() {
+  if (!active || out_fd < 0) return;
   if (!gone) {
     ssize_t n = write(out_fd, restore_sequence, static_cast<size_t>(restore_length));
     (void)n;
   }
   if (have_termios) tcsetattr(out_fd, TCSANOW, &saved_termios);
+}
+
+void terminal_restore_from_signal() {
+  terminal_release_from_signal();
+  active = 0;
 }
 
 void terminal_close() {

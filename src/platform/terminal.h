@@ -21,6 +21,10 @@ int terminal_open_fd(int fd, const TerminalOptions &options);
 void terminal_close();
 // The same from a signal handler: only async-signal-safe calls.
 void terminal_restore_from_signal();
+// Hands the terminal back for a stop (SIGTSTP) from a signal handler, as
+// terminal_restore_from_signal does, but stays open: after SIGCONT the next
+// present takes the terminal again and repaints everything.
+void terminal_release_from_signal();
 const char *terminal_error();
 bool terminal_is_open();
 

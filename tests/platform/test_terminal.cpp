@@ -503,6 +503,72 @@ TEST_F(PtyTerminal, ANarrowTerminalGetsTheNoticeWrapped) {
   EXPECT_NE(notice.find("Please enlarge the window."), std::string::npos);
 }
 
+// An outside SIGTSTP gives the terminal back (cooked modes, main screen,
+// mouse reporting off) before the program stops; SIGCONT takes it again and
+// the next frame repaints everything. The child runs in a process group of
+// its own, as a shell's job does, so that the stop is not dropped.
+TEST_F(PtyTerminal, OutsideStopRestoresTheTerminalAndContinueTakesItBack) {
+  set_size(80, 25);
+  termios cooked;
+  ASSERT_EQ(tcgetattr(slave, &cooked), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);
+    TerminalOptions options{"xterm", true, 1};
+    if (terminal_open_fd(slave, options) != 0) _exit(2);
+    signals_install();
+    signals_on_suspend(terminal_release_from_signal);
+    terminal_present(cells, 1, 1, CURSOR_NORMAL);
+    // Like the key reader: wait on the self-pipe, present after each wake-up.
+    for (;;) {
+      pollfd p{signals_wake_fd(), POLLIN, 0};
+      int n = poll(&p, 1, 10000);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) _exit(3);
+      signals_drain_wake();
+      terminal_present(cells, 1, 1, CURSOR_NORMAL);
+      if (write(report[1], "P", 1) != 1) _exit(4);
+    }
+  }
+  close(report[1]);
+  std::string start = output();
+  EXPECT_NE(start.find("\x1b[?1049h"), std::string::npos);
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(kill(child, SIGTSTP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::string released = output();
+    EXPECT_NE(released.find("\x1b[?1049l"), std::string::npos);  // main screen
+    EXPECT_NE(released.find("\x1b[?1000l"), std::string::npos);  // mouse reporting off
+    termios stopped;
+    ASSERT_EQ(tcgetattr(slave, &stopped), 0);
+    EXPECT_EQ(stopped.c_lflag, cooked.c_lflag);
+    EXPECT_EQ(stopped.c_iflag, cooked.c_iflag);
+
+    ASSERT_EQ(kill(child, SIGCONT), 0);
+    pollfd p{report[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    char c;
+    ASSERT_EQ(read(report[0], &c, 1), 1);
+    std::string taken = output();
+    EXPECT_NE(taken.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(taken.find("\x1b[?1000h"), std::string::npos);
+    EXPECT_NE(taken.find("\x1b[0m\x1b[2J"), std::string::npos);  // a whole new frame
+    termios raw;
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    EXPECT_FALSE(raw.c_lflag & (ECHO | ICANON | ISIG));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(report[0]);
+}
+
 // A terminal that went away is no error: the writer stops and the program
 // is asked to shut down as on a hang-up. Run in a child, since the stop
 // flag stays set for the rest of the process.
