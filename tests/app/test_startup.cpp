@@ -243,6 +243,28 @@ TEST_F(Startup, HeldFilesEndTheStartWithTheirReason) {
   }
 }
 
+// A data file replaced by a symbolic link (here to a copy of itself kept
+// outside): the start is refused with an alert naming the file, and nothing
+// is written through the link.
+TEST_F(Startup, LinkedDataFilesAreRefusedByName) {
+  first_start();
+  std::string outside = make_temp_dir();
+  for (const char *file : {"CALENDAR.DB", "RES.DB", "INBASKET.TSK"}) {
+    SCOPED_TRACE(file);
+    std::string real = outside + "/" + file;
+    ASSERT_EQ(rename((dir + "/" + file).c_str(), real.c_str()), 0);
+    ASSERT_EQ(symlink(real.c_str(), (dir + "/" + file).c_str()), 0);
+    std::vector<unsigned char> kept = read_file_bytes(real);
+    EXPECT_EQ(run({' '}), EXIT_START_FAILED);
+    ASSERT_NE(startup_failure, nullptr);
+    EXPECT_EQ(std::string(startup_failure), std::string("Cannot Open ") + file + " - Is A Symbolic Link - Refused");
+    EXPECT_EQ(read_file_bytes(real), kept);
+    ASSERT_EQ(unlink((dir + "/" + file).c_str()), 0);
+    ASSERT_EQ(rename(real.c_str(), (dir + "/" + file).c_str()), 0);
+  }
+  remove_tree(outside);
+}
+
 // The calendar starts in 2026; a clock set back to 2025 is refused after
 // the folder has been opened and closed again.
 TEST_F(Startup, ClockBeforeTheCalendarIsAnInvalidSystemDate) {

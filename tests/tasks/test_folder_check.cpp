@@ -168,6 +168,26 @@ TEST_F(FolderCheckTest, FolderHeldByAnotherProgramIsReportedInUse) {
   held.let_go();
 }
 
+// A folder file that is a link to a damaged folder elsewhere: reported,
+// and --repair writes nothing through it.
+TEST_F(FolderCheckTest, LinkedFolderIsRefusedAndNotRepairedThroughTheLink) {
+  make_folder(3);
+  change_record(1, [](TaskRecord &t) { t.next_link[SORT_TASK] = 3; });
+  std::string outside = make_temp_dir();
+  ASSERT_EQ(rename(path("INBASKET.TSK").c_str(), (outside + "/INBASKET.TSK").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/INBASKET.TSK").c_str(), path("INBASKET.TSK").c_str()), 0);
+  std::vector<unsigned char> damaged = read_file_bytes(outside + "/INBASKET.TSK");
+  FolderCheck result;
+  EXPECT_EQ(repair_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_UNREADABLE);
+  EXPECT_STREQ(result.message, "a symbolic link - refused");
+  int status = 0;
+  std::string output = run_check("-D " + dir + " --repair", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("INBASKET.TSK: a symbolic link - refused"), std::string::npos) << output;
+  EXPECT_EQ(read_file_bytes(outside + "/INBASKET.TSK"), damaged);
+  remove_tree(outside);
+}
+
 TEST_F(FolderCheckTest, CheckProgramReportsAndRepairs) {
   make_folder(3);  // also writes TSK.CFG and SYS.CFG
   ASSERT_EQ(create_task_folder_file("PROJ1", "AAC"), 0);
