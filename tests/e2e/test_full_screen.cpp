@@ -107,6 +107,8 @@ TEST_F(FullScreen, FirstStartMenusInfoAndQuit) {
   // The title line, the framed bar and the Tasks pull-down open on Select.
   ASSERT_TRUE(tmux_wait_for(s, FOLDER_TITLE)) << tmux_capture(s);
   ASSERT_TRUE(tmux_wait_for(s, MENU_DESCRIPTION)) << tmux_capture(s);
+  // The description shows before the pull-down has finished opening.
+  ASSERT_TRUE(tmux_wait_for(s, "Re-Index")) << tmux_capture(s);
   std::string screen = tmux_capture(s);
   EXPECT_NE(screen.find("Time:"), std::string::npos);
   EXPECT_NE(screen.find("WORKLARK  Task Tracking"), std::string::npos);
