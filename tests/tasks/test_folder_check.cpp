@@ -63,6 +63,14 @@ class FolderCheckTest : public DataDirTest {
     *status = run_command(built_program("worklark-check") + " " + arguments, &output);
     return output;
   }
+
+  // `worklark-check --repair` names INBASKET.TSK with `reason` and fails.
+  void expect_repair_refused(const std::string &reason) {
+    int status = 0;
+    std::string output = run_check("-D " + dir + " --repair", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(output.find("INBASKET.TSK: " + reason), std::string::npos) << output;
+  }
 };
 
 TEST_F(FolderCheckTest, ProgramMadeFolderIsSoundAndTheCheckChangesNothing) {
@@ -161,10 +169,7 @@ TEST_F(FolderCheckTest, FolderHeldByAnotherProgramIsReportedInUse) {
   FolderCheck result;
   EXPECT_EQ(check_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_UNREADABLE);
   EXPECT_STREQ(result.message, "in use by another program");
-  int status = 0;
-  std::string output = run_check("-D " + dir + " --repair", &status);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(output.find("INBASKET.TSK: in use by another program"), std::string::npos) << output;
+  expect_repair_refused("in use by another program");
   held.let_go();
 }
 
@@ -180,10 +185,7 @@ TEST_F(FolderCheckTest, LinkedFolderIsRefusedAndNotRepairedThroughTheLink) {
   FolderCheck result;
   EXPECT_EQ(repair_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_UNREADABLE);
   EXPECT_STREQ(result.message, "a symbolic link - refused");
-  int status = 0;
-  std::string output = run_check("-D " + dir + " --repair", &status);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(output.find("INBASKET.TSK: a symbolic link - refused"), std::string::npos) << output;
+  expect_repair_refused("a symbolic link - refused");
   EXPECT_EQ(read_file_bytes(outside + "/INBASKET.TSK"), damaged);
   remove_tree(outside);
 }
