@@ -3,7 +3,6 @@
 // sharing": a second copy of the program cannot open what the first holds.
 #include "platform/file_io.h"
 
-#include "platform/ascii.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 
 namespace {
