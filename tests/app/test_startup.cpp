@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "ui/key_help.h"
 #include "ui/key_reader.h"
 #include "ui/menu_bar.h"
+#include "ui/messages.h"
 #include "ui/screen.h"
 #include "ui/windows.h"
 
@@ -528,6 +530,33 @@ TEST_F(Screen, TitleScreenWaitsFourSecondsOrForAKey) {
   // The desktop is shaded again afterwards.
   EXPECT_EQ(console_cell_char(40, 12), 0xB0);
   EXPECT_EQ(console_cell_attr(40, 12), 0x1B);
+}
+
+// SIGTERM while a message is flashed ends its delay at once, and the title
+// wait after it does not wait at all. (The handlers and the stop flag last
+// for the process, so the run is in a child.)
+int stop_ends_the_waits_child() {
+  signals_install();
+  clock_use_virtual(false);
+  pid_t self = getpid();
+  if (fork() == 0) {
+    usleep(200000);
+    kill(self, SIGTERM);
+    _exit(0);
+  }
+  long long start = clock_monotonic_ms();
+  flash_message(0, 10, "New Folder Created");
+  long long flash = clock_monotonic_ms() - start;
+  wait(nullptr);
+  start = clock_monotonic_ms();
+  show_title_screen();
+  long long title = clock_monotonic_ms() - start;
+  return flash < 1000 && title < 200 ? 0 : 1;
+}
+
+TEST_F(Screen, StopSignalEndsAMessageDelayAndTheTitleWait) {
+  init_screen(2, 1, 0xB0, 0);
+  EXPECT_EXIT(exit(stop_ends_the_waits_child()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
