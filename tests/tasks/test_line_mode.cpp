@@ -382,6 +382,23 @@ TEST_F(LineModeTest, AFailedWriteIsReportedAndChangesNothing) {
   EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), before);
 }
 
+// Under a file-size limit a write fails (SIGXFSZ is ignored): the shell
+// reports it like a full disk and goes on with the batch instead of dying.
+TEST_F(LineModeTest, FileSizeLimitIsAFailedWriteNotDeath) {
+  make_folder("INBASKET", {{12, "   1.00", true}});
+  std::vector<unsigned char> before = read_file_bytes(path("INBASKET.TSK"));
+  FILE *f = fopen((dir + "/input").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("folder inbasket\nset 12 7\ndir\n", f);
+  fclose(f);
+  std::string out;
+  int status = run_command("ulimit -f 0; " + built_program("worklark") + " '-d" + dir + "' -u < '" + dir + "/input'", &out);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("Disk Write Error - Update Not Saved"), std::string::npos) << out;
+  EXPECT_NE(out.find("List of Task Folders"), std::string::npos) << out;  // the batch went on
+  EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), before);
+}
+
 // The built program: -D keeps the directory's case, -U runs the shell on
 // standard input, and the exit status is 0.
 TEST_F(LineModeTest, BuiltProgramRunsTheShell) {
