@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/signals.h"
+
 namespace {
 
 struct termios saved_mode;
@@ -43,32 +45,17 @@ void on_stop_signal(int sig) {
   raise(sig);
 }
 
-void on_suspend(int);
-
-void set_handler(int sig, void (*handler)(int), int flags) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = flags;
-  sigaction(sig, &sa, nullptr);
-}
-
 // Ctrl-Z: the shell gets its terminal back as it left it while we are
 // stopped; raw mode returns when the program is continued.
 void on_suspend(int) {
   int saved_errno = errno;
   bool was_raw = raw_active;
   restore_mode();
-  set_handler(SIGTSTP, SIG_DFL, 0);
+  signals_handle(SIGTSTP, SIG_DFL, 0);
   raise(SIGTSTP);  // SA_NODEFER: stops here until SIGCONT
-  set_handler(SIGTSTP, on_suspend, SA_NODEFER | SA_RESTART);
+  signals_handle(SIGTSTP, on_suspend, SA_NODEFER | SA_RESTART);
   if (was_raw && raw_wanted) apply_raw_mode();
   errno = saved_errno;
-}
-
-bool signal_ignored(int sig) {
-  struct sigaction old {};
-  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
 }
 
 void install_hooks() {
@@ -77,8 +64,8 @@ void install_hooks() {
   std::atexit(raw_input_end);
   // A signal the caller ignored (nohup, background job) stays ignored.
   for (int sig : STOP_SIGNALS)
-    if (!signal_ignored(sig)) set_handler(sig, on_stop_signal, SA_RESETHAND | SA_NODEFER);
-  if (!signal_ignored(SIGTSTP)) set_handler(SIGTSTP, on_suspend, SA_NODEFER | SA_RESTART);
+    if (!signals_ignored(sig)) signals_handle(sig, on_stop_signal, SA_RESETHAND | SA_NODEFER);
+  if (!signals_ignored(SIGTSTP)) signals_handle(SIGTSTP, on_suspend, SA_NODEFER | SA_RESTART);
 }
 
 long long monotonic_ms() {

@@ -59,14 +59,6 @@ void on_fatal(int sig) {
   raise(sig);
 }
 
-void handle(int sig, void (*handler)(int), int flags) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = flags;
-  sigaction(sig, &sa, nullptr);
-}
-
 // An outside SIGTSTP (Ctrl-Z is a key in raw mode, so it comes from kill):
 // the terminal goes back to the shell as it was, then the default action
 // stops the program. SA_NODEFER lets the re-raised signal through at once;
@@ -75,9 +67,9 @@ void on_suspend(int) {
   int saved = errno;
   void (*release)() = suspend_release;
   if (release) release();
-  handle(SIGTSTP, SIG_DFL, 0);
+  signals_handle(SIGTSTP, SIG_DFL, 0);
   raise(SIGTSTP);
-  handle(SIGTSTP, on_suspend, SA_NODEFER | SA_RESTART);
+  signals_handle(SIGTSTP, on_suspend, SA_NODEFER | SA_RESTART);
   // The kernel drops the stop for an orphaned process group, so SIGCONT may
   // never come: the terminal is taken again either way.
   continue_flag = 1;
@@ -86,12 +78,20 @@ void on_suspend(int) {
   errno = saved;
 }
 
-bool signal_ignored(int sig) {
+}  // namespace
+
+void signals_handle(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+bool signals_ignored(int sig) {
   struct sigaction old {};
   return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
 }
-
-}  // namespace
 
 // Full-screen mode: SIGINT is ignored (Ctrl-C is a key there), SIGPIPE too
 // (a vanished terminal or printer pipe is reported by write, not by death),
@@ -100,15 +100,15 @@ void signals_install() {
   if (installed) return;
   installed = true;
   if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
-  for (int sig : STOP_SIGNALS) handle(sig, on_stop, SA_RESTART);
-  handle(SIGWINCH, on_resize, SA_RESTART);
-  handle(SIGCONT, on_continue, SA_RESTART);
-  handle(SIGINT, SIG_IGN, 0);
-  handle(SIGPIPE, SIG_IGN, 0);
+  for (int sig : STOP_SIGNALS) signals_handle(sig, on_stop, SA_RESTART);
+  signals_handle(SIGWINCH, on_resize, SA_RESTART);
+  signals_handle(SIGCONT, on_continue, SA_RESTART);
+  signals_handle(SIGINT, SIG_IGN, 0);
+  signals_handle(SIGPIPE, SIG_IGN, 0);
   signals_ignore_file_limit();
 }
 
-void signals_ignore_file_limit() { handle(SIGXFSZ, SIG_IGN, 0); }
+void signals_ignore_file_limit() { signals_handle(SIGXFSZ, SIG_IGN, 0); }
 
 int stop_signal_received() { return stop_flag ? 1 : 0; }
 
@@ -141,11 +141,11 @@ void signals_raise_stop() {
 void signals_on_fatal(void (*restore)()) {
   fatal_restore = restore;
   if (!restore) return;
-  for (int sig : FATAL_SIGNALS) handle(sig, on_fatal, SA_RESETHAND | SA_NODEFER);
+  for (int sig : FATAL_SIGNALS) signals_handle(sig, on_fatal, SA_RESETHAND | SA_NODEFER);
 }
 
 void signals_on_suspend(void (*release)()) {
   suspend_release = release;
   // A SIGTSTP ignored at start (no job control) stays ignored.
-  if (release && !signal_ignored(SIGTSTP)) handle(SIGTSTP, on_suspend, SA_NODEFER | SA_RESTART);
+  if (release && !signals_ignored(SIGTSTP)) signals_handle(SIGTSTP, on_suspend, SA_NODEFER | SA_RESTART);
 }

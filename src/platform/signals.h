@@ -16,8 +16,13 @@ int stop_signal_received();
 // Terminal resized since last asked (SIGWINCH, or continued after a stop).
 int resize_pending();
 
-// Platform internals shared by the console, the keyboard, the clock and the
-// terminal (not for the layers above).
+// Platform internals shared by the console, the keyboard, the clock, the
+// terminal and the raw input of the setup program (not for the layers above).
+// Installs `handler` for `sig` with the sigaction `flags`; nothing blocked.
+void signals_handle(int sig, void (*handler)(int), int flags);
+// True when `sig` is ignored, as a caller may have left it (nohup, a shell
+// without job control); such a signal stays ignored.
+bool signals_ignored(int sig);
 // Read end of the self-pipe the signal handlers write to (-1 before
 // signals_install); the waits poll it next to the terminal.
 int signals_wake_fd();
