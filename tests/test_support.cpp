@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 
 std::string make_temp_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "worklark-test-XXXXXX").string();
@@ -51,3 +53,14 @@ int run_command(const std::string &command, std::string *output) {
 }
 
 std::string built_program(const char *name) { return std::string(WORKLARK_BIN_DIR) + "/" + name; }
+
+int signal_self_after(long ms, int sig) {
+  pid_t target = getpid();
+  pid_t helper = fork();
+  if (helper == 0) {
+    usleep(static_cast<useconds_t>(ms) * 1000);
+    kill(target, sig);
+    _exit(0);
+  }
+  return helper;
+}

@@ -15,3 +15,6 @@ long file_length(const std::string &path);
 int run_command(const std::string &command, std::string *output);
 // Path of a built program (worklark, setup, worklark-check).
 std::string built_program(const char *name);
+// Forks a helper process that sends `sig` to the calling process after `ms`
+// milliseconds; the caller reaps it with wait().
+int signal_self_after(long ms, int sig);

@@ -538,12 +538,7 @@ TEST_F(Screen, TitleScreenWaitsFourSecondsOrForAKey) {
 int stop_ends_the_waits_child() {
   signals_install();
   clock_use_virtual(false);
-  pid_t self = getpid();
-  if (fork() == 0) {
-    usleep(200000);
-    kill(self, SIGTERM);
-    _exit(0);
-  }
+  signal_self_after(200, SIGTERM);
   long long start = clock_monotonic_ms();
   flash_message(0, 10, "New Folder Created");
   long long flash = clock_monotonic_ms() - start;

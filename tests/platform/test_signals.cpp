@@ -58,17 +58,12 @@ TEST(Signals, StopSignalEndsADelayAtOnce) {
     int status = in_child([stop] {
       signals_install();
       clock_use_virtual(false);
-      pid_t self = getpid();
-      if (fork() == 0) {
-        usleep(50000);
-        kill(self, SIGWINCH);
-        usleep(250000);
-        kill(self, stop);
-        _exit(0);
-      }
+      signal_self_after(50, SIGWINCH);
+      signal_self_after(300, stop);
       long long start = clock_monotonic_ms();
       clock_delay_ms(3000);
       long long took = clock_monotonic_ms() - start;
+      wait(nullptr);
       wait(nullptr);
       if (!stop_signal_received()) return 2;
       if (took < 250) return 3;   // the resize ended it
