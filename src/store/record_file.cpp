@@ -161,7 +161,8 @@ static RecordFile *open_file(const char *directory, const char *name, const char
     release(file);
     return nullptr;
   }
-  memcpy(file->header_on_disk, header, static_cast<size_t>(header_size));
+  // A file without a caller header (header_size 0) has no buffers for it.
+  if (header_size > 0) memcpy(file->header_on_disk, header, static_cast<size_t>(header_size));
   // Whole pages only; pages past the last addressable one are never used.
   uint32_t pages = static_cast<uint32_t>((size - header_size) / file->page_size);
   file->page_count = pages < MAX_PAGES ? pages : MAX_PAGES;
@@ -224,7 +225,9 @@ int record_file_write_header(RecordFile *file) {
 static int write_back_all(RecordFile *file) {
   if (file->read_only) return 0;
   int result = 0;
-  if (memcmp(file->header_on_disk, file->header, file->header_size) != 0 && write_header(file) != 0) result = -1;
+  if (file->header_size > 0 && memcmp(file->header_on_disk, file->header, file->header_size) != 0 &&
+      write_header(file) != 0)
+    result = -1;
   for (int slot = 0; slot < file->cache_pages; ++slot)
     if (file->dirty[slot] && file->page_in_slot[slot] >= 0 && write_back(file, slot) != 0) result = -1;
   if (result == 0) file->write_error = 0;
@@ -252,7 +255,8 @@ int record_file_reload(RecordFile *file) {
   file->write_error = 0;
   // Freed slots may have been handed out in the dropped pages.
   file->free_hint = 0;
-  if (file->header_size > 0 && read_at(file->fd, 0, file->header, file->header_size) != 0) return -1;
+  if (file->header_size == 0) return 0;
+  if (read_at(file->fd, 0, file->header, file->header_size) != 0) return -1;
   memcpy(file->header_on_disk, file->header, file->header_size);
   return 0;
 }

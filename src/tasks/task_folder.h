@@ -82,7 +82,9 @@ struct TaskFolder {
   RecordFile *file;          // null while closed
   char name[9];              // file base name, upper case
   char display_name[20];     // the name as shown on the title line
-  FolderHeader header;       // the record file's header buffer (task_count, folder_code)
+  // The record file's header buffer (task_count, folder_code); aligned so
+  // that its 16-bit fields are read in place.
+  alignas(4) FolderHeader header;
   int current_record;        // the record the caller works on; set by callers only
   int open_failure;          // OpenFailure of the last failed open, else OPEN_FAILED_NONE
 };

@@ -139,15 +139,15 @@ TEST_F(SetupCommands, DialingFormSavesWithoutConfirmation) {
 TEST_F(SetupCommands, WeekStartSortAndFormatChoicesAreSaved) {
   keys({'H'});  // T~hr
   setup_week_start(0, 0);
-  EXPECT_EQ(stored().start_of_week, 3);
+  EXPECT_EQ(static_cast<int>(stored().start_of_week), 3);
 
   keys({'D'});  // ~Date
   setup_sort_order(0, 0);
-  EXPECT_EQ(stored().default_sort_order, 3);
+  EXPECT_EQ(static_cast<int>(stored().default_sort_order), 3);
 
   keys({'I'});  // H~istory
   setup_display_format(0, 0);
-  EXPECT_EQ(stored().default_display_format, 4);
+  EXPECT_EQ(static_cast<int>(stored().default_display_format), 4);
 }
 
 TEST_F(SetupCommands, EscapeInSelectMenusSaysSetupCanceled) {
@@ -167,7 +167,7 @@ TEST_F(SetupCommands, SystemsLabelTakesAnUnusedHotLetterInTheFormatMenu) {
   strcpy(systems_label, "Dept");
   keys({'P'});  // De~pt: D and e are taken, compared with case
   setup_display_format(0, 0);
-  EXPECT_EQ(stored().default_display_format, 1);
+  EXPECT_EQ(static_cast<int>(stored().default_display_format), 1);
 }
 
 TEST_F(SetupCommands, FailedSaveIsShownInsteadOfTheConfirmation) {

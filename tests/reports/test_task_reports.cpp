@@ -180,7 +180,7 @@ TEST_F(TaskReports, ReIndexMendsDamagedListsAndCanBeDeclined) {
   ASSERT_GE(read_task(&folder, 0, &header), 0);
   TaskRecord first;
   ASSERT_GE(read_task(&folder, header.next_link[SORT_TASK], &first), 0);
-  EXPECT_EQ(first.task_number, 1u);
+  EXPECT_EQ(static_cast<uint32_t>(first.task_number), 1u);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(TaskBrowserTest, AddingTheFirstTaskTakesTheDefaultsTodayAndTheNextNumber)
   EXPECT_EQ(std::string(task.date_reported), "030526");
   EXPECT_EQ(std::string(task.description, 11), "Fix printer");
   EXPECT_EQ(std::string(task.assigned_to), "            ");
-  EXPECT_EQ(task.task_number, 1u);
+  EXPECT_EQ(static_cast<uint32_t>(task.task_number), 1u);
   expect_sound();
 }
 
@@ -93,7 +93,7 @@ TEST_F(TaskBrowserTest, CancellingAnAddLeavesCountListsAndCounterAsTheyWere) {
   EXPECT_EQ(counters.task_number_counter, 1u);
   queue_add("Second");
   browse();
-  EXPECT_EQ(task_at(2).task_number, 2u);  // the cancelled number came back
+  EXPECT_EQ(static_cast<uint32_t>(task_at(2).task_number), 2u);  // the cancelled number came back
   expect_sound();
 }
 
@@ -136,7 +136,7 @@ TEST_F(TaskBrowserTest, SearchFindsANameInAnyCaseAndTheNumberAsShown) {
   type("0000000002");
   keys({KEY_F6});
   browse();
-  EXPECT_EQ(current_task.task_number, 2u);
+  EXPECT_EQ(static_cast<uint32_t>(current_task.task_number), 2u);
 }
 
 TEST_F(TaskBrowserTest, ChangingTheDeadlineRelinksAndAFailedWriteIsReported) {

@@ -323,7 +323,7 @@ static void delete_tagged(TaskBrowser *b) {
     if (flag == -1) ok = false;
     if (flag == -1 || !(flag & RECORD_IN_USE) || !(task.flags & TASK_TAGGED)) continue;
     doomed.push_back(static_cast<int>(r));
-    numbers.push_back(task.task_number);
+    numbers.push_back(static_cast<uint32_t>(task.task_number));
   }
   if (!numbers.empty()) delete_memos_of(numbers);
   if (sort_index_remove_many(&b->index, doomed) != 0) ok = false;
