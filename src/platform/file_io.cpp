@@ -28,11 +28,12 @@ int open_countdown = 0;
 int read_countdown = 0;
 int write_countdown = 0;
 int short_read_countdown = 0;
+int sync_countdown = 0;
 long short_read_bytes = 0;
 
 void rearm() {
   faults_armed = open_countdown > 0 || read_countdown > 0 || write_countdown > 0 ||
-                 short_read_countdown > 0;
+                 short_read_countdown > 0 || sync_countdown > 0;
 }
 
 // Counts one call against a countdown; true when this call is the n-th.
@@ -344,6 +345,7 @@ long file_size(int fd) {
 int file_close(int fd) { return close(fd) == 0 ? 0 : -1; }
 
 int file_sync(int fd) {
+  if (faults_armed && fault_due(sync_countdown)) return -1;
   int rc;
   do rc = fsync(fd);
   while (rc < 0 && errno == EINTR);
@@ -545,8 +547,13 @@ void fault_short_nth_read(int n, long bytes) {
   rearm();
 }
 
+void fault_fail_nth_sync(int n) {
+  sync_countdown = n > 0 ? n : 0;
+  rearm();
+}
+
 void fault_reset() {
-  open_countdown = read_countdown = write_countdown = short_read_countdown = 0;
+  open_countdown = read_countdown = write_countdown = short_read_countdown = sync_countdown = 0;
   short_read_bytes = 0;
   rearm();
 }

@@ -86,9 +86,10 @@ int directory_exists(const char *directory);
 std::vector<std::string> find_files(const char *directory, const char *pattern);
 
 // Fault injection for tests: the n-th (1-based, counted from the call) open,
-// read or write fails; a short read returns at most `bytes`. 0 disables.
+// read, write or sync fails; a short read returns at most `bytes`. 0 disables.
 void fault_fail_nth_open(int n);
 void fault_fail_nth_read(int n);
 void fault_fail_nth_write(int n);
+void fault_fail_nth_sync(int n);
 void fault_short_nth_read(int n, long bytes);
 void fault_reset();
