@@ -108,6 +108,14 @@ static int check_list(const FolderImage &image, const TaskRecord &header, int k,
 
 // The checks on a folder image, first fault first.
 static CheckOutcome check_image(const FolderImage &image, long length, FolderCheck *result) {
+  // A creation cut short leaves less than the header and the first page; a
+  // bare header is mended by the rebuild, which adds the header record.
+  result->half_made = length < FOLDER_HEADER_SIZE + PAGE_SIZE && length != FOLDER_HEADER_SIZE;
+  if (length == 0) {
+    result->length_fault = 1;
+    set_message(result->message, CHECK_MESSAGE_SIZE, "empty");
+    return CHECK_DAMAGED;
+  }
   if (length < FOLDER_HEADER_SIZE) {
     result->length_fault = 1;
     set_message(result->message, CHECK_MESSAGE_SIZE, "length %ld is shorter than the %d-byte header", length,
@@ -246,6 +254,30 @@ CheckOutcome repair_folder_file(const char *directory, const char *file_name, Fo
   if (result->length_fault) return outcome;
   if (rebuild_file(directory, file_name, result) != CHECK_SOUND) return result->outcome = CHECK_UNREADABLE;
   return check_folder_file(directory, file_name, result);
+}
+
+CheckOutcome set_aside_folder_file(const char *directory, const char *file_name, FolderCheck *result) {
+  std::string base(file_name);
+  size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base.resize(dot);
+  constexpr int LAST_NUMBERED = 99;
+  for (int number = 0; number <= LAST_NUMBERED; ++number) {
+    char extension[4];
+    if (number == 0) snprintf(extension, sizeof extension, "BAD");
+    else snprintf(extension, sizeof extension, "B%02d", number);
+    std::string new_name = base + "." + extension;
+    int renamed = file_rename_new(directory, file_name, new_name.c_str());
+    if (renamed == 1) continue;
+    if (renamed == 0) {
+      set_message(result->message, CHECK_MESSAGE_SIZE, "set aside as %s", cp437_to_utf8(new_name).c_str());
+      return result->outcome = CHECK_SOUND;
+    }
+    set_message(result->message, CHECK_MESSAGE_SIZE, "not set aside: %s", failure_text(file_last_failure()));
+    return result->outcome = CHECK_UNREADABLE;
+  }
+  set_message(result->message, CHECK_MESSAGE_SIZE, "not set aside: %s.BAD and %s.B01 to %s.B%02d all exist",
+              cp437_to_utf8(base).c_str(), cp437_to_utf8(base).c_str(), cp437_to_utf8(base).c_str(), LAST_NUMBERED);
+  return result->outcome = CHECK_UNREADABLE;
 }
 
 CheckOutcome check_config_file_size(const char *directory, const char *file_name, long expected_size, char *message,
