@@ -461,20 +461,19 @@ TEST_F(LineModeDiskTest, AFailedReadIsSaidAndLaterReadsWork) {
 }
 
 TEST_F(LineModeDiskTest, AfterAFailedWriteEveryAnswerIsTrue) {
-  // Write 1 of an update is the folder header, write 2 the task's page: a
-  // failed header write leaves the new hours in the file until they are
-  // written over again, which the answer must take into account.
-  for (int failing_write : {1, 2}) {
+  // A failed page write keeps the update out of the file; a failed sync
+  // comes after the new hours reached the file, so they must be written
+  // over again before the answer can say they were not saved.
+  for (void (*fail)(int) : {fault_fail_nth_write, fault_fail_nth_sync}) {
     std::vector<unsigned char> before = read_file_bytes(path("MANY.TSK"));
     std::string out = run_shell("folder many\nset 1 5\nset 100 7\nset 1 8\nset 50 2\nquit\n", [&](size_t line) {
-      if (line == 1) fault_fail_nth_write(failing_write);
+      if (line == 1) fail(1);
       if (line == 2) {
-        EXPECT_EQ(read_file_bytes(path("MANY.TSK")), before) << failing_write;
+        EXPECT_EQ(read_file_bytes(path("MANY.TSK")), before);
       }
     });
     EXPECT_EQ(out, "\n\n" + help + "-> MANY-> Disk Write Error - Update Not Saved\nMANY-> Update Performed\n"
-                                    "MANY-> Update Performed\nMANY-> Update Performed\nMANY-> ")
-        << failing_write;
+                                    "MANY-> Update Performed\nMANY-> Update Performed\nMANY-> ");
     EXPECT_EQ(hours_of("MANY", 1), "   8.00");
     EXPECT_EQ(hours_of("MANY", 100), "   7.00");
     EXPECT_EQ(hours_of("MANY", 50), "   2.00");

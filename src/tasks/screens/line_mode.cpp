@@ -131,10 +131,11 @@ int read_stored_hours(const TaskRecord *task, double *value) {
 int is_folder_name(const char *name) {
   size_t length = strlen(name);
   if (length < 1 || length > FOLDER_NAME_LIMIT) return 0;
-  char ascii_part[FOLDER_NAME_LIMIT + 1];
-  for (size_t i = 0; i <= length; i++)
-    ascii_part[i] = static_cast<unsigned char>(name[i]) >= 0x80 ? 'A' : name[i];
-  return check_file_name(ascii_part);
+  for (const char *p = name; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x80 && !is_name_character(c)) return 0;
+  }
+  return 1;
 }
 
 // Walks the record slots from record 1, remembering the first live record of
