@@ -91,7 +91,7 @@ static const char *odd_entry_text(EntryKind kind) {
   switch (kind) {
     case ENTRY_DIRECTORY: return "a directory, not a folder file";
     case ENTRY_FIFO: return "a FIFO (named pipe), not a folder file";
-    case ENTRY_LINK: return "a symbolic link, not followed";
+    case ENTRY_LINK: return "a symbolic link - refused";
     default: return "not a regular file";
   }
 }

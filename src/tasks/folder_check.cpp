@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "store/record_file.h"
 #include "store/text_helpers.h"

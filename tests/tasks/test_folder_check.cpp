@@ -273,9 +273,9 @@ TEST_F(FolderCheckTest, EntriesThatAreNotFilesAreReportedAndNeverFollowed) {
     EXPECT_EQ(status, 1) << output;
     EXPECT_EQ(output,
               "BOX.TSK: a directory, not a folder file\n"
-              "DANGLE.TSK: a symbolic link, not followed\n"
+              "DANGLE.TSK: a symbolic link - refused\n"
               "INBASKET.TSK: ok, 2 tasks\n"
-              "LINKED.TSK: a symbolic link, not followed\n"
+              "LINKED.TSK: a symbolic link - refused\n"
               "PIPE.TSK: a FIFO (named pipe), not a folder file\n"
               "TSK.CFG: ok\n"
               "SYS.CFG: ok\n")

@@ -1,6 +1,7 @@
 // Transcript tests of the line-mode update shell: input lines against the
 // exact standard output, and the folder's bytes afterwards.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -274,6 +275,16 @@ TEST_F(LineModeTest, FolderThatDoesNotOpenResetsThePrompt) {
   EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> \nFolder OTHER Is In Use By Another Copy\n" + help +
                      "-> \nNo Task Folder Opened\n\n-> ");
   record_file_close(held);
+
+  // A folder file that is a symbolic link is refused by name, and nothing is
+  // written where it points.
+  ASSERT_EQ(rename(path("OTHER.TSK").c_str(), path("other.elsewhere").c_str()), 0);
+  ASSERT_EQ(symlink("other.elsewhere", path("LINKED.TSK").c_str()), 0);
+  std::vector<unsigned char> target = read_file_bytes(path("other.elsewhere"));
+  out = run_shell("folder linked\nset 1 5\nquit\n");
+  EXPECT_EQ(out, "\n\n" + help + "-> \nFolder LINKED Is A Symbolic Link - Refused\n" + help +
+                     "-> \nNo Task Folder Opened\n\n-> ");
+  EXPECT_EQ(read_file_bytes(path("other.elsewhere")), target);
 }
 
 TEST_F(LineModeTest, UpdatesWithoutAFolderOrATask) {

@@ -203,8 +203,10 @@ void folder_command(LineShell *shell, const char *name) {
     return;
   }
   if (task_folder_open(&shell->folder, data_directory, name) != 0) {
-    if (shell->folder.open_failure == OPEN_FAILED_HELD) {
-      std::string text = "Folder " + shown(name) + " Is In Use By Another Copy";
+    int failure = shell->folder.open_failure;
+    if (failure == OPEN_FAILED_HELD || failure == OPEN_FAILED_LINK) {
+      std::string text = "Folder " + shown(name) +
+                         (failure == OPEN_FAILED_HELD ? " Is In Use By Another Copy" : " Is A Symbolic Link - Refused");
       print_with_help(shell, text.c_str());
     } else {
       print_with_help(shell, "Could Not Open Folder");
