@@ -1,8 +1,15 @@
-// The line-mode update shell under a batch load: 10,000 SET/ADD commands
-// against a folder of 10,000 tasks, piped into the built `worklark -U`.
-// Reports updates per second for the whole run (start-up, folder open, every
-// update written through to the file, close). Goal: the run under a second.
+// The line-mode update shell against a folder of 10,000 tasks, run as the
+// built `worklark -U`:
+// - a batch: 10,000 SET/ADD commands piped in at once. Reports updates per
+//   second for the whole run (start-up, folder open, every update written
+//   through to the file, syncs whenever the input runs dry, close). Goal: the
+//   run under a second.
+// - a user: one command at a time, the next written only once the answer
+//   and prompt came back, so every update is synced before it is confirmed.
+//   Reports the time per answer.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -139,6 +146,106 @@ void BM_LineModeUpdates(benchmark::State &state) {
   state.counters["tasks"] = TASKS;
 }
 BENCHMARK(BM_LineModeUpdates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The shell as a child process with a pipe each way.
+struct ShellProcess {
+  pid_t pid = -1;
+  int to_shell = -1;
+  int from_shell = -1;
+};
+
+bool start_shell(ShellProcess *shell) {
+  int in[2], out[2];
+  if (pipe(in) != 0) return false;
+  if (pipe(out) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return false;
+  }
+  std::string program = worklark_path();
+  std::string directory = "-d" + bench_dir;
+  shell->pid = fork();
+  if (shell->pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[0]);
+    close(in[1]);
+    close(out[0]);
+    close(out[1]);
+    execl(program.c_str(), program.c_str(), directory.c_str(), "-u", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  shell->to_shell = in[1];
+  shell->from_shell = out[0];
+  return shell->pid > 0;
+}
+
+// Reads the shell's output until it ends with the prompt. False at its end.
+bool await_prompt(const ShellProcess &shell, std::string *seen) {
+  char buffer[4096];
+  while (seen->size() < 3 || seen->compare(seen->size() - 3, 3, "-> ") != 0) {
+    ssize_t n = read(shell.from_shell, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen->append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool send_line(const ShellProcess &shell, const std::string &line) {
+  return write(shell.to_shell, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+int stop_shell(ShellProcess *shell) {
+  close(shell->to_shell);
+  close(shell->from_shell);
+  int status = -1;
+  waitpid(shell->pid, &status, 0);
+  return status;
+}
+
+constexpr int USER_COMMANDS = 200;
+
+void BM_LineModeUserAnswers(benchmark::State &state) {
+  if (bench_dir.empty()) {
+    state.SkipWithError("the batch benchmark builds the folder first");
+    return;
+  }
+  double total_seconds = 0;
+  int answers = 0;
+  for (auto _ : state) {
+    ShellProcess shell;
+    std::string seen;
+    bool started = start_shell(&shell) && await_prompt(shell, &seen);
+    seen.clear();
+    if (!started || !send_line(shell, std::string("FOLDER ") + FOLDER + "\n") || !await_prompt(shell, &seen)) {
+      state.SkipWithError("could not start the shell");
+      return;
+    }
+    char line[64];
+    for (int i = 0; i < USER_COMMANDS; i++) {
+      snprintf(line, sizeof line, "ADD %u 0.25\n", FIRST_TASK_NUMBER + static_cast<uint32_t>(i * 37 % TASKS));
+      seen.clear();
+      auto start = std::chrono::steady_clock::now();
+      bool answered = send_line(shell, line) && await_prompt(shell, &seen);
+      total_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (!answered || seen.find("Update Performed") == std::string::npos) {
+        stop_shell(&shell);
+        state.SkipWithError("the shell did not perform an update");
+        return;
+      }
+      answers++;
+    }
+    send_line(shell, "QUIT\n");
+    if (stop_shell(&shell) != 0) {
+      state.SkipWithError("the shell did not end cleanly");
+      return;
+    }
+  }
+  state.counters["ms_per_answer"] = 1000.0 * total_seconds / answers;
+}
+BENCHMARK(BM_LineModeUserAnswers)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

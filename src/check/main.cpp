@@ -1,6 +1,8 @@
 // worklark-check: checks every task folder of a data directory (file length,
-// task count, the seven sorted lists) and the sizes of TSK.CFG and SYS.CFG;
-// with --repair it rebuilds the lists of damaged folders.
+// task count, the seven sorted lists) and the sizes of TSK.CFG and SYS.CFG,
+// and reports a NAME.TSK that is not a regular file (a directory, a FIFO, a
+// symbolic link: never followed); with --repair it rebuilds the lists of
+// damaged folders and sets half-made ones aside (renamed, never deleted).
 // Exit status: 0 all sound, 1 something is wrong, 2 usage error.
 #include <cstdio>
 #include <cstring>
@@ -16,7 +18,8 @@ static void usage(FILE *out) {
   fprintf(out,
           "usage: worklark-check [-D dir] [--repair]\n"
           "  -D dir     the data directory (default: the current directory)\n"
-          "  --repair   rebuild the sorted lists and task count of damaged folders\n");
+          "  --repair   rebuild the sorted lists and task count of damaged folders,\n"
+          "             set half-made folders aside as NAME.BAD (or NAME.B01 ...)\n");
 }
 
 struct Options {
@@ -59,7 +62,17 @@ static bool check_one_folder(const Options &options, const std::string &name) {
     return true;
   }
   printf("%s: %s\n", shown.c_str(), result.message);
-  if (outcome != CHECK_DAMAGED || !options.repair) return false;
+  if (outcome != CHECK_DAMAGED) return false;
+  if (result.half_made) {
+    if (!options.repair) {
+      printf("%s: half-made (its creation was cut short); --repair sets it aside\n", shown.c_str());
+      return false;
+    }
+    outcome = set_aside_folder_file(options.directory.c_str(), name.c_str(), &result);
+    printf("%s: %s\n", shown.c_str(), result.message);
+    return outcome == CHECK_SOUND;
+  }
+  if (!options.repair) return false;
   if (result.length_fault) {
     printf("%s: not repaired: a rebuild of the lists cannot mend the file length\n", shown.c_str());
     return false;
@@ -71,6 +84,16 @@ static bool check_one_folder(const Options &options, const std::string &name) {
   }
   printf("%s: repair failed: %s\n", shown.c_str(), result.message);
   return false;
+}
+
+// What an entry that is not a regular file is, for its report line.
+static const char *odd_entry_text(EntryKind kind) {
+  switch (kind) {
+    case ENTRY_DIRECTORY: return "a directory, not a folder file";
+    case ENTRY_FIFO: return "a FIFO (named pipe), not a folder file";
+    case ENTRY_LINK: return "a symbolic link - refused";
+    default: return "not a regular file";
+  }
 }
 
 static bool check_config(const Options &options, const char *name, long size) {
@@ -98,10 +121,19 @@ int main(int argc, char **argv) {
   }
 
   bool sound = true;
-  std::vector<std::string> folders = find_files(options.directory.c_str(), "*.TSK");
-  if (folders.empty()) printf("no task folders (*.TSK) in '%s'\n", options.directory.c_str());
-  for (const std::string &name : folders)
-    if (!check_one_folder(options, name)) sound = false;
+  std::vector<DirectoryEntry> entries = find_entries(options.directory.c_str(), "*.TSK");
+  if (entries.empty()) printf("no task folders (*.TSK) in '%s'\n", options.directory.c_str());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const DirectoryEntry &entry = entries[i];
+    // Names that differ only in case on disk are one name here.
+    if (i > 0 && entries[i - 1].name == entry.name && entries[i - 1].kind == entry.kind) continue;
+    if (entry.kind == ENTRY_REGULAR) {
+      if (!check_one_folder(options, entry.name)) sound = false;
+      continue;
+    }
+    printf("%s: %s\n", cp437_to_utf8(entry.name).c_str(), odd_entry_text(entry.kind));
+    sound = false;
+  }
   if (!check_config(options, "TSK.CFG", 85)) sound = false;
   if (!check_config(options, "SYS.CFG", 18)) sound = false;
   return sound ? 0 : 1;

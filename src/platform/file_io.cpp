@@ -28,11 +28,12 @@ int open_countdown = 0;
 int read_countdown = 0;
 int write_countdown = 0;
 int short_read_countdown = 0;
+int sync_countdown = 0;
 long short_read_bytes = 0;
 
 void rearm() {
   faults_armed = open_countdown > 0 || read_countdown > 0 || write_countdown > 0 ||
-                 short_read_countdown > 0;
+                 short_read_countdown > 0 || sync_countdown > 0;
 }
 
 // Counts one call against a countdown; true when this call is the n-th.
@@ -344,14 +345,40 @@ long file_size(int fd) {
 int file_close(int fd) { return close(fd) == 0 ? 0 : -1; }
 
 int file_sync(int fd) {
+  if (faults_armed && fault_due(sync_countdown)) return -1;
   int rc;
   do rc = fsync(fd);
   while (rc < 0 && errno == EINTR);
   return rc == 0 ? 0 : -1;
 }
 
-// Takes the same exclusive lock as an open, then unlinks while holding it,
-// after checking that the name still refers to the locked file.
+namespace {
+
+// Takes the same exclusive lock as an open on the file at `path` (a link is
+// refused), checks that the name still refers to the locked file, and runs
+// `act` while holding the lock. `act` returns 0, or -1 with errno set; a
+// positive result passes through. The result, or -1.
+template <typename Act>
+int act_while_locked(const std::string &path, Act act) {
+  int fd = open_locked(path, open_flags(OPEN_READ), OPEN_READ);
+  if (fd < 0) return -1;
+  struct stat held, now;
+  int rc = -1;
+  if (fstat(fd, &held) < 0 || lstat(path.c_str(), &now) < 0) {
+    last_failure = failure_from_errno(errno);
+  } else if (held.st_dev != now.st_dev || held.st_ino != now.st_ino) {
+    last_failure = OPEN_FAILED_OTHER;  // replaced since it was opened
+  } else if ((rc = act()) < 0) {
+    last_failure = failure_from_errno(errno);
+  } else {
+    last_failure = OPEN_FAILED_NONE;
+  }
+  close(fd);
+  return rc;
+}
+
+}  // namespace
+
 int file_delete(const char *directory, const char *name) {
   if (!name) {
     last_failure = OPEN_FAILED_OTHER;
@@ -363,22 +390,7 @@ int file_delete(const char *directory, const char *name) {
     last_failure = OPEN_FAILED_MISSING;
     return -1;
   }
-  int fd = open_locked(path, open_flags(OPEN_READ), OPEN_READ);
-  if (fd < 0) return -1;
-  struct stat held, now;
-  int rc = -1;
-  if (fstat(fd, &held) < 0 || lstat(path.c_str(), &now) < 0) {
-    last_failure = failure_from_errno(errno);
-  } else if (held.st_dev != now.st_dev || held.st_ino != now.st_ino) {
-    last_failure = OPEN_FAILED_OTHER;  // replaced since it was opened
-  } else if (unlink(path.c_str()) < 0) {
-    last_failure = failure_from_errno(errno);
-  } else {
-    rc = 0;
-    last_failure = OPEN_FAILED_NONE;
-  }
-  close(fd);
-  return rc;
+  return act_while_locked(path, [&] { return unlink(path.c_str()); });
 }
 
 namespace {
@@ -495,33 +507,99 @@ int directory_exists(const char *directory) {
   return stat(dir, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
-std::vector<std::string> find_files(const char *directory, const char *pattern) {
-  std::vector<std::string> names;
+namespace {
+
+// Calls take(name, dfd, entry) for every entry of `directory` whose name, as
+// CP437 upper case, fits 8.3 and matches `pattern`. False when the directory
+// cannot be read.
+template <typename Take>
+bool scan_matching(const char *directory, const char *pattern, Take take) {
   std::string pat = pattern ? pattern : "*";
   upper_ascii(pat);
   const char *dir = (directory && *directory) ? directory : ".";
   DIR *d = opendir(dir);
-  if (!d) return names;
+  if (!d) return false;
   int dfd = dirfd(d);
   std::string name;
   while (struct dirent *e = readdir(d)) {
     if (!utf8_to_cp437(e->d_name, name)) continue;
     upper_ascii(name);
-    if (!fits_8_3(name) || !pattern_match(pat, name)) continue;
+    if (fits_8_3(name) && pattern_match(pat, name)) take(name, dfd, e);
+  }
+  closedir(d);
+  return true;
+}
+
+EntryKind entry_kind(int dfd, const struct dirent *e) {
+  unsigned char type = e->d_type;
+  if (type == DT_UNKNOWN) {
+    struct stat st;
+    if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) < 0) return ENTRY_OTHER;
+    if (S_ISREG(st.st_mode)) type = DT_REG;
+    else if (S_ISDIR(st.st_mode)) type = DT_DIR;
+    else if (S_ISFIFO(st.st_mode)) type = DT_FIFO;
+    else if (S_ISLNK(st.st_mode)) type = DT_LNK;
+  }
+  switch (type) {
+    case DT_REG: return ENTRY_REGULAR;
+    case DT_DIR: return ENTRY_DIRECTORY;
+    case DT_FIFO: return ENTRY_FIFO;
+    case DT_LNK: return ENTRY_LINK;
+    default: return ENTRY_OTHER;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> find_files(const char *directory, const char *pattern) {
+  std::vector<std::string> names;
+  scan_matching(directory, pattern, [&](const std::string &name, int dfd, const struct dirent *e) {
     // Symlinks and unknown types are resolved with stat: a link to a regular
     // file counts as one.
     if (e->d_type != DT_REG) {
-      if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+      if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) return;
       struct stat st;
-      if (fstatat(dfd, e->d_name, &st, 0) < 0 || !S_ISREG(st.st_mode)) continue;
+      if (fstatat(dfd, e->d_name, &st, 0) < 0 || !S_ISREG(st.st_mode)) return;
     }
     names.push_back(name);
-  }
-  closedir(d);
+  });
   // std::string orders its bytes as unsigned char, i.e. by byte value.
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
+}
+
+std::vector<DirectoryEntry> find_entries(const char *directory, const char *pattern) {
+  std::vector<DirectoryEntry> entries;
+  scan_matching(directory, pattern, [&](const std::string &name, int dfd, const struct dirent *e) {
+    entries.push_back({name, entry_kind(dfd, e)});
+  });
+  std::sort(entries.begin(), entries.end(), [](const DirectoryEntry &a, const DirectoryEntry &b) {
+    return a.name != b.name ? a.name < b.name : a.kind < b.kind;
+  });
+  return entries;
+}
+
+// The source is held under the same lock as an open while it is renamed,
+// and must still be the file that was locked; the new name is never taken
+// from anything that exists, in any case.
+int file_rename_new(const char *directory, const char *name, const char *new_name) {
+  if (!name || !new_name) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  bool exists, taken;
+  std::string path = locate(directory, name, exists);
+  std::string new_path = locate(directory, new_name, taken);
+  if (!exists) {
+    last_failure = OPEN_FAILED_MISSING;
+    return -1;
+  }
+  if (taken) return 1;
+  return act_while_locked(path, [&] {
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    return errno == EEXIST ? 1 : -1;
+  });
 }
 
 void fault_fail_nth_open(int n) {
@@ -545,8 +623,13 @@ void fault_short_nth_read(int n, long bytes) {
   rearm();
 }
 
+void fault_fail_nth_sync(int n) {
+  sync_countdown = n > 0 ? n : 0;
+  rearm();
+}
+
 void fault_reset() {
-  open_countdown = read_countdown = write_countdown = short_read_countdown = 0;
+  open_countdown = read_countdown = write_countdown = short_read_countdown = sync_countdown = 0;
   short_read_bytes = 0;
   rearm();
 }

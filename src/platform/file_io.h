@@ -85,10 +85,26 @@ int directory_exists(const char *directory);
 // ascending; names that do not fit 8.3 are not listed.
 std::vector<std::string> find_files(const char *directory, const char *pattern);
 
+// What a directory entry is; a symbolic link is not followed.
+enum EntryKind { ENTRY_REGULAR, ENTRY_DIRECTORY, ENTRY_FIFO, ENTRY_LINK, ENTRY_OTHER };
+struct DirectoryEntry {
+  std::string name;  // CP437 upper case, as find_files gives it
+  EntryKind kind;
+};
+// Every entry whose name matches as find_files matches, whatever its kind,
+// sorted by name: for telling the user about entries that are not files.
+std::vector<DirectoryEntry> find_entries(const char *directory, const char *pattern);
+
+// Renames `name` to `new_name` (both in `directory`) only when nothing has
+// the new name; refuses a file that another process holds. 0, 1 when the new
+// name is taken, or -1 (see file_last_failure()).
+int file_rename_new(const char *directory, const char *name, const char *new_name);
+
 // Fault injection for tests: the n-th (1-based, counted from the call) open,
-// read or write fails; a short read returns at most `bytes`. 0 disables.
+// read, write or sync fails; a short read returns at most `bytes`. 0 disables.
 void fault_fail_nth_open(int n);
 void fault_fail_nth_read(int n);
 void fault_fail_nth_write(int n);
+void fault_fail_nth_sync(int n);
 void fault_short_nth_read(int n, long bytes);
 void fault_reset();

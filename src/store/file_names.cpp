@@ -138,7 +138,7 @@ FILE *open_on_path(const char *fallback_directory, const char *file_name, char *
   return open_candidate(fallback_directory, file_name);
 }
 
-static int is_name_character(unsigned char c) {
+int is_name_character(unsigned char c) {
   if (c >= '0' && c <= '9') return 1;
   if (c >= 'A' && c <= 'Z') return 1;
   if (c >= 'a' && c <= 'z') return 1;

@@ -25,6 +25,9 @@ const char *get_environment_value(const char *name, char **environment);
 // Opens file_name for binary reading along PATH (split at ':' and ';' and
 // blanks), then in fallback_directory. Stream or null.
 FILE *open_on_path(const char *fallback_directory, const char *file_name, char **environment);
+// 1 for a character that file names may hold: a digit, an ASCII letter or
+// one of "-_~!@#$".
+int is_name_character(unsigned char c);
 // 1 if the name holds only digits, letters and "-_~!@#$" (trailing blanks
 // ignored); else shows "Invalid Character In Name = '%c' .. Re-Enter" through
 // the notice hook and returns 0.

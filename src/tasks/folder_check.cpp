@@ -1,16 +1,16 @@
-// Folder integrity check. The check reads the whole file into memory and
-// decodes the records itself, so it never writes (a record file would write
-// its header back at close); the repair goes through the record file and the
-// list rebuild like the program's own Re-Index.
+// Folder integrity check. The check reads the folder through a read-only
+// record file, so it never writes; the repair goes through the record file
+// and the list rebuild like the program's own Re-Index. Each works on a
+// folder handle of its own.
 #include "tasks/folder_check.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "store/record_file.h"
 #include "store/text_helpers.h"
@@ -47,28 +47,31 @@ static const char *failure_text(OpenFailure failure) {
   }
 }
 
-// The folder file as read: the raw bytes and decoding of one slot.
+// The folder as the check reads it: a read-only handle, the number of
+// record slots in the file, and the flag byte of each.
 struct FolderImage {
-  std::vector<unsigned char> bytes;
+  TaskFolder folder;
   long slots;
+  std::vector<int> flags;
 };
 
-static int slot_flag(const FolderImage &image, long n) { return image.bytes[FOLDER_HEADER_SIZE + n * SLOT_SIZE]; }
-
-static void slot_body(const FolderImage &image, long n, TaskRecord *task) {
-  const unsigned char *stored = &image.bytes[FOLDER_HEADER_SIZE + n * SLOT_SIZE + 1];
-  unsigned char *body = reinterpret_cast<unsigned char *>(task);
-  for (int j = 0; j < TASK_BODY_SIZE; ++j)
-    body[j] = stored[j] ^ static_cast<unsigned char>(BODY_KEY[((n % 8) + j) % 22]);
+static bool is_live(const FolderImage &image, int n) {
+  return n >= 1 && n < image.slots && (image.flags[n] & RECORD_IN_USE);
 }
 
-static bool is_live(const FolderImage &image, int n) {
-  return n >= 1 && n < image.slots && (slot_flag(image, n) & RECORD_IN_USE);
+// Reads the body of a record whose flag byte was read before. 0, or -1 with
+// the message set.
+static int read_body(FolderImage &image, int n, TaskRecord *task, FolderCheck *result) {
+  if (read_task(&image.folder, n, task) != -1) return 0;
+  set_message(result->message, CHECK_MESSAGE_SIZE, "record %d cannot be read", n);
+  return -1;
 }
 
 // Walks list k from the header record: doubly linked, every link to a live
-// record, no cycle, sorted, and every live record on it. 0 when sound.
-static int check_list(const FolderImage &image, const TaskRecord &header, int k, int live, FolderCheck *result) {
+// record, no cycle, sorted, and every live record on it. CHECK_SOUND when
+// sound.
+static CheckOutcome check_list(FolderImage &image, const TaskRecord &header, int k, int live,
+                               FolderCheck *result) {
   std::vector<unsigned char> seen(image.slots, 0);
   const char *name = list_name(k);
   int holder = 0;  // the record whose next link is followed
@@ -78,21 +81,21 @@ static int check_list(const FolderImage &image, const TaskRecord &header, int k,
   while (link != 0) {
     if (!is_live(image, link)) {
       set_message(result->message, CHECK_MESSAGE_SIZE, "list %s broken at record %d", name, holder);
-      return -1;
+      return CHECK_DAMAGED;
     }
     if (seen[link]) {
       set_message(result->message, CHECK_MESSAGE_SIZE, "list %s has a cycle at record %d", name, holder);
-      return -1;
+      return CHECK_DAMAGED;
     }
     seen[link] = 1;
-    slot_body(image, link, &task);
+    if (read_body(image, link, &task, result) != 0) return CHECK_UNREADABLE;
     if (task.prev_link[k] != holder) {
       set_message(result->message, CHECK_MESSAGE_SIZE, "list %s broken at record %d", name, link);
-      return -1;
+      return CHECK_DAMAGED;
     }
     if (holder != 0 && task_sorts_after(&previous, &task, k)) {
       set_message(result->message, CHECK_MESSAGE_SIZE, "list %s out of order at record %d", name, link);
-      return -1;
+      return CHECK_DAMAGED;
     }
     ++count;
     previous = task;
@@ -101,43 +104,57 @@ static int check_list(const FolderImage &image, const TaskRecord &header, int k,
   }
   if (count != live) {
     set_message(result->message, CHECK_MESSAGE_SIZE, "list %s misses %d of %d live tasks", name, live - count, live);
-    return -1;
+    return CHECK_DAMAGED;
   }
-  return 0;
+  return CHECK_SOUND;
 }
 
-// The checks on a folder image, first fault first.
-static CheckOutcome check_image(const FolderImage &image, long length, FolderCheck *result) {
-  if (length < FOLDER_HEADER_SIZE) {
-    result->length_fault = 1;
+// The checks of the file length, first fault first. CHECK_SOUND when the
+// file is the header and whole pages that record numbers can address.
+static CheckOutcome check_length(long length, FolderCheck *result) {
+  // A creation cut short leaves less than the header and the first page; a
+  // bare header is mended by the rebuild, which adds the header record.
+  result->half_made = length < FOLDER_HEADER_SIZE + PAGE_SIZE && length != FOLDER_HEADER_SIZE;
+  result->length_fault = 1;
+  if (length == 0) {
+    set_message(result->message, CHECK_MESSAGE_SIZE, "empty");
+  } else if (length < FOLDER_HEADER_SIZE) {
     set_message(result->message, CHECK_MESSAGE_SIZE, "length %ld is shorter than the %d-byte header", length,
                 FOLDER_HEADER_SIZE);
-    return CHECK_DAMAGED;
-  }
-  if ((length - FOLDER_HEADER_SIZE) % PAGE_SIZE != 0) {
-    result->length_fault = 1;
+  } else if ((length - FOLDER_HEADER_SIZE) % PAGE_SIZE != 0) {
     set_message(result->message, CHECK_MESSAGE_SIZE, "length %ld is not the header plus whole pages", length);
-    return CHECK_DAMAGED;
-  }
-  if (image.slots > MOST_SLOTS) {
-    result->length_fault = 1;
+  } else if ((length - FOLDER_HEADER_SIZE) / PAGE_SIZE * TASK_RECORDS_PER_PAGE > MOST_SLOTS) {
     set_message(result->message, CHECK_MESSAGE_SIZE, "length %ld holds more than %ld records", length, MOST_SLOTS);
-    return CHECK_DAMAGED;
+  } else {
+    result->length_fault = 0;
+    return CHECK_SOUND;
   }
-  FolderHeader folder;
-  memcpy(&folder, image.bytes.data(), sizeof folder);
-  result->task_count = folder.task_count;
+  return CHECK_DAMAGED;
+}
+
+// The checks of a folder whose length is sound, first fault first.
+static CheckOutcome check_records(FolderImage &image, FolderCheck *result) {
+  result->task_count = image.folder.header.task_count;
   if (image.slots == 0) {
     set_message(result->message, CHECK_MESSAGE_SIZE, "no header record (the file holds no pages)");
     return CHECK_DAMAGED;
   }
-  if (!(slot_flag(image, 0) & RECORD_IN_USE)) {
+  TaskRecord task;
+  image.flags.assign(image.slots, 0);
+  for (long n = 0; n < image.slots; ++n) {
+    image.flags[n] = read_task(&image.folder, static_cast<int>(n), &task);
+    if (image.flags[n] == -1) {
+      set_message(result->message, CHECK_MESSAGE_SIZE, "record %ld cannot be read", n);
+      return CHECK_UNREADABLE;
+    }
+  }
+  if (!(image.flags[0] & RECORD_IN_USE)) {
     set_message(result->message, CHECK_MESSAGE_SIZE, "header record 0 is not in use");
     return CHECK_DAMAGED;
   }
   int live = 0;
   for (long n = 1; n < image.slots; ++n) {
-    if (!(slot_flag(image, n) & RECORD_IN_USE)) continue;
+    if (!(image.flags[n] & RECORD_IN_USE)) continue;
     if (n > HIGHEST_LINKABLE_RECORD) {
       set_message(result->message, CHECK_MESSAGE_SIZE, "live record %ld is beyond the %d a folder can list", n,
                   HIGHEST_LINKABLE_RECORD);
@@ -146,14 +163,16 @@ static CheckOutcome check_image(const FolderImage &image, long length, FolderChe
     ++live;
   }
   result->live_tasks = live;
-  if (folder.task_count != live) {
-    set_message(result->message, CHECK_MESSAGE_SIZE, "task_count %d but %d live tasks", folder.task_count, live);
+  if (result->task_count != live) {
+    set_message(result->message, CHECK_MESSAGE_SIZE, "task_count %d but %d live tasks", result->task_count, live);
     return CHECK_DAMAGED;
   }
   TaskRecord header;
-  slot_body(image, 0, &header);
-  for (int k = 0; k < SORT_ORDER_COUNT; ++k)
-    if (check_list(image, header, k, live, result) != 0) return CHECK_DAMAGED;
+  if (read_body(image, 0, &header, result) != 0) return CHECK_UNREADABLE;
+  for (int k = 0; k < SORT_ORDER_COUNT; ++k) {
+    CheckOutcome outcome = check_list(image, header, k, live, result);
+    if (outcome != CHECK_SOUND) return outcome;
+  }
   return CHECK_SOUND;
 }
 
@@ -162,82 +181,83 @@ static void clear_result(FolderCheck *result) {
   result->outcome = CHECK_SOUND;
 }
 
+static std::string base_name(const char *file_name) {
+  std::string base(file_name);
+  size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base.resize(dot);
+  return base;
+}
+
+// Opens the record file of `file_name` into a handle of its own, without the
+// header-record test of a normal folder open: the check reports a missing
+// header record, and the rebuild mends it. 0, or -1.
+static int open_folder_record_file(TaskFolder *folder, const char *directory, const char *file_name,
+                                   bool read_only) {
+  task_folder_init(folder);
+  task_folder_set_name(folder, base_name(file_name).c_str());
+  auto open = read_only ? record_file_open_read_only : record_file_open;
+  folder->file = open(directory, folder->name, FOLDER_EXTENSION, TASK_BODY_SIZE, FOLDER_HEADER_SIZE, &folder->header,
+                      TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
+  return folder->file ? 0 : -1;
+}
+
 CheckOutcome check_folder_file(const char *directory, const char *file_name, FolderCheck *result) {
   clear_result(result);
+  // The length first, from the file itself: a file shorter than its header
+  // is no record file, and the length faults come before any record.
   int fd = file_open(directory, file_name, OPEN_READ);
   if (fd < 0) {
     set_message(result->message, CHECK_MESSAGE_SIZE, "%s", failure_text(file_last_failure()));
     return result->outcome = CHECK_UNREADABLE;
   }
   long length = file_size(fd);
-  FolderImage image;
-  image.slots = 0;
-  if (length >= 0) {
-    // Never more than the largest addressable folder is read.
-    long wanted = std::min(length, FOLDER_HEADER_SIZE + MOST_SLOTS / TASK_RECORDS_PER_PAGE * PAGE_SIZE + PAGE_SIZE);
-    image.bytes.resize(wanted);
-    long got = 0;
-    if (file_seek(fd, 0, 0) != 0) got = -1;
-    while (got >= 0 && got < wanted) {
-      long n = file_read(fd, image.bytes.data() + got, wanted - got);
-      if (n <= 0) {
-        if (n < 0) got = -1;
-        break;
-      }
-      got += n;
-    }
-    if (got != wanted) length = -1;
-  }
   file_close(fd);
   if (length < 0) {
     set_message(result->message, CHECK_MESSAGE_SIZE, "cannot be read");
     return result->outcome = CHECK_UNREADABLE;
   }
-  if (length >= FOLDER_HEADER_SIZE) image.slots = (length - FOLDER_HEADER_SIZE) / PAGE_SIZE * TASK_RECORDS_PER_PAGE;
-  return result->outcome = check_image(image, length, result);
+  if (check_length(length, result) != CHECK_SOUND) return result->outcome = CHECK_DAMAGED;
+
+  FolderImage image;
+  if (open_folder_record_file(&image.folder, directory, file_name, true) != 0) {
+    OpenFailure failure = file_last_failure();
+    set_message(result->message, CHECK_MESSAGE_SIZE, "%s",
+                failure == OPEN_FAILED_NONE ? "cannot be read" : failure_text(failure));
+    return result->outcome = CHECK_UNREADABLE;
+  }
+  image.slots = static_cast<long>(record_file_slot_count(image.folder.file));
+  result->outcome = check_records(image, result);
+  task_folder_close(&image.folder);  // read only: writes nothing
+  return result->outcome;
 }
 
-// Opens the folder as the open folder for the rebuild, restoring whatever
-// folder state the caller had afterwards.
+// Rebuilds the lists on a handle of its own; the caller's folders are not
+// touched.
 static CheckOutcome rebuild_file(const char *directory, const char *file_name, FolderCheck *result) {
-  std::string base(file_name);
-  size_t dot = base.rfind('.');
-  if (dot != std::string::npos) base.resize(dot);
-
-  RecordFile *saved_file = open_folder_file;
-  FolderHeader saved_header = folder_header;
-  int saved_record = current_record;
-
-  RecordFile *file = record_file_open(directory, base.c_str(), FOLDER_EXTENSION, TASK_BODY_SIZE, FOLDER_HEADER_SIZE,
-                                      &folder_header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
-  CheckOutcome outcome = CHECK_SOUND;
-  if (!file) {
+  TaskFolder folder;
+  if (open_folder_record_file(&folder, directory, file_name, false) != 0) {
     set_message(result->message, CHECK_MESSAGE_SIZE, "%s", failure_text(file_last_failure()));
-    outcome = CHECK_UNREADABLE;
-  } else {
-    open_folder_file = file;
-    bool ok = true;
-    TaskRecord header;
-    if (record_file_slot_count(file) == 0) {
-      // A file without pages gets a fresh header record.
-      init_header_record(&header);
-      ok = record_file_allocate(file) == 0 && record_file_write(file, 0, &header, KEEP_FLAG) != -1;
-    } else {
-      int flag = record_file_read(file, 0, &header);
-      if (flag == -1) ok = false;
-      else if (!(flag & RECORD_IN_USE)) ok = record_file_write(file, 0, &header, flag | RECORD_IN_USE) != -1;
-    }
-    if (ok && rebuild_folder_lists() < 0) ok = false;
-    if (record_file_close(file) != 0) ok = false;
-    if (!ok) {
-      set_message(result->message, CHECK_MESSAGE_SIZE, "the rebuild could not be written");
-      outcome = CHECK_UNREADABLE;
-    }
+    return CHECK_UNREADABLE;
   }
-  open_folder_file = saved_file;
-  folder_header = saved_header;
-  current_record = saved_record;
-  return outcome;
+  bool ok = true;
+  TaskRecord header;
+  if (record_file_slot_count(folder.file) == 0) {
+    // A file without pages gets a fresh header record.
+    init_header_record(&header);
+    ok = record_file_allocate(folder.file) == 0 && write_task(&folder, 0, &header) != -1;
+  } else {
+    int flag = read_task(&folder, 0, &header);
+    if (flag == -1) ok = false;
+    else if (!(flag & RECORD_IN_USE))
+      ok = record_file_write(folder.file, 0, &header, flag | RECORD_IN_USE) != -1;
+  }
+  if (ok && rebuild_folder_lists(&folder) < 0) ok = false;
+  if (task_folder_close(&folder) != 0) ok = false;
+  if (!ok) {
+    set_message(result->message, CHECK_MESSAGE_SIZE, "the rebuild could not be written");
+    return CHECK_UNREADABLE;
+  }
+  return CHECK_SOUND;
 }
 
 CheckOutcome repair_folder_file(const char *directory, const char *file_name, FolderCheck *result) {
@@ -246,6 +266,28 @@ CheckOutcome repair_folder_file(const char *directory, const char *file_name, Fo
   if (result->length_fault) return outcome;
   if (rebuild_file(directory, file_name, result) != CHECK_SOUND) return result->outcome = CHECK_UNREADABLE;
   return check_folder_file(directory, file_name, result);
+}
+
+CheckOutcome set_aside_folder_file(const char *directory, const char *file_name, FolderCheck *result) {
+  std::string base = base_name(file_name);
+  constexpr int LAST_NUMBERED = 99;
+  for (int number = 0; number <= LAST_NUMBERED; ++number) {
+    char extension[4];
+    if (number == 0) snprintf(extension, sizeof extension, "BAD");
+    else snprintf(extension, sizeof extension, "B%02d", number);
+    std::string new_name = base + "." + extension;
+    int renamed = file_rename_new(directory, file_name, new_name.c_str());
+    if (renamed == 1) continue;
+    if (renamed == 0) {
+      set_message(result->message, CHECK_MESSAGE_SIZE, "set aside as %s", cp437_to_utf8(new_name).c_str());
+      return result->outcome = CHECK_SOUND;
+    }
+    set_message(result->message, CHECK_MESSAGE_SIZE, "not set aside: %s", failure_text(file_last_failure()));
+    return result->outcome = CHECK_UNREADABLE;
+  }
+  set_message(result->message, CHECK_MESSAGE_SIZE, "not set aside: %s.BAD and %s.B01 to %s.B%02d all exist",
+              cp437_to_utf8(base).c_str(), cp437_to_utf8(base).c_str(), cp437_to_utf8(base).c_str(), LAST_NUMBERED);
+  return result->outcome = CHECK_UNREADABLE;
 }
 
 CheckOutcome check_config_file_size(const char *directory, const char *file_name, long expected_size, char *message,

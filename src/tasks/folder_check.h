@@ -15,6 +15,7 @@ struct FolderCheck {
   int live_tasks;                    // records >= 1 with the in-use bit
   int task_count;                    // as the folder header says
   int length_fault;                  // the file length is not header + whole pages
+  int half_made;                     // shorter than its first page (a creation cut short)
   char message[CHECK_MESSAGE_SIZE];  // empty when sound
 };
 
@@ -27,6 +28,12 @@ CheckOutcome check_folder_file(const char *directory, const char *file_name, Fol
 // then checks it again into `result`. A folder whose length is not the header
 // plus whole pages is left alone. Returns the outcome of the final check.
 CheckOutcome repair_folder_file(const char *directory, const char *file_name, FolderCheck *result);
+
+// Sets a half-made folder aside under a new name (NAME.BAD, else NAME.B01 to
+// NAME.B99), never deleting it, so that the folder name is free again and
+// the bytes stay for inspection. CHECK_SOUND with "set aside as NAME.BAD" in
+// `result`'s message, or CHECK_UNREADABLE with the reason.
+CheckOutcome set_aside_folder_file(const char *directory, const char *file_name, FolderCheck *result);
 
 // Checks that `file_name` exists with `expected_size` bytes; the message says
 // "ok", "missing", "size N, expected M" or "in use by another program".

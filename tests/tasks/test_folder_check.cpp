@@ -242,14 +242,97 @@ TEST_F(FolderCheckTest, CheckProgramDoesNotHangOnCyclesOrOddLengths) {
   change_record(4, [](TaskRecord &t) {
     for (int k = 0; k < SORT_ORDER_COUNT; ++k) t.next_link[k] = 1;
   });
+  // A folder with its first page and part of another: the rebuild cannot mend
+  // the length, and the pages it has are left as they are.
   std::vector<unsigned char> bytes = read_file_bytes(path("INBASKET.TSK"));
-  write_file_bytes(path("ODD.TSK"), std::vector<unsigned char>(bytes.begin(), bytes.begin() + 777));
+  bytes.resize(8 + 1472 + 297, 0x5A);
+  write_file_bytes(path("ODD.TSK"), bytes);
   int status = -1;
   std::string output = run_check("-D " + dir + " --repair", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(output.find("INBASKET.TSK: repaired, 4 tasks\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("ODD.TSK: length 777 is not the header plus whole pages\n"), std::string::npos) << output;
-  EXPECT_EQ(file_length(path("ODD.TSK")), 777);
+  EXPECT_NE(output.find("ODD.TSK: length 1777 is not the header plus whole pages\n"), std::string::npos) << output;
+  EXPECT_EQ(file_length(path("ODD.TSK")), 1777);
+}
+
+TEST_F(FolderCheckTest, EntriesThatAreNotFilesAreReportedAndNeverFollowed) {
+  make_folder(2);
+  std::string outside = make_temp_dir();
+  ASSERT_FALSE(outside.empty());
+  // A damaged folder outside the data directory, reached through a link.
+  std::vector<unsigned char> damaged = read_file_bytes(path("INBASKET.TSK"));
+  damaged[2] = 9;  // task_count
+  write_file_bytes(outside + "/FAR.TSK", damaged);
+  ASSERT_EQ(mkdir(path("BOX.TSK").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(path("PIPE.TSK").c_str(), 0644), 0);
+  ASSERT_EQ(symlink((outside + "/FAR.TSK").c_str(), path("LINKED.TSK").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", path("DANGLE.TSK").c_str()), 0);
+  for (const char *options : {"", " --repair"}) {
+    int status = -1;
+    std::string output = run_check("-D " + dir + options, &status);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_EQ(output,
+              "BOX.TSK: a directory, not a folder file\n"
+              "DANGLE.TSK: a symbolic link - refused\n"
+              "INBASKET.TSK: ok, 2 tasks\n"
+              "LINKED.TSK: a symbolic link - refused\n"
+              "PIPE.TSK: a FIFO (named pipe), not a folder file\n"
+              "TSK.CFG: ok\n"
+              "SYS.CFG: ok\n")
+        << options;
+  }
+  EXPECT_EQ(read_file_bytes(outside + "/FAR.TSK"), damaged);
+  remove_tree(outside);
+}
+
+TEST_F(FolderCheckTest, HalfMadeFoldersAreReportedAndSetAsideNeverDeleted) {
+  make_folder(1);
+  write_file_bytes(path("EMPTY.TSK"), {});
+  write_file_bytes(path("SHORT.TSK"), {1, 2, 3, 4, 5});
+  std::vector<unsigned char> part = read_file_bytes(path("INBASKET.TSK"));
+  part.resize(8 + 700);
+  write_file_bytes(path("PART.TSK"), part);
+  write_file_bytes(path("part.bad"), {7});  // an earlier one, in another case
+  int status = -1;
+  std::string output = run_check("-D " + dir, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(output,
+            "EMPTY.TSK: empty\n"
+            "EMPTY.TSK: half-made (its creation was cut short); --repair sets it aside\n"
+            "INBASKET.TSK: ok, 1 task\n"
+            "PART.TSK: length 708 is not the header plus whole pages\n"
+            "PART.TSK: half-made (its creation was cut short); --repair sets it aside\n"
+            "SHORT.TSK: length 5 is shorter than the 8-byte header\n"
+            "SHORT.TSK: half-made (its creation was cut short); --repair sets it aside\n"
+            "TSK.CFG: ok\n"
+            "SYS.CFG: ok\n");
+
+  output = run_check("-D " + dir + " --repair", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("EMPTY.TSK: set aside as EMPTY.BAD\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("PART.TSK: set aside as PART.B01\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("SHORT.TSK: set aside as SHORT.BAD\n"), std::string::npos) << output;
+  EXPECT_FALSE(file_exists(path("EMPTY.TSK")));
+  EXPECT_EQ(file_length(path("EMPTY.BAD")), 0);
+  EXPECT_EQ(read_file_bytes(path("PART.B01")), part);
+  EXPECT_EQ(read_file_bytes(path("part.bad")), std::vector<unsigned char>{7});
+  EXPECT_EQ(read_file_bytes(path("SHORT.BAD")), (std::vector<unsigned char>{1, 2, 3, 4, 5}));
+
+  // The next one under the same name takes the next free name; one that
+  // another program holds is left where it is.
+  write_file_bytes(path("EMPTY.TSK"), {});
+  FolderCheck result;
+  EXPECT_EQ(set_aside_folder_file(dir.c_str(), "EMPTY.TSK", &result), CHECK_SOUND);
+  EXPECT_STREQ(result.message, "set aside as EMPTY.B01");
+  write_file_bytes(path("EMPTY.TSK"), {});
+  {
+    HeldFile held(dir, "EMPTY.TSK");
+    ASSERT_TRUE(held.holding);
+    EXPECT_EQ(set_aside_folder_file(dir.c_str(), "EMPTY.TSK", &result), CHECK_UNREADABLE);
+    EXPECT_STREQ(result.message, "not set aside: in use by another program");
+    held.let_go();
+  }
+  EXPECT_TRUE(file_exists(path("EMPTY.TSK")));
 }
 
 }  // namespace

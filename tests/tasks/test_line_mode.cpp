@@ -1,6 +1,7 @@
 // Transcript tests of the line-mode update shell: input lines against the
 // exact standard output, and the folder's bytes afterwards.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -63,10 +64,11 @@ std::vector<std::string> split_after_newlines(const std::string &text) {
   return lines;
 }
 
-std::string run_shell(const std::string &input, std::function<void(size_t)> before_line = nullptr,
-                      int *result = nullptr) {
+// Runs the shell on `chunks`, each handed over by one read of its input.
+std::string run_shell_reads(const std::vector<std::string> &chunks,
+                            std::function<void(size_t)> before_line = nullptr, int *result = nullptr) {
   LineFeeder feeder;
-  feeder.lines = split_after_newlines(input);
+  feeder.lines = chunks;
   feeder.before_line = before_line;
   cookie_io_functions_t io = {feeder_read, nullptr, nullptr, nullptr};
   FILE *in = fopencookie(&feeder, "r", io);
@@ -80,6 +82,12 @@ std::string run_shell(const std::string &input, std::function<void(size_t)> befo
   std::string text(buffer, length);
   free(buffer);
   return text;
+}
+
+// Runs the shell on `input`, one line per read.
+std::string run_shell(const std::string &input, std::function<void(size_t)> before_line = nullptr,
+                      int *result = nullptr) {
+  return run_shell_reads(split_after_newlines(input), before_line, result);
 }
 
 // The help text, as the shell prints it at start.
@@ -256,15 +264,27 @@ TEST_F(LineModeTest, FolderThatDoesNotOpenResetsThePrompt) {
     out = run_shell(std::string("folder ") + name + "\nquit\n");
     EXPECT_EQ(out, "\n\n" + help + "-> " + expected_fail + "-> ") << name;
   }
-  // A folder held by another copy of the program does not open either.
+  // A folder held by another copy of the program does not open either, and
+  // the answer says why.
   FolderHeader header;
   RecordFile *held = record_file_open(data_directory, "OTHER", FOLDER_EXTENSION, TASK_BODY_SIZE,
                                       FOLDER_HEADER_SIZE, &header, TASK_RECORDS_PER_PAGE,
                                       TASK_CACHE_PAGES);
   ASSERT_NE(held, nullptr);
-  out = run_shell("folder other\nquit\n");
-  EXPECT_EQ(out, "\n\n" + help + "-> " + expected_fail + "-> ");
+  out = run_shell("folder inbasket\nfolder other\nset 1 1\nquit\n");
+  EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> \nFolder OTHER Is In Use By Another Copy\n" + help +
+                     "-> \nNo Task Folder Opened\n\n-> ");
   record_file_close(held);
+
+  // A folder file that is a symbolic link is refused by name, and nothing is
+  // written where it points.
+  ASSERT_EQ(rename(path("OTHER.TSK").c_str(), path("other.elsewhere").c_str()), 0);
+  ASSERT_EQ(symlink("other.elsewhere", path("LINKED.TSK").c_str()), 0);
+  std::vector<unsigned char> target = read_file_bytes(path("other.elsewhere"));
+  out = run_shell("folder linked\nset 1 5\nquit\n");
+  EXPECT_EQ(out, "\n\n" + help + "-> \nFolder LINKED Is A Symbolic Link - Refused\n" + help +
+                     "-> \nNo Task Folder Opened\n\n-> ");
+  EXPECT_EQ(read_file_bytes(path("other.elsewhere")), target);
 }
 
 TEST_F(LineModeTest, UpdatesWithoutAFolderOrATask) {
@@ -397,6 +417,102 @@ TEST_F(LineModeTest, FileSizeLimitIsAFailedWriteNotDeath) {
   EXPECT_NE(out.find("Disk Write Error - Update Not Saved"), std::string::npos) << out;
   EXPECT_NE(out.find("List of Task Folders"), std::string::npos) << out;  // the batch went on
   EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), before);
+}
+
+TEST_F(LineModeTest, FolderWithANonAsciiNameOpensAsDirListsIt) {
+  make_folder("\x9A" "MLAUT", {{1, "   1.00", true}});  // CP437 0x9A is U+00DC
+  ASSERT_EQ(rename(path("\u00dcMLAUT.TSK").c_str(), path("\u00dcmlaut.TSK").c_str()), 0);
+  std::string rule;
+  for (int i = 0; i < 20; i++) rule += "\u2500";
+  // Input is UTF-8; the name in the prompt goes out as UTF-8 again. A
+  // character code page 437 lacks never matches a file.
+  std::string out = run_shell("dir\nfolder \u00dcmlaut\nset 1 2\nfolder \u65e5\u672c\nquit\n");
+  EXPECT_EQ(out, "\n\n" + help + "-> \nList of Task Folders\n" + rule + "\n  \u00dcMLAUT\n\n-> " +
+                     "\u00dcMLAUT-> Update Performed\n\u00dcMLAUT-> \nCould Not Open Folder\n" + help + "-> ");
+  EXPECT_EQ(hours_of("\x9A" "MLAUT", 1), "   2.00");
+  // 89 program characters fit however many bytes their UTF-8 takes.
+  std::string wide = "total " + std::string(1, '1');
+  for (int i = 0; i < 82; i++) wide += "\u00a0";  // CP437 0xFF, a blank of another kind
+  EXPECT_EQ(run_shell(wide + "\nquit\n"), "\n\n" + help + "-> Non-Numeric Data Error\n\n-> ");
+  EXPECT_EQ(run_shell(wide + "\u00a0\nquit\n"),
+            "\n\n" + help + "-> Line Too Long - Ignored (89 Characters At Most)\n-> ");
+}
+
+TEST_F(LineModeTest, ALineWithANulByteIsRefusedWhole) {
+  make_folder("WORK", {{5001, "   0.00", true}});
+  const char bytes[] = "folder work\nSET 5001 1\0" "2\nset 5001 3\0\n\0quit\nquit\n";
+  std::string input(bytes, sizeof bytes - 1);
+  std::string refused = "Line Holds A NUL Character - Ignored\n";
+  EXPECT_EQ(run_shell(input), "\n\n" + help + "-> WORK-> " + refused + "WORK-> " + refused + "WORK-> " +
+                                  refused + "WORK-> ");
+  EXPECT_EQ(hours_of("WORK", 1), "   0.00");
+}
+
+// A folder of 100 tasks spans more pages than the folder cache holds, so
+// updates far apart need pages read and written back from the file.
+class LineModeDiskTest : public LineModeTest {
+ protected:
+  void SetUp() override {
+    LineModeTest::SetUp();
+    std::vector<TaskSeed> tasks;
+    for (uint32_t n = 1; n <= 100; n++) tasks.push_back({n, "   0.00", true});
+    make_folder("MANY", tasks);
+  }
+};
+
+TEST_F(LineModeDiskTest, AFailedReadIsSaidAndLaterReadsWork) {
+  // Record 1's page is not in the cache once the folder is open.
+  std::string out = run_shell("folder many\nset 1 5\nset 1 5\nset 100 1\nset 999 1\nquit\n", [](size_t line) {
+    if (line == 1) fault_fail_nth_read(1);
+  });
+  EXPECT_EQ(out, "\n\n" + help + "-> MANY-> Disk Read Error - Task Unchanged\nMANY-> Update Performed\n"
+                                  "MANY-> Update Performed\nMANY-> Task Not Found\nMANY-> ");
+  EXPECT_EQ(hours_of("MANY", 1), "   5.00");
+  EXPECT_EQ(hours_of("MANY", 100), "   1.00");
+}
+
+TEST_F(LineModeDiskTest, AfterAFailedWriteEveryAnswerIsTrue) {
+  // A failed page write keeps the update out of the file; a failed sync
+  // comes after the new hours reached the file, so they must be written
+  // over again before the answer can say they were not saved.
+  for (void (*fail)(int) : {fault_fail_nth_write, fault_fail_nth_sync}) {
+    std::vector<unsigned char> before = read_file_bytes(path("MANY.TSK"));
+    std::string out = run_shell("folder many\nset 1 5\nset 100 7\nset 1 8\nset 50 2\nquit\n", [&](size_t line) {
+      if (line == 1) fail(1);
+      if (line == 2) {
+        EXPECT_EQ(read_file_bytes(path("MANY.TSK")), before);
+      }
+    });
+    EXPECT_EQ(out, "\n\n" + help + "-> MANY-> Disk Write Error - Update Not Saved\nMANY-> Update Performed\n"
+                                    "MANY-> Update Performed\nMANY-> Update Performed\nMANY-> ");
+    EXPECT_EQ(hours_of("MANY", 1), "   8.00");
+    EXPECT_EQ(hours_of("MANY", 100), "   7.00");
+    EXPECT_EQ(hours_of("MANY", 50), "   2.00");
+    run_shell("folder many\nset 1 0\nset 100 0\nset 50 0\nquit\n");
+  }
+}
+
+TEST_F(LineModeDiskTest, UpdatesAreSyncedBeforeTheShellWaitsForInput) {
+  // Lines handed over one read at a time: nothing more is waiting after each
+  // one, so each update is synced before it is confirmed, and a failed sync
+  // is no confirmation.
+  std::string out = run_shell("folder many\nset 1 5\nset 2 6\nquit\n", [](size_t line) {
+    if (line == 1) fault_fail_nth_sync(1);
+  });
+  EXPECT_EQ(out, "\n\n" + help + "-> MANY-> Disk Write Error - Update Not Saved\nMANY-> Update Performed\n"
+                                  "MANY-> ");
+  EXPECT_EQ(hours_of("MANY", 1), "   0.00");
+  EXPECT_EQ(hours_of("MANY", 2), "   6.00");
+
+  // A batch arriving in one read is synced once it has been worked through,
+  // before the shell waits for more (here after TOTAL, its last line).
+  out = run_shell_reads({"folder many\n", "set 1 1\nset 2 2\nset 3 3\ntotal 1\n", "quit\n"}, [](size_t line) {
+    if (line == 1) fault_fail_nth_sync(1);
+  });
+  EXPECT_EQ(out, "\n\n" + help + "-> MANY-> Update Performed\nMANY-> Update Performed\nMANY-> Update Performed\n"
+                                  "MANY-> Total is   1.00\n"
+                                  "Disk Write Error - Updates Since The Last Sync May Be Lost\nMANY-> ");
+  EXPECT_EQ(hours_of("MANY", 3), "   3.00");  // written back all the same
 }
 
 // The built program: -D keeps the directory's case, -U runs the shell on

@@ -1,3 +1,9 @@
+// The line-mode shell keeps its own handle on the folder it opened, apart
+// from the full-screen program's open folder. Its answers stay true after a
+// failed write: the folder's cache is then dropped and read again from the
+// file (a record file whose write failed refuses further writes until then),
+// the task is checked on disk, and a record that cannot be read is said to
+// be unreadable, never "not found".
 #include "tasks/screens/line_mode.h"
 
 #include <cstdint>
@@ -9,10 +15,27 @@
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
+#include "platform/stream_input.h"
 #include "store/file_names.h"
 #include "store/record_file.h"
 #include "store/text_helpers.h"
 #include "tasks/task_folder.h"
+
+constexpr int FOLDER_NAME_LIMIT = 8;
+
+struct LineShell {
+  FILE *in;
+  FILE *out;
+  TaskFolder folder;                        // folder.file is null while none is open
+  char prompt_name[FOLDER_NAME_LIMIT + 1];  // CP437
+  // Task number -> record number of the first live record (in record-number
+  // order) that holds it; built when a folder opens. The shell changes no
+  // task number and adds or removes no record, so the map stays true while
+  // the folder is open.
+  std::unordered_map<uint32_t, int> task_records;
+  bool map_complete;  // every record could be read when the map was built
+  bool unsynced;      // written back since the last sync
+};
 
 namespace {
 
@@ -32,31 +55,28 @@ const char *const HELP_LINES[11] = {
     "Each update is saved in the folder file before \"Update Performed\" is shown.",
 };
 
+const char *const WRITE_ERROR = "Disk Write Error - Changes Not Saved\n";
+
 // nth_word hands back at most 79 characters; a word that long may have been
 // cut, so it never counts as a number.
 constexpr size_t WORD_LIMIT = 79;
-constexpr int FOLDER_NAME_LIMIT = 8;
 constexpr int HOURS_WIDTH = 7;
 constexpr int DIR_RULE_WIDTH = 20;
+// A program character is at most four bytes of UTF-8 (an unmappable one
+// becomes a single '?'), so a line over this many bytes is too long for sure.
+constexpr size_t RAW_LINE_LIMIT = 4 * LINE_MODE_LINE_LIMIT + 1;
 
-FILE *shell_out = stdout;
-char prompt_name[FOLDER_NAME_LIMIT + 1];
-
-// Task number -> record number of the first live record (in record-number
-// order) that holds it; built when a folder opens. The shell changes no task
-// number and adds or removes no record, so the map stays true while the
-// folder is open.
-std::unordered_map<uint32_t, int> task_records;
-
-void print_help() {
-  for (const char *line : HELP_LINES) fprintf(shell_out, "%s\n", line);
+void print_help(LineShell *shell) {
+  for (const char *line : HELP_LINES) fprintf(shell->out, "%s\n", line);
 }
 
 // Prints `text` in the "\n%s\n" form followed by the help text.
-void print_with_help(const char *text) {
-  fprintf(shell_out, "\n%s\n", text);
-  print_help();
+void print_with_help(LineShell *shell, const char *text) {
+  fprintf(shell->out, "\n%s\n", text);
+  print_help(shell);
 }
+
+std::string shown(const char *cp437) { return cp437_to_utf8(cp437); }
 
 // A decimal number: an optional sign, digits with at most one point, at least
 // one digit, nothing else.
@@ -104,66 +124,101 @@ int read_stored_hours(const TaskRecord *task, double *value) {
 }
 
 // Folder names on the command line become file names: 1 to 8 characters
-// from the set that folder names may use, so no path can be formed.
+// from the set that folder names may use, so no path can be formed. CP437
+// characters above ASCII (which never become a separator or a dot on disk)
+// are taken too: a folder copied in under such a name is listed by DIR and
+// must open.
 int is_folder_name(const char *name) {
   size_t length = strlen(name);
   if (length < 1 || length > FOLDER_NAME_LIMIT) return 0;
   for (const char *p = name; *p; p++) {
-    char c = *p;
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    bool digit = c >= '0' && c <= '9';
-    if (!letter && !digit && !strchr("-_~!@#$", c)) return 0;
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x80 && !is_name_character(c)) return 0;
   }
   return 1;
 }
 
-// Walks the live records from record 1 up to the first read that fails (the
-// end of the file), remembering the first record of each task number.
-void build_task_map() {
-  task_records.clear();
+// Walks the record slots from record 1, remembering the first live record of
+// each task number. A record that cannot be read leaves the map incomplete,
+// so that a task missing from it is not taken for one the folder lacks.
+void build_task_map(LineShell *shell) {
+  shell->task_records.clear();
+  shell->map_complete = true;
+  uint32_t slots = record_file_slot_count(shell->folder.file);
   TaskRecord task;
-  for (int record = 1; record <= UINT16_MAX; record++) {
-    int flag = read_task(record, &task);
-    if (flag == -1) break;
+  for (uint32_t record = 1; record < slots && record <= UINT16_MAX; record++) {
+    int flag = read_task(&shell->folder, static_cast<int>(record), &task);
+    if (flag == -1) {
+      shell->map_complete = false;
+      continue;
+    }
     if (!(flag & RECORD_IN_USE)) continue;
     uint32_t number = task.task_number;  // a copy: the packed field may be unaligned
-    task_records.emplace(number, record);
+    shell->task_records.emplace(number, static_cast<int>(record));
   }
 }
 
 // Closes the shell's folder, if any. 0, or -1 when its write-back failed.
-int close_shell_folder() {
-  task_records.clear();
-  if (!open_folder_file) return 0;
-  int result = record_file_close(open_folder_file);
-  open_folder_file = nullptr;
-  if (result != 0) fputs("Disk Write Error - Changes Not Saved\n", shell_out);
+int close_shell_folder(LineShell *shell) {
+  shell->task_records.clear();
+  shell->unsynced = false;
+  if (!shell->folder.file) return 0;
+  int result = task_folder_close(&shell->folder);
+  if (result != 0) fputs(WRITE_ERROR, shell->out);
   return result;
 }
 
-int open_shell_folder(const char *name) {
-  if (!is_folder_name(name)) return -1;
-  copy_bounded(folder_name, name, sizeof folder_name);
-  open_folder_file = record_file_open(data_directory, folder_name, FOLDER_EXTENSION, TASK_BODY_SIZE,
-                                      FOLDER_HEADER_SIZE, &folder_header, TASK_RECORDS_PER_PAGE,
-                                      TASK_CACHE_PAGES);
-  if (!open_folder_file) return -1;
-  build_task_map();
+// Drops what the folder's cache holds and takes the file's contents again,
+// after a write or sync that failed. 0, or -1 when the file can no longer be
+// read (the folder is then closed).
+int reload_shell_folder(LineShell *shell) {
+  shell->unsynced = false;
+  if (record_file_reload(shell->folder.file) != 0) {
+    task_folder_close(&shell->folder);  // its failure is already being reported
+    shell->task_records.clear();
+    shell->prompt_name[0] = '\0';
+    fprintf(shell->out, "Folder %s Could Not Be Read Again - No Task Folder Opened\n",
+            shown(shell->folder.name).c_str());
+    return -1;
+  }
+  build_task_map(shell);
   return 0;
 }
 
-void folder_command(const char *name) {
-  close_shell_folder();
-  if (open_shell_folder(name) != 0) {
-    prompt_name[0] = '\0';
-    print_with_help("Could Not Open Folder");
+// Syncs what was written back, unless more input is already waiting: a
+// batch syncs once it runs dry or ends, a user before every answer.
+// 0, or -1 when the sync failed.
+int sync_when_idle(LineShell *shell) {
+  if (!shell->folder.file || !shell->unsynced || stream_input_waiting(shell->in)) return 0;
+  if (task_folder_flush(&shell->folder) != 0) return -1;
+  shell->unsynced = false;
+  return 0;
+}
+
+void folder_command(LineShell *shell, const char *name) {
+  close_shell_folder(shell);
+  shell->prompt_name[0] = '\0';
+  if (!is_folder_name(name)) {
+    print_with_help(shell, "Could Not Open Folder");
     return;
   }
-  copy_bounded(prompt_name, name, sizeof prompt_name);
+  if (task_folder_open(&shell->folder, data_directory, name) != 0) {
+    int failure = shell->folder.open_failure;
+    if (failure == OPEN_FAILED_HELD || failure == OPEN_FAILED_LINK) {
+      std::string text = "Folder " + shown(name) +
+                         (failure == OPEN_FAILED_HELD ? " Is In Use By Another Copy" : " Is A Symbolic Link - Refused");
+      print_with_help(shell, text.c_str());
+    } else {
+      print_with_help(shell, "Could Not Open Folder");
+    }
+    return;
+  }
+  build_task_map(shell);
+  copy_bounded(shell->prompt_name, name, sizeof shell->prompt_name);
 }
 
 // TOTAL: the text after the command word, split at blanks and "+".
-void total_command(const char *rest) {
+void total_command(LineShell *shell, const char *rest) {
   double sum = 0.0;
   std::string word;
   for (const char *p = rest;; p++) {
@@ -171,7 +226,7 @@ void total_command(const char *rest) {
       if (!word.empty()) {
         double value;
         if (!read_number(word.c_str(), &value)) {
-          fputs("Non-Numeric Data Error\n\n", shell_out);
+          fputs("Non-Numeric Data Error\n\n", shell->out);
           return;
         }
         sum += value;
@@ -182,84 +237,120 @@ void total_command(const char *rest) {
       word += *p;
     }
   }
-  fprintf(shell_out, "Total is %6.2lf\n", sum);
+  fprintf(shell->out, "Total is %6.2lf\n", sum);
 }
 
-void dir_command() {
+void dir_command(LineShell *shell) {
   std::vector<std::string> names = find_files(data_directory, "*.TSK");
   if (names.empty()) {
-    fputs("\n(No Folders)\n\n", shell_out);
+    fputs("\n(No Folders)\n\n", shell->out);
     return;
   }
-  fputs("\nList of Task Folders\n", shell_out);
-  fprintf(shell_out, "%s\n", cp437_to_utf8(std::string(DIR_RULE_WIDTH, '\xC4')).c_str());
+  fputs("\nList of Task Folders\n", shell->out);
+  fprintf(shell->out, "%s\n", cp437_to_utf8(std::string(DIR_RULE_WIDTH, '\xC4')).c_str());
   for (const std::string &name : names)
-    fprintf(shell_out, "  %s\n", cp437_to_utf8(name.substr(0, name.find('.'))).c_str());
-  fputs("\n", shell_out);
+    fprintf(shell->out, "  %s\n", cp437_to_utf8(name.substr(0, name.find('.'))).c_str());
+  fputs("\n", shell->out);
 }
 
 // SET, ADD and SUB: exactly three words and an open folder.
-void hours_command(const char *command, int words, const char *line) {
+void hours_command(LineShell *shell, const char *command, int words, const char *line) {
   if (words != 3) {
-    print_with_help("Unrecognized Command\n\n");
+    print_with_help(shell, "Unrecognized Command\n\n");
     return;
   }
-  if (!open_folder_file) {
-    fputs("\nNo Task Folder Opened\n\n", shell_out);
+  if (!shell->folder.file) {
+    fputs("\nNo Task Folder Opened\n\n", shell->out);
     return;
   }
   std::string number = nth_word(line, 2);
   std::string value = nth_word(line, 3);
   if (strcmp(command, "ADD") == 0) value = "+" + value;
   else if (strcmp(command, "SUB") == 0) value = "-" + value;
-  update_hours(number.c_str(), value.c_str());
+  update_hours(shell, number.c_str(), value.c_str());
 }
 
-enum LineResult { LINE_READ, LINE_TOO_LONG, LINE_END };
+enum LineResult { LINE_READ, LINE_TOO_LONG, LINE_WITH_NUL, LINE_END };
 
-// Reads one line into `line` (LINE_MODE_LINE_LIMIT + 1 bytes) without its
-// line break; a carriage return before the break is dropped. A longer line is
-// read to its end and refused whole.
-LineResult read_line(FILE *in, char *line) {
-  int length = 0, c = 0;
-  bool too_long = false;
+// Reads one line into `line` as program characters, without its line break;
+// a carriage return before the break is dropped. A line that is too long or
+// holds a NUL byte is read to its end and refused whole: a NUL would cut the
+// line short and leave a different command ("SET 5001 1" of "SET 5001 1\0" "2").
+LineResult read_line(FILE *in, std::string *line) {
+  std::string raw;
+  int c = 0;
+  bool too_long = false, nul = false;
   while ((c = getc(in)) != EOF && c != '\n') {
-    if (length < LINE_MODE_LINE_LIMIT + 1) line[length++] = static_cast<char>(c);
+    if (c == '\0') nul = true;
+    if (raw.size() < RAW_LINE_LIMIT + 1) raw += static_cast<char>(c);
     else too_long = true;
   }
-  if (c == EOF && length == 0 && !too_long) return LINE_END;
-  if (!too_long && length > 0 && line[length - 1] == '\r') length--;
-  if (too_long || length > LINE_MODE_LINE_LIMIT) return LINE_TOO_LONG;
-  line[length] = '\0';
-  return LINE_READ;
+  if (c == EOF && raw.empty() && !too_long) return LINE_END;
+  if (!too_long && !raw.empty() && raw.back() == '\r') raw.pop_back();
+  if (too_long || raw.size() > RAW_LINE_LIMIT) return LINE_TOO_LONG;
+  utf8_to_cp437(raw, *line);  // a character CP437 lacks becomes '?'
+  if (line->size() > static_cast<size_t>(LINE_MODE_LINE_LIMIT)) return LINE_TOO_LONG;
+  return nul ? LINE_WITH_NUL : LINE_READ;
+}
+
+// After a failed write of `record`: takes the file's contents back and
+// looks at what the file holds. True when the file holds `original` (the
+// update is not in the file), putting it back where part of the update got
+// through.
+bool undo_failed_update(LineShell *shell, int record, const TaskRecord *original) {
+  if (reload_shell_folder(shell) != 0) return false;
+  TaskRecord stored;
+  if (read_task(&shell->folder, record, &stored) == -1) return false;
+  if (memcmp(&stored, original, sizeof stored) == 0) return true;
+  if (write_task(&shell->folder, record, original) == -1 || task_folder_flush(&shell->folder) != 0) {
+    reload_shell_folder(shell);
+    return false;
+  }
+  return true;
+}
+
+// Record number of the first live task numbered `number`, 0 when the folder
+// has none, -1 when some record could not be read (so it cannot be known).
+int find_task_record(LineShell *shell, uint32_t number) {
+  auto found = shell->task_records.find(number);
+  if (found == shell->task_records.end() && !shell->map_complete) {
+    build_task_map(shell);  // a read that failed once may work now
+    found = shell->task_records.find(number);
+  }
+  if (found != shell->task_records.end()) return found->second;
+  return shell->map_complete ? 0 : -1;
 }
 
 }  // namespace
 
-void update_hours(const char *task_number_text, const char *value_text) {
+void update_hours(LineShell *shell, const char *task_number_text, const char *value_text) {
+  FILE *out = shell->out;
   uint32_t number;
   if (!read_task_number(task_number_text, &number)) {
-    fputs("Invalid Task Number\n", shell_out);
+    fputs("Invalid Task Number\n", out);
     return;
   }
-  auto found = task_records.find(number);
+  int record = find_task_record(shell, number);
   TaskRecord task;
-  if (found == task_records.end() || read_task(found->second, &task) == -1 ||
-      task.task_number != number) {
-    fputs("Task Not Found\n", shell_out);
+  int flag = record > 0 ? read_task(&shell->folder, record, &task) : 0;
+  if (record < 0 || flag == -1) {
+    fputs("Disk Read Error - Task Unchanged\n", out);
     return;
   }
-  int record = found->second;
+  if (record == 0 || !(flag & RECORD_IN_USE) || task.task_number != number) {
+    fputs("Task Not Found\n", out);
+    return;
+  }
 
   char sign = value_text[0];
   const char *amount_text = (sign == '+' || sign == '-') ? value_text + 1 : value_text;
   double amount, old_hours;
   if (!read_number(amount_text, &amount)) {
-    fputs("Invalid Hours Value - Task Unchanged\n", shell_out);
+    fputs("Invalid Hours Value - Task Unchanged\n", out);
     return;
   }
   if (!read_stored_hours(&task, &old_hours)) {
-    fputs("Stored Hours Not Numeric - Task Unchanged\n", shell_out);
+    fputs("Stored Hours Not Numeric - Task Unchanged\n", out);
     return;
   }
   double hours = sign == '+' ? old_hours + amount : sign == '-' ? old_hours - amount : amount;
@@ -267,34 +358,72 @@ void update_hours(const char *task_number_text, const char *value_text) {
   char text[64];
   int length = snprintf(text, sizeof text, "%7.2lf", hours);
   if (length < 0 || length > HOURS_WIDTH) {
-    fputs("Hours Out Of Range - Task Unchanged\n", shell_out);
+    fputs("Hours Out Of Range - Task Unchanged\n", out);
     return;
   }
 
+  TaskRecord original = task;
   memcpy(task.hours_worked, text, HOURS_WIDTH);
   task.hours_worked[HOURS_WIDTH] = '\0';
-  if (write_task(record, &task) == -1 || record_file_write_back(open_folder_file) != 0) {
-    // Take the file's contents back so that the file and the answer agree.
-    record_file_reload(open_folder_file);
-    fputs("Disk Write Error - Update Not Saved\n", shell_out);
+  bool saved = write_task(&shell->folder, record, &task) != -1 && record_file_write_back(shell->folder.file) == 0;
+  if (saved) {
+    shell->unsynced = true;
+    saved = sync_when_idle(shell) == 0;
+  }
+  if (!saved) {
+    if (undo_failed_update(shell, record, &original)) fputs("Disk Write Error - Update Not Saved\n", out);
+    else fputs("Disk Write Error - Task May Be Partly Updated\n", out);
     return;
   }
-  fputs("Update Performed\n", shell_out);
+  fputs("Update Performed\n", out);
 }
 
-int run_line_mode(FILE *in, FILE *out) {
-  shell_out = out;
-  prompt_name[0] = '\0';
-  open_folder_file = nullptr;
-  task_records.clear();
-  print_with_help("");
+namespace {
 
-  char line[LINE_MODE_LINE_LIMIT + 2];
+// One line, upper-cased and split, acted on as the command table says.
+void run_command(LineShell *shell, std::string &line, char *command) {
+  upper_ascii(line);
+  copy_bounded(command, line.c_str(), LINE_MODE_COMMAND_LIMIT + 1);
+  if (char *blank = strchr(command, ' ')) *blank = '\0';
+  const char *text = line.c_str();
+  int words = word_count(text);
+
+  if (strcmp(command, "FOLDER") == 0) {
+    if (words != 2) print_with_help(shell, "Unrecognized Command\n\n");
+    else folder_command(shell, std::string(nth_word(text, 2)).c_str());
+  } else if (strcmp(command, "SET") == 0 || strcmp(command, "ADD") == 0 || strcmp(command, "SUB") == 0) {
+    hours_command(shell, command, words, text);
+  } else if (strcmp(command, "TOTAL") == 0) {
+    total_command(shell, text + strlen(command));
+  } else if (strcmp(command, "DIR") == 0) {
+    dir_command(shell);
+  } else if (strcmp(command, "HELP") == 0) {
+    print_with_help(shell, "");
+  } else if (strcmp(command, "QUIT") != 0) {
+    print_with_help(shell, "Unrecognized Command\n\n");
+  }
+}
+
+}  // namespace
+
+int run_line_mode(FILE *in, FILE *out) {
+  LineShell shell{};
+  shell.in = in;
+  shell.out = out;
+  task_folder_init(&shell.folder);
+  print_with_help(&shell, "");
+
+  std::string line;
   char command[LINE_MODE_COMMAND_LIMIT + 1] = "";
   while (strcmp(command, "QUIT") != 0) {
-    fprintf(out, "%s-> ", prompt_name);
+    // Updates a batch wrote back unsynced are synced before the shell waits.
+    if (sync_when_idle(&shell) != 0) {
+      fputs("Disk Write Error - Updates Since The Last Sync May Be Lost\n", out);
+      reload_shell_folder(&shell);
+    }
+    fprintf(out, "%s-> ", shown(shell.prompt_name).c_str());
     fflush(out);
-    LineResult got = read_line(in, line);
+    LineResult got = read_line(in, &line);
     if (got == LINE_END) {
       fputs("\n", out);  // leave the terminal on a fresh line
       break;
@@ -303,29 +432,13 @@ int run_line_mode(FILE *in, FILE *out) {
       fprintf(out, "Line Too Long - Ignored (%d Characters At Most)\n", LINE_MODE_LINE_LIMIT);
       continue;
     }
-    upper_ascii(line);
-    copy_bounded(command, line, sizeof command);
-    if (char *blank = strchr(command, ' ')) *blank = '\0';
-    int words = word_count(line);
-
-    if (strcmp(command, "FOLDER") == 0) {
-      if (words != 2) print_with_help("Unrecognized Command\n\n");
-      else folder_command(std::string(nth_word(line, 2)).c_str());
-    } else if (strcmp(command, "SET") == 0 || strcmp(command, "ADD") == 0 ||
-               strcmp(command, "SUB") == 0) {
-      hours_command(command, words, line);
-    } else if (strcmp(command, "TOTAL") == 0) {
-      total_command(line + strlen(command));
-    } else if (strcmp(command, "DIR") == 0) {
-      dir_command();
-    } else if (strcmp(command, "HELP") == 0) {
-      print_with_help("");
-    } else if (strcmp(command, "QUIT") != 0) {
-      print_with_help("Unrecognized Command\n\n");
+    if (got == LINE_WITH_NUL) {
+      fputs("Line Holds A NUL Character - Ignored\n", out);
+      continue;
     }
+    run_command(&shell, line, command);
   }
-  int result = close_shell_folder() == 0 ? 0 : 1;
+  int result = close_shell_folder(&shell) == 0 ? 0 : 1;
   fflush(out);
-  shell_out = stdout;
   return result;
 }
