@@ -602,6 +602,19 @@ int file_rename_new(const char *directory, const char *name, const char *new_nam
   });
 }
 
+char **process_environment() { return environ; }
+
+std::string executable_directory() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  path[n] = 0;
+  char *slash = strrchr(path, '/');
+  if (!slash) return "";
+  *slash = 0;
+  return path;
+}
+
 void fault_fail_nth_open(int n) {
   open_countdown = n > 0 ? n : 0;
   rearm();

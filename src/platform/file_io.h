@@ -80,6 +80,12 @@ int file_is_link(const char *directory, const char *name);
 // 1 when the directory exists and is a directory.
 int directory_exists(const char *directory);
 
+// The program's environment list ("NAME=value" entries, null-ended).
+char **process_environment();
+// The directory of the running program (without a trailing "/"), or ""
+// when the system cannot say.
+std::string executable_directory();
+
 // Directory search: regular files of `directory` whose names match `pattern`
 // (wildcards * and ?, case-insensitive), returned as CP437 upper case, sorted
 // ascending; names that do not fit 8.3 are not listed.
