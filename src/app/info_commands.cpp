@@ -1,7 +1,7 @@
 #include "app/info_commands.h"
 
-#include "app/pending_commands.h"
 #include "platform/console.h"
+#include "ui/help_viewer.h"
 #include "ui/key_reader.h"
 #include "ui/mouse_zones.h"
 #include "ui/screen.h"
@@ -35,7 +35,7 @@ bool other_info_open = false;
 void show_product_info(int, int) {
   int saved_in_help = in_help;
   in_help = 1;
-  pending_help_topic("WORKLARK", " WORKLARK Information ");
+  show_help(" WORKLARK Information ", "WORKLARK");
   in_help = saved_in_help;
 }
 

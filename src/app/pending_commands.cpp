@@ -34,9 +34,3 @@ int is_pending_command(void (*command)(int, int)) {
     if (pending == command) return 1;
   return 0;
 }
-
-void pending_help_viewer(const char *) { show_notice(0, 10, "Help~Help Is Not Available In This Version Yet"); }
-
-void pending_help_topic(const char *, const char *) {
-  show_notice(0, 10, "Product Information~The Help Viewer Is Not Available In This Version Yet");
-}

@@ -18,8 +18,3 @@ void pending_allocation_report(int column, int row);
 // 1 when `command` is one of the stand-ins above (each stand-in is listed in
 // the table in pending_commands.cpp; remove it there with its function).
 int is_pending_command(void (*command)(int column, int row));
-
-// The help viewer is not there yet either: F1 (through help_viewer) and
-// Info / Product Information show a notice in its place.
-void pending_help_viewer(const char *help_id);
-void pending_help_topic(const char *topic, const char *window_title);

@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "app/main_menu.h"
-#include "app/pending_commands.h"
 #include "app/title_screen.h"
 #include "config/config_files.h"
 #include "people/calendar.h"
@@ -22,7 +21,9 @@
 #include "tasks/task_folder.h"
 #include "tasks/task_state.h"
 #include "tasks/transfer_buffer.h"
+#include "ui/dialer.h"
 #include "ui/form.h"
+#include "ui/help_viewer.h"
 #include "ui/key_help.h"
 #include "ui/key_reader.h"
 #include "ui/menu_bar.h"
@@ -189,7 +190,10 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   clock_delay_ms(10);
   install_screen_hooks();
   set_enter_mode(opts.enter_mode);
-  help_viewer = pending_help_viewer;
+  help_open(data_directory, HELP_FILE_NAME);
+  // The modem strings are the configuration's own fields, read at each dial.
+  dialer_init(opts.modem_port, config.primary_dialing_prefix, config.secondary_dialing_prefix,
+              config.hangup_sequence);
   mouse_move_to(5, 12);
   mouse_show();
   if (title_screen_hook) title_screen_hook();
@@ -212,6 +216,8 @@ int run_program(const Options &opts, ConsoleBackend backend) {
       note_close(calendar_close());
     }
   }
+  dialer_shutdown();
+  help_close();
   if (write_back_failed) show_alert(0, 10, DISK_WRITE_ERROR);
   close_screen();
 
