@@ -111,7 +111,7 @@ void check_help_topics(const std::vector<HelpSourceTopic> &topics, std::vector<s
     for (int n = 1; std::getline(in, line); ++n) {
       std::vector<std::string> targets;
       if (shown_width(line, &targets) > HELP_SOURCE_LINE_WIDTH)
-        errors->push_back(topic.where + ": text line " + std::to_string(n) + " is wider than 66 columns");
+        errors->push_back(topic.where + ": text line " + std::to_string(n) + " is wider than 66 columns: " + line);
       for (const std::string &target : targets)
         if (!names.count(target))
           errors->push_back(topic.where + ": text line " + std::to_string(n) + " links to unknown topic \"" +
