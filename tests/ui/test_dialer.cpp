@@ -129,13 +129,19 @@ TEST_F(DialerScreenTest, F8WhereThereIsNoNumberOrNoPort) {
   EXPECT_TRUE(shots[0].shows("-p Command Line Option Required to Init Dialer"));
 }
 
+// F8, then a blank that ends the dialer's "Any Key to Continue" message;
+// read_key then returns the next key.
+void f8_then_any_key() {
+  keyboard_queue_key(KEY_F8);
+  keyboard_queue_key(' ');
+  keyboard_queue_key('k');
+  EXPECT_EQ(read_key(), 'k');
+}
+
 TEST_F(DialerScreenTest, F8DialsWaitsForAKeyThenHangsUp) {
   init('2');
   dial_number_source = "Broken printer";
-  keyboard_queue_key(KEY_F8);
-  keyboard_queue_key(' ');  // ends "Dialing - Any Key to Continue"
-  keyboard_queue_key('k');
-  EXPECT_EQ(read_key(), 'k');
+  f8_then_any_key();
   EXPECT_EQ(pty.received(), ";\rATH\r");
   EXPECT_EQ(top_window, nullptr);
 }
@@ -144,10 +150,7 @@ TEST_F(DialerScreenTest, AFailedDialSendsNoHangUp) {
   serial_set_device(1, "/nonexistent/ttyS1");
   init('2');
   dial_number_source = "#555#";
-  keyboard_queue_key(KEY_F8);
-  keyboard_queue_key(' ');  // ends "Dial Failure - Any Key to Continue"
-  keyboard_queue_key('k');
-  EXPECT_EQ(read_key(), 'k');
+  f8_then_any_key();
   EXPECT_EQ(dial_number("#555#"), 0);
   EXPECT_EQ(pty.received(), "");
 }
