@@ -13,6 +13,7 @@
 #include "ui/help_viewer.h"
 #include "ui/key_reader.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "ui/key_reader.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 const char *dial_number_source = nullptr;
 int dial_prefix_first = 0;

@@ -15,7 +15,10 @@
 #include "platform/keyboard.h"
 #include "ui/key_reader.h"
 #include "ui/messages.h"
+#include "ui/key_help.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 namespace {
 

@@ -72,8 +72,8 @@ class HelpTopics : public ::testing::Test {
 TEST_F(HelpTopics, EveryMenuItemHasATopic) {
   int items = 0;
   for (const MenuEntry *menu = main_menu; menu->column; ++menu)
-    for (int i = 0; menu->items[i]; ++i, ++items)
-      if (menu->help_ids) expect_topic(menu->help_ids[i], menu->title);
+    for (const MenuItem *item = menu->items; item->label; ++item, ++items)
+      if (item->help_id) expect_topic(item->help_id, menu->title);
   EXPECT_GT(items, 25);
 }
 

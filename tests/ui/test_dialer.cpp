@@ -9,6 +9,7 @@
 #include "platform/serial_port.h"
 #include "pty_pair.h"
 #include "ui/dialer.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen_shot.h"
 #include "ui/ui_fixture.h"
 

@@ -10,6 +10,9 @@
 #include "help_compiler.h"
 #include "test_support.h"
 #include "ui/help_viewer.h"
+#include "ui/key_help.h"
+#include "ui/mouse_zones.h"
+#include "ui/windows.h"
 #include "ui/screen_shot.h"
 #include "ui/ui_fixture.h"
 
