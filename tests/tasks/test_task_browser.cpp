@@ -8,12 +8,15 @@
 
 #include "config/config_files.h"
 #include "data_dir_fixture.h"
+#include "platform/serial_port.h"
+#include "pty_pair.h"
 #include "platform/file_io.h"
 #include "platform/keyboard.h"
 #include "store/text_helpers.h"
 #include "tasks/folder_check.h"
 #include "tasks/screens/task_browser.h"
 #include "tasks/task_folder.h"
+#include "ui/dialer.h"
 #include "ui/form.h"
 #include "ui/menu_bar.h"
 #include "ui/ui_fixture.h"
@@ -161,6 +164,22 @@ TEST_F(TaskBrowserTest, ChangingTheDeadlineRelinksAndAFailedWriteIsReported) {
   close_task_folder();
   EXPECT_NE(repair_folder_file(dir.c_str(), "INBASKET.TSK", &check), CHECK_UNREADABLE) << check.message;
   ASSERT_EQ(open_task_folder(), 0);
+}
+
+// F8 on the highlighted task dials the number between its two "#" through
+// the modem (a pseudo-terminal on COM1); leaving the list leaves nothing to dial.
+TEST_F(TaskBrowserTest, F8DialsTheNumberInTheHighlightedDescription) {
+  PtyPair modem;
+  ASSERT_TRUE(modem.ok());
+  serial_set_device(0, modem.slave.c_str());
+  dialer_init('1', config.primary_dialing_prefix, config.secondary_dialing_prefix, config.hangup_sequence);
+  queue_add("Call #555-1234# about the toner");
+  keys({KEY_F8, ' '});  // the blank ends "Dialing - Any Key to Continue"
+  browse();
+  EXPECT_EQ(modem.received(), "ATDT5551234;\rATH\r");
+  EXPECT_EQ(dial_number_source, nullptr);
+  dialer_shutdown();
+  serial_set_device(0, nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tasks/screens/task_editing.h"
 #include "tasks/screens/task_lines.h"
 #include "tasks/task_fields.h"
+#include "ui/dialer.h"
 #include "ui/form.h"
 #include "ui/key_reader.h"
 #include "ui/menu_bar.h"
@@ -42,8 +43,10 @@ static int shown_format() {
   return f >= 0 && f < DISPLAY_FORMAT_COUNT ? f : FORMAT_DESCRIPTION;
 }
 
+// F8 dials the number between two "#" of the highlighted description.
 static void publish_dial_number(const TaskRecord *task) {
   snprintf(browser_dial_number, sizeof browser_dial_number, "%.49s", task ? task->description : "");
+  dial_number_source = task ? browser_dial_number : nullptr;
 }
 
 static void draw_row(int row, const TaskRecord *task, int highlighted) {
@@ -645,6 +648,7 @@ static void act_on_click(TaskBrowser *b) {
 static bool open_browser(TaskBrowser *b) {
   browser_saved_help = current_help_id;
   current_help_id = "TSKSCR";
+  dial_prefix_first = 0;
   set_key_help(KEY_HELP_BROWSER);
   set_frame_style(0);
   set_explode(1);
