@@ -213,6 +213,24 @@ TEST_F(HelpViewerTest, FallbacksAndTheirMessages) {
   EXPECT_TRUE(shots[0].shows("No Help File"));
 }
 
+TEST_F(HelpViewerTest, AShortIndexIsReportedAndLeavesNoTopics) {
+  std::vector<uint8_t> bytes = build_help_file({{{"_DEFAULT"}, "Default.\n", ""}});
+  bytes.resize(30);
+  write_file_bytes(dir + "/TEST.HLP", bytes);
+  add_key_help_zone(80, 1, 80, 1, capture_zone, "", 0);
+  clock_advance_ms(400);
+  mouse_feed_click(80, 1, 0);
+  EXPECT_EQ(help_open(dir.c_str(), "TEST.HLP"), 1);
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_TRUE(shots[0].shows("Error Reading Header"));
+  clear_key_help_zones();
+  keyboard_clear();
+  shots.clear();
+  view("_DEFAULT", {});
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_TRUE(shots[0].shows("No Help Text"));
+}
+
 TEST_F(HelpViewerTest, ADamagedTopicClosesTheViewerWithAnAlert) {
   std::vector<uint8_t> bytes = build_help_file({{{"BAD"}, lines(40), ""}, {{"GOOD"}, "Good.\n", ""}});
   // BAD's stream follows the three index entries; its first code becomes 300.
