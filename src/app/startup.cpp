@@ -1,8 +1,10 @@
-// Start-up and shut-down of the full-screen program, in a fixed order: the
-// screen and its hooks, the title screen, the title line and the menu frame,
-// then the calendar, the resource database and the default folder; the main
-// menu runs until Quit (or a stop signal), and everything is closed again in
-// the reverse order, each file writing back what it holds.
+// Start-up and shut-down of the full-screen program, in a fixed order: a
+// data directory that another copy is using ends the start before anything
+// is shown; then the screen, the title screen, the title line and the menu
+// frame, the calendar, the resource database, the settings ("Time:" drawn
+// once they are loaded) and the default folder; the main menu runs until
+// Quit (or a stop signal), and everything is closed again in the reverse
+// order, each file writing back what it holds.
 #include "app/startup.h"
 
 #include <cstdio>
@@ -197,12 +199,12 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   shutdown_requested = 0;
   task_folder_init(&session.folder);
 
-  // The stop signals stand in for the break and critical-error hooks: they
-  // end the program in order instead of killing it.
   if (data_directory_in_use()) {
     startup_failure = DATA_IN_USE;
     return refuse_data_in_use();
   }
+  // The stop signals stand in for the break and critical-error hooks: they
+  // end the program in order instead of killing it.
   if (backend == CONSOLE_TERMINAL) signals_install();
   if (console_open(backend, opts.mouse_enabled != 0) != 0) {
     fprintf(stderr, "%s\n", console_error());

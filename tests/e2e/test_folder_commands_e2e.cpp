@@ -43,6 +43,14 @@ bool wait_until_missing(const std::string &path) {
   return !file_exists(path);
 }
 
+// Opens the Tasks menu and runs the item shown as `item` by its letter.
+bool run_tasks_item(const TmuxSession &session, const std::string &item, const std::string &letter) {
+  tmux_keys(session, {"M-t"});
+  if (!shows(session, item)) return false;
+  tmux_type(session, letter);
+  return true;
+}
+
 using FolderCommandsEndToEnd = TmuxTest;
 
 TEST_F(FolderCommandsEndToEnd, CreateSelectDeleteFromTheMenu) {
@@ -53,9 +61,7 @@ TEST_F(FolderCommandsEndToEnd, CreateSelectDeleteFromTheMenu) {
 
   // Tasks / Create: the form, the name, the flash and the title line.
   ASSERT_TRUE(shows(s, "Select, Create, Work With Task Folders"));
-  tmux_keys(s, {"M-t"});
-  ASSERT_TRUE(shows(s, "Create  "));
-  tmux_type(s, "c");
+  ASSERT_TRUE(run_tasks_item(s, "Create  ", "c"));
   ASSERT_TRUE(shows(s, "Folder to Create (without ext): [........]"));
   tmux_type(s, "proj1");
   tmux_keys(s, {"Enter"});
@@ -63,9 +69,7 @@ TEST_F(FolderCommandsEndToEnd, CreateSelectDeleteFromTheMenu) {
   ASSERT_TRUE(shows_folder(s, "PROJ1"));
 
   // Creating a folder that exists is refused; PROJ1 stays open.
-  tmux_keys(s, {"M-t"});
-  ASSERT_TRUE(shows(s, "Create  "));
-  tmux_type(s, "c");
+  ASSERT_TRUE(run_tasks_item(s, "Create  ", "c"));
   ASSERT_TRUE(shows(s, "Folder to Create (without ext)"));
   tmux_type(s, "inbasket");
   tmux_keys(s, {"Enter"});
@@ -74,9 +78,7 @@ TEST_F(FolderCommandsEndToEnd, CreateSelectDeleteFromTheMenu) {
   ASSERT_TRUE(shows_folder(s, "PROJ1"));
 
   // Tasks / Select: the list starts on INBASKET.
-  tmux_keys(s, {"M-t"});
-  ASSERT_TRUE(shows(s, "Select  "));
-  tmux_type(s, "s");
+  ASSERT_TRUE(run_tasks_item(s, "Select  ", "s"));
   ASSERT_TRUE(shows(s, "Pick A Task Folder"));
   ASSERT_TRUE(shows(s, "INBASKET    PROJ1"));
   tmux_keys(s, {"Enter"});
@@ -93,9 +95,7 @@ TEST_F(FolderCommandsEndToEnd, CreateSelectDeleteFromTheMenu) {
   // with it, another folder's memo stays.
   write_file_bytes(dir + "/AAB00000.MMO", {'m'});
   write_file_bytes(dir + "/AAA00000.MMO", {'m'});
-  tmux_keys(s, {"M-t"});
-  ASSERT_TRUE(shows(s, "Delete  "));
-  tmux_type(s, "e");
+  ASSERT_TRUE(run_tasks_item(s, "Delete  ", "e"));
   ASSERT_TRUE(shows(s, "Pick Folder to Delete"));
   tmux_type(s, "P");
   tmux_keys(s, {"Enter"});
