@@ -103,7 +103,7 @@ bool tmux_start(TmuxSession &session, const std::string &directory, const std::s
                 const std::string &socket_directory) {
   session.socket = socket_directory + "/wl-" + std::to_string(getpid()) + "-" + std::to_string(++session_number);
   session.target = "wl";
-  std::string inner = "cd " + shell_quote(directory) + " && env TERM=xterm-256color LC_ALL=C.UTF-8 " + command +
+  std::string inner = "cd " + shell_quote(directory) + " && env -u TMUX TERM=xterm-256color LC_ALL=C.UTF-8 " + command +
                       "; echo \"[exit $?]\"; exec sleep 3600";
   std::string arguments = "new-session -d -x 80 -y 25 -s " + session.target + " " + shell_quote(inner);
   session.started = tmux_run(session, arguments) == 0;
