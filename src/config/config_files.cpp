@@ -72,6 +72,9 @@ static long read_fully(int fd, void *buffer, long count) {
 // and renamed over NAME.CFG, so readers find the old file or the new one.
 // 0, or -1 (the scratch file removed, the old file untouched).
 static int replace_file(const char *name, const void *bytes, long count) {
+  // A scratch file left by a run that was stopped (or planted as a link to
+  // somewhere else) is removed, never written through.
+  delete_data_file(data_directory, name, SCRATCH_EXTENSION);
   int fd = open_data_file(data_directory, name, SCRATCH_EXTENSION, OPEN_REWRITE);
   if (fd < 0) return -1;
   bool ok = file_write(fd, bytes, count) == count;

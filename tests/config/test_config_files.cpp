@@ -138,6 +138,15 @@ TEST_F(ConfigFiles, FailedSaveLeavesTheOldSettingsWhole) {
 
   EXPECT_EQ(save_configuration(), 0);
   EXPECT_EQ(read_file_bytes(path("TSK.CFG"))[83], 5);
+
+  // A scratch name left behind as a link to another file is not written through.
+  std::string outside = make_temp_dir();
+  write_file_bytes(outside + "/other", {'k', 'e', 'e', 'p'});
+  ASSERT_EQ(symlink((outside + "/other").c_str(), path("TSK.$$$").c_str()), 0);
+  EXPECT_EQ(save_configuration(), 0);
+  EXPECT_EQ(read_file_bytes(outside + "/other"), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(file_length(path("TSK.CFG")), 85);
+  remove_tree(outside);
 }
 
 // What a start finds: files it cannot create are reported and the program
