@@ -25,8 +25,6 @@ void (*printer_bytes_hook)(const unsigned char *bytes, int count) = nullptr;
 static const char CONFIG_NAME[] = "TSK";
 static const char COUNTER_NAME[] = "SYS";
 static const char CONFIG_EXTENSION[] = "CFG";
-// The scratch extension a new file is written under before it replaces the old.
-static const char SCRATCH_EXTENSION[] = "$$$";
 
 constexpr uint16_t COUNTER_STAMP = 302;
 constexpr int PRINTER_CODE_WIDTH = 20;
@@ -68,23 +66,12 @@ static long read_fully(int fd, void *buffer, long count) {
   return total;
 }
 
-// Puts a new NAME.CFG of `count` bytes in place: NAME.$$$ is written, synced
-// and renamed over NAME.CFG, so readers find the old file or the new one.
-// 0, or -1 (the scratch file removed, the old file untouched).
+// Puts a new NAME.CFG of `count` bytes in place, written beside the old one
+// and renamed over it, so readers find the old file or the new one. 0, or -1
+// with the old file untouched.
 static int replace_file(const char *name, const void *bytes, long count) {
-  // A scratch file left by a run that was stopped (or planted as a link to
-  // somewhere else) is removed, never written through.
-  delete_data_file(data_directory, name, SCRATCH_EXTENSION);
-  int fd = open_data_file(data_directory, name, SCRATCH_EXTENSION, OPEN_REWRITE);
-  if (fd < 0) return -1;
-  bool ok = file_write(fd, bytes, count) == count;
-  if (ok && file_sync(fd) != 0) ok = false;
-  if (file_close(fd) != 0) ok = false;
-  std::string scratch = std::string(name) + "." + SCRATCH_EXTENSION;
-  std::string target = std::string(name) + "." + CONFIG_EXTENSION;
-  if (ok && file_replace(data_directory, scratch.c_str(), target.c_str()) == 0) return 0;
-  delete_data_file(data_directory, name, SCRATCH_EXTENSION);
-  return -1;
+  std::string file = std::string(name) + "." + CONFIG_EXTENSION;
+  return file_write_new(data_directory, file.c_str(), bytes, count);
 }
 
 static void initial_counters(CounterFile *file) {

@@ -288,15 +288,21 @@ TEST_F(Startup, SecondCopyIsRefusedBeforeTheTitle) {
   EXPECT_EQ(after.files, before.files);
 }
 
-// A first start whose folder code cannot be saved makes no INBASKET with it:
-// the next start would hand the same code to another folder.
+// A start that must create INBASKET but cannot save the folder code it takes
+// makes no INBASKET with it: the next start would hand the same code to
+// another folder.
 TEST_F(Startup, DefaultFolderIsNotMadeWithAnUnsavedCode) {
-  ASSERT_EQ(mkdir((dir + "/TSK.$$$").c_str(), 0700), 0);  // no new TSK.CFG can be written
-  EXPECT_EQ(run({'y', ' ', ' '}), EXIT_START_FAILED);
+  first_start();
+  ASSERT_EQ(unlink((dir + "/INBASKET.TSK").c_str()), 0);
+  std::vector<unsigned char> settings = read_file_bytes(dir + "/TSK.CFG");
+  fault_fail_nth_write(2);  // the start counter is written first, then the new TSK.CFG
+  EXPECT_EQ(run({' '}), EXIT_START_FAILED);
+  fault_reset();
   ASSERT_NE(startup_failure, nullptr);
   EXPECT_STREQ(startup_failure, "Cannot Create Folder INBASKET - Disk Error");
   EXPECT_FALSE(file_exists(dir + "/INBASKET.TSK"));
-  EXPECT_FALSE(keyboard_key_waiting()) << "the settings alert was not shown";
+  EXPECT_EQ(read_file_bytes(dir + "/TSK.CFG"), settings);
+  EXPECT_FALSE(keyboard_key_waiting());
 }
 
 // The calendar starts in 2026; a clock set back to 2025 is refused after

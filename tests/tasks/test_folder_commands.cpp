@@ -238,20 +238,21 @@ TEST_F(FolderCommands, CreateRefusals) {
 }
 
 // A folder code whose taking cannot be saved (TSK.CFG held by another
-// program, or its new copy impossible to write) would be handed out again at
+// program, or the write of its new copy failing) would be handed out again at
 // the next start: Create says so and makes nothing.
 TEST_F(FolderCommands, CreateWithAnUnsavedFolderCodeMakesNothing) {
   std::vector<unsigned char> settings = read_file_bytes(path("TSK.CFG"));
   for (bool held_file : {true, false}) {
-    SCOPED_TRACE(held_file ? "held" : "scratch file cannot be made");
+    SCOPED_TRACE(held_file ? "held" : "write fails");
     screens.clear();
     HeldFile *held = held_file ? new HeldFile(dir, "TSK.CFG") : nullptr;
     if (held) ASSERT_TRUE(held->holding);
     script({'n', 'e', 'w', KEY_ENTER}, {{}});
-    if (!held) ASSERT_EQ(mkdir(path("TSK.$$$").c_str(), 0700), 0);
+    ASSERT_EQ(flush_task_folder(), 0);  // nothing of INBASKET is left to write
+    if (!held) fault_fail_nth_write(1);  // the new TSK.CFG
     create_folder(0, 0);
+    fault_reset();
     delete held;
-    rmdir(path("TSK.$$$").c_str());
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_MESSAGE(screens[0], "Disk Write Error - Settings Not Saved");
     EXPECT_FALSE(file_exists(path("NEW.TSK")));
