@@ -48,7 +48,6 @@ bool write_back_failed = false;
 
 Session session;
 
-
 // The double frame around the menu bar (row 3) and its description (row 4).
 void draw_menu_frame() {
   set_menu_bar_row(3);
