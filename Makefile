@@ -3,8 +3,11 @@ BUILD ?= build
 PREFIX ?= /usr/local
 DATA ?= data
 CMAKE_FLAGS ?=
+# `make fuzz`: a clang build with libFuzzer, each target run this many seconds.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench install clean
+.PHONY: all build run test bench fuzz install clean
 
 all: build
 
@@ -24,8 +27,13 @@ test: build
 bench: build
 	for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DWORKLARK_LIBFUZZER=ON $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

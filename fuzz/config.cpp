@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   std::vector<uint8_t> counters_before = fuzz_read_file(directory, "SYS.CFG");
   bool counters_whole = !(flags & 2) && counter_length >= static_cast<size_t>(COUNTER_BYTES);
-  load_configuration();
+  FUZZ_CHECK(load_configuration() != CONFIG_UNREADABLE);
   // A missing file is created; one that exists is never cut or grown.
   FUZZ_CHECK(fuzz_file_size(directory, "TSK.CFG") == (flags & 1 ? static_cast<long>(sizeof(ConfigRecord))
                                                                  : static_cast<long>(config_length)));
@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(counters_after == counters_before);
   }
 
-  const char *code = take_folder_code();
+  char code[4];
+  FUZZ_CHECK(take_folder_code(code) == 0);
   FUZZ_CHECK(strlen(code) == 3);
   for (int i = 0; i < 3; ++i) FUZZ_CHECK(code[i] >= 'A' && code[i] <= 'Z');
 
@@ -116,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ConfigRecord saved = config;
   FUZZ_CHECK(save_configuration() == 0);
   memset(&config, 0, sizeof config);
-  load_configuration();
+  FUZZ_CHECK(load_configuration() != CONFIG_UNREADABLE);
   FUZZ_CHECK(memcmp(&config, &saved, sizeof config) == 0);
 
   char message[80];

@@ -1,8 +1,10 @@
-// Start-up and shut-down of the full-screen program, in a fixed order: the
-// screen and its hooks, the title screen, the title line and the menu frame,
-// then the calendar, the resource database and the default folder; the main
-// menu runs until Quit (or a stop signal), and everything is closed again in
-// the reverse order, each file writing back what it holds.
+// Start-up and shut-down of the full-screen program, in a fixed order: a
+// data directory that another copy is using ends the start before anything
+// is shown; then the screen, the title screen, the title line and the menu
+// frame, the calendar, the resource database, the settings ("Time:" drawn
+// once they are loaded) and the default folder; the main menu runs until
+// Quit (or a stop signal), and everything is closed again in the reverse
+// order, each file writing back what it holds.
 #include "app/startup.h"
 
 #include <cstdio>
@@ -40,16 +42,12 @@ const char INVALID_DATE[] = "Invalid System Date";
 const char CALENDAR_DAMAGED[] = "Cannot Open Calendar - File Damaged Or Disk Error";
 const char NO_MEMORY[] = "Not Enough Memory To Start";
 const char DATA_IN_USE[] = "Data Directory In Use By Another Copy";
+const char SETTINGS_UNREADABLE[] = "Cannot Read TSK.CFG - File Locked Or Unreadable";
 
 // Set when a write-back at shut-down failed.
 bool write_back_failed = false;
 
 Session session;
-
-// Loading the configuration draws "Time:" on the title line through this hook.
-void install_screen_hooks() { title_time_label_hook = show_time_label; }
-
-void remove_screen_hooks() { title_time_label_hook = nullptr; }
 
 // The double frame around the menu bar (row 3) and its description (row 4).
 void draw_menu_frame() {
@@ -101,10 +99,9 @@ void note_close(int result) {
 
 bool stopping() { return shutdown_requested || stop_signal_received(); }
 
-// The configuration and the date, then INBASKET, opened or created with a
-// new folder code, shown on the title line. 0 or -1.
+// The date, then INBASKET, opened or created with a new folder code, shown
+// on the title line. 0 or -1.
 int open_inbasket(Session &s) {
-  load_configuration();
   stored_today(s.today);
   if (task_folder_open_or_create(&s.folder, data_directory, DEFAULT_FOLDER, take_folder_code) != 0) return -1;
   s.folder.current_record = 0;
@@ -112,15 +109,21 @@ int open_inbasket(Session &s) {
   return 0;
 }
 
-// The resource database, the default folder, the transfer buffer and the
-// menu, then the folder and the database closed again.
+// The resource database, the settings, the default folder, the transfer
+// buffer and the menu; then the folder and the database closed again.
 void open_and_run(CalendarOpenResult calendar) {
   const char *message = resource_open();
   if (message) {
     fail(unless_link(RESOURCE_NAME, RESOURCE_EXTENSION, message));
     return;
   }
-  if (open_inbasket(session) != 0) {
+  ConfigLoad settings = load_configuration();
+  show_time_label();
+  if (settings == CONFIG_NOT_SAVED) show_alert(0, 10, SETTINGS_NOT_SAVED);
+  if (settings == CONFIG_UNREADABLE) {
+    // Its defaults in memory would hand out folder codes already in use.
+    fail(unless_link("TSK", "CFG", SETTINGS_UNREADABLE));
+  } else if (open_inbasket(session) != 0) {
     fail(unless_link(DEFAULT_FOLDER, FOLDER_EXTENSION, folder_failure_text()));
   } else if (allocate_transfer_buffer() != 0) {
     fail(NO_MEMORY);
@@ -146,8 +149,25 @@ void close_screen() {
   con_clrscr();
   console_present();
   console_close();
-  remove_screen_hooks();
   help_viewer = nullptr;
+}
+
+// The calendar is held for the whole run, so a calendar that another process
+// holds means another copy is working on this data directory. Asked before
+// the screen is taken, so that such a start ends at once; the calendar's own
+// open still catches a copy that starts in between.
+bool data_directory_in_use() {
+  int fd = open_data_file(data_directory, CALENDAR_NAME, CALENDAR_EXTENSION, OPEN_READ);
+  if (fd >= 0) {
+    file_close(fd);
+    return false;
+  }
+  return file_last_failure() == OPEN_FAILED_HELD;
+}
+
+int refuse_data_in_use() {
+  fprintf(stderr, "WORKLARK: the data directory \"%s\" is in use by another copy of the program.\n", data_directory);
+  return EXIT_START_FAILED;
 }
 
 void print_closing_lines() {
@@ -179,6 +199,10 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   shutdown_requested = 0;
   task_folder_init(&session.folder);
 
+  if (data_directory_in_use()) {
+    startup_failure = DATA_IN_USE;
+    return refuse_data_in_use();
+  }
   // The stop signals stand in for the break and critical-error hooks: they
   // end the program in order instead of killing it.
   if (backend == CONSOLE_TERMINAL) signals_install();
@@ -188,7 +212,6 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   }
   init_screen(opts.display_mode, 1, 0xB0, opts.mouse_enabled);
   clock_delay_ms(10);
-  install_screen_hooks();
   set_enter_mode(opts.enter_mode);
   help_open(data_directory, HELP_FILE_NAME);
   // The modem strings are the configuration's own fields, read at each dial.
@@ -221,10 +244,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   if (write_back_failed) show_alert(0, 10, DISK_WRITE_ERROR);
   close_screen();
 
-  if (in_use) {
-    fprintf(stderr, "WORKLARK: another copy of the program is using the data directory %s.\n", data_directory);
-    return EXIT_START_FAILED;
-  }
+  if (in_use) return refuse_data_in_use();
   print_closing_lines();
   if (startup_failure) {
     fprintf(stderr, "WORKLARK: %s.\n", startup_failure);

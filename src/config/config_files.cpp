@@ -2,9 +2,16 @@
 // SYS.CFG holds the counters and is re-read and rewritten under an exclusive
 // open every time a number is handed out, so two copies of the program on one
 // data directory never hand out the same number.
+//
+// Neither file is ever truncated in place: a new TSK.CFG (and a missing
+// SYS.CFG) is written whole under a scratch name, synced and renamed over the
+// old one, and a counter change overwrites SYS.CFG's 18 bytes with one
+// positioned write. A crash or a full disk thus leaves the old contents, never
+// an empty file that would hand out folder code AAA or task number 1 again.
 #include "config/config_files.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/file_io.h"
@@ -13,7 +20,6 @@
 ConfigRecord config;
 CounterFile counters;
 
-void (*title_time_label_hook)() = nullptr;
 void (*printer_bytes_hook)(const unsigned char *bytes, int count) = nullptr;
 
 static const char CONFIG_NAME[] = "TSK";
@@ -60,13 +66,12 @@ static long read_fully(int fd, void *buffer, long count) {
   return total;
 }
 
-// Writes `count` bytes to a fresh copy of NAME.CFG. 0, or -1 if not all written.
-static int rewrite_file(const char *name, const void *bytes, long count) {
-  int fd = open_data_file(data_directory, name, CONFIG_EXTENSION, OPEN_REWRITE);
-  if (fd < 0) return -1;
-  long n = file_write(fd, bytes, count);
-  int closed = file_close(fd);
-  return (n == count && closed == 0) ? 0 : -1;
+// Puts a new NAME.CFG of `count` bytes in place, written beside the old one
+// and renamed over it, so readers find the old file or the new one. 0, or -1
+// with the old file untouched.
+static int replace_file(const char *name, const void *bytes, long count) {
+  std::string file = std::string(name) + "." + CONFIG_EXTENSION;
+  return file_write_new(data_directory, file.c_str(), bytes, count);
 }
 
 static void initial_counters(CounterFile *file) {
@@ -74,18 +79,25 @@ static void initial_counters(CounterFile *file) {
   file->stamp = COUNTER_STAMP;
 }
 
-void load_configuration() {
+ConfigLoad load_configuration() {
+  ConfigLoad result = CONFIG_LOADED;
   int fd = open_data_file(data_directory, CONFIG_NAME, CONFIG_EXTENSION, OPEN_READ);
   if (fd >= 0) {
     // A short file is taken as far as it goes; the rest stays zero.
     memset(&config, 0, sizeof config);
-    if (read_fully(fd, &config, sizeof config) < 0) default_configuration(&config);
+    long got = read_fully(fd, &config, sizeof config);
     file_close(fd);
+    if (got < 0) {
+      default_configuration(&config);
+      return CONFIG_UNREADABLE;
+    }
   } else {
     default_configuration(&config);
-    // Only a missing file is created: one that exists but cannot be read now
-    // (held by another copy, an I/O fault) keeps the user's settings.
-    if (file_last_failure() == OPEN_FAILED_MISSING) save_configuration();
+    // Only a missing file is created: one that exists but cannot be opened
+    // now (held by another program, no access) keeps the user's settings,
+    // and its folder code is unknown, so nothing may go on to hand one out.
+    if (file_last_failure() != OPEN_FAILED_MISSING) return CONFIG_UNREADABLE;
+    if (save_configuration() != 0) result = CONFIG_NOT_SAVED;
   }
 
   fd = open_data_file(data_directory, COUNTER_NAME, CONFIG_EXTENSION, OPEN_READ);
@@ -94,14 +106,14 @@ void load_configuration() {
   } else if (file_last_failure() == OPEN_FAILED_MISSING) {
     CounterFile fresh;
     initial_counters(&fresh);
-    rewrite_file(COUNTER_NAME, &fresh, sizeof fresh);
+    if (replace_file(COUNTER_NAME, &fresh, sizeof fresh) != 0) result = CONFIG_NOT_SAVED;
   }
 
-  update_counter(+1, COUNTER_START);
-  if (title_time_label_hook) title_time_label_hook();
+  if (update_counter(+1, COUNTER_START) == COUNTER_FAILED) result = CONFIG_NOT_SAVED;
+  return result;
 }
 
-int save_configuration() { return rewrite_file(CONFIG_NAME, &config, sizeof config); }
+int save_configuration() { return replace_file(CONFIG_NAME, &config, sizeof config); }
 
 // Advances a code of three letters like a base-26 number, "A" to "Z"; a carry
 // out of the first letter is dropped (ZZZ is followed by AAA).
@@ -115,18 +127,20 @@ static void advance_folder_code(char *code) {
   }
 }
 
-const char *take_folder_code() {
-  static char result[4];
-  char *code = config.next_folder_code;
+int take_folder_code(char code[4]) {
+  char *next = config.next_folder_code;
   // A damaged TSK.CFG may hold anything here; a folder code must be three
   // letters because it prefixes the folder's memo file names.
   for (int i = 0; i < 3; ++i)
-    if (code[i] < 'A' || code[i] > 'Z') code[i] = 'A';
-  code[3] = '\0';
-  memcpy(result, code, 4);
-  advance_folder_code(code);
-  save_configuration();
-  return result;
+    if (next[i] < 'A' || next[i] > 'Z') next[i] = 'A';
+  next[3] = '\0';
+  memcpy(code, next, 4);
+  advance_folder_code(next);
+  // The code stays advanced in memory even when the save fails: a code that
+  // may have reached the disk is skipped rather than given twice.
+  if (save_configuration() == 0) return 0;
+  code[0] = '\0';
+  return -1;
 }
 
 static uint32_t *counter_field(CounterFile *file, CounterId counter) {
@@ -155,7 +169,8 @@ static uint32_t update_counter_once(int mode, CounterId counter) {
   if (mode < 0) --*value;
   else if (mode > 0) ++*value;
   *value &= COUNTER_MASK;
-  bool written = file_seek(fd, 0, 0) == 0 && file_write(fd, &file, sizeof file) == static_cast<long>(sizeof file);
+  // One positioned write over the old bytes: the file never gets shorter.
+  bool written = file_write_at(fd, 0, &file, sizeof file) == static_cast<long>(sizeof file);
   if (file_close(fd) != 0) written = false;
   if (!written) return COUNTER_FAILED;
   counters = file;

@@ -44,11 +44,28 @@ enum CounterId { COUNTER_TASK = 0, COUNTER_RESOURCE = 1, COUNTER_START = 2 };
 extern ConfigRecord config;
 extern CounterFile counters;
 
+// What loading the configuration at start-up found.
+enum ConfigLoad {
+  CONFIG_LOADED = 0,      // both files read, or created when missing
+  CONFIG_NOT_SAVED = 1,   // a missing file could not be created, or the start not counted:
+                          // the program runs on with the settings in memory
+  CONFIG_UNREADABLE = 2,  // TSK.CFG is there but cannot be read (held, no access, I/O
+                          // fault): the defaults in memory must not replace it
+};
+
 void default_configuration(ConfigRecord *record);
-void load_configuration();
-// 0, or -1 when TSK.CFG could not be written whole.
+// Reads TSK.CFG into `config` (creating it with the defaults when missing),
+// creates a missing SYS.CFG and counts the start. Draws nothing.
+ConfigLoad load_configuration();
+// Replaces TSK.CFG with `config`: written under a scratch name, synced and
+// renamed over the old file, so a failed save leaves the old settings whole.
+// 0, or -1 when the new file could not be put in place.
 int save_configuration();
-const char *take_folder_code();
+// Copies the next folder code (three letters and a NUL) into `code`,
+// advances it in `config` and saves TSK.CFG. 0, or -1 when the save failed:
+// then `code` is empty and must not name a folder, since the file on disk
+// would hand the same code out again.
+int take_folder_code(char code[4]);
 // New value of the counter, or COUNTER_FAILED.
 uint32_t update_counter(int mode, CounterId counter);
 uint32_t next_task_number(int mode);
@@ -60,7 +77,6 @@ void send_compressed_code();
 void send_normal_code();
 int is_printer_code_text(const char *text);
 
-// Hooks for the screen: "Time:" label on the title line, and the printer
-// device. Installed by the screen and report layers; null means nothing.
-extern void (*title_time_label_hook)();
+// Where printer code bytes go: the printer device, installed by the report
+// layer; null sends nothing.
 extern void (*printer_bytes_hook)(const unsigned char *bytes, int count);

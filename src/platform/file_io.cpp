@@ -306,13 +306,16 @@ long file_read_at(int fd, long offset, void *buffer, long count) {
   return read_bytes(fd, buffer, count, offset);
 }
 
-long file_write(int fd, const void *buffer, long count) {
+// Writes all `count` bytes, at `offset` when it is not negative (positioned
+// writes, the file position unchanged), else at the file position.
+static long write_bytes(int fd, const void *buffer, long count, long offset) {
   if (count < 0) return -1;
   if (faults_armed && fault_due(write_countdown)) return -1;
   const char *p = static_cast<const char *>(buffer);
   long done = 0;
   while (done < count) {
-    ssize_t n = write(fd, p + done, static_cast<size_t>(count - done));
+    size_t left = static_cast<size_t>(count - done);
+    ssize_t n = offset < 0 ? write(fd, p + done, left) : pwrite(fd, p + done, left, offset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -321,6 +324,13 @@ long file_write(int fd, const void *buffer, long count) {
     done += n;
   }
   return done;
+}
+
+long file_write(int fd, const void *buffer, long count) { return write_bytes(fd, buffer, count, -1); }
+
+long file_write_at(int fd, long offset, const void *buffer, long count) {
+  if (offset < 0) return -1;
+  return write_bytes(fd, buffer, count, offset);
 }
 
 long file_seek(int fd, long offset, int whence) {

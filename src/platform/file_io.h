@@ -59,6 +59,9 @@ long file_read(int fd, void *buffer, long count);
 long file_write(int fd, const void *buffer, long count);
 // Reads at `offset` with one positioned read; the file position is unchanged.
 long file_read_at(int fd, long offset, void *buffer, long count);
+// Writes at `offset` with one positioned write; the file position is
+// unchanged. Counts as a write for fault injection.
+long file_write_at(int fd, long offset, const void *buffer, long count);
 // whence: 0 from start, 1 from current, 2 from end. Returns new offset or -1.
 long file_seek(int fd, long offset, int whence);
 long file_size(int fd);

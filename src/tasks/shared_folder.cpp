@@ -23,7 +23,6 @@ char systems_prompt[40];
 
 int open_default_folder(const char *name) {
   snprintf(systems_prompt, sizeof systems_prompt, "%-16s: [_______________]", systems_label);
-  load_configuration();
   stored_today(today);
   if (task_folder_open_or_create(&shared_folder, data_directory, name, take_folder_code) != 0) return -1;
   return 0;

@@ -129,11 +129,16 @@ int task_folder_create(const char *directory, const char *name, const char *fold
 }
 
 int task_folder_open_or_create(TaskFolder *folder, const char *directory, const char *name,
-                               const char *(*take_code)()) {
+                               int (*take_code)(char code[4])) {
   if (task_folder_open(folder, directory, name) == 0) return 0;
   if (folder->open_failure != OPEN_FAILED_MISSING) return -1;
-  const char *code = take_code();
-  if (!code || task_folder_create(directory, folder->name, code) != 0) {
+  // The folder is made only once the code it takes is saved as taken.
+  char code[4];
+  if (take_code(code) != 0) {
+    folder->open_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  if (task_folder_create(directory, folder->name, code) != 0) {
     folder->open_failure = open_failure_now();
     return -1;
   }

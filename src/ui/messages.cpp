@@ -14,6 +14,7 @@
 #include "ui/windows.h"
 
 const char DISK_WRITE_ERROR[] = "Disk Write Error - Changes Not Saved";
+const char SETTINGS_NOT_SAVED[] = "Disk Write Error - Settings Not Saved";
 
 constexpr int NOTICE_BUFFER = 84;
 constexpr long FLASH_MS = 2300;

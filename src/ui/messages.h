@@ -4,6 +4,8 @@
 
 // The alert of every screen whose changes could not be written.
 extern const char DISK_WRITE_ERROR[];
+// The alert shown wherever TSK.CFG or SYS.CFG could not be written.
+extern const char SETTINGS_NOT_SAVED[];
 
 void message_box(int x, int y, const char *text, int scheme, const char *title);
 void show_alert(int x, int y, const char *text);

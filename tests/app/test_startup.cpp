@@ -25,6 +25,7 @@
 #include "platform/signals.h"
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
+#include "held_file.h"
 #include "test_support.h"
 #include "ui/key_help.h"
 #include "ui/key_reader.h"
@@ -220,8 +221,9 @@ TEST_F(Startup, HeldFilesEndTheStartWithTheirReason) {
     bool counter_advances;  // the folder was opened (configuration loaded)
   };
   const Case cases[] = {
-      {"CALENDAR.DB", "Data Directory In Use By Another Copy", 0, false},
       {"RES.DB", "Could Not Create Resource Database", 1, false},
+      // Its defaults would hand out INBASKET's folder code again.
+      {"TSK.CFG", "Cannot Read TSK.CFG - File Locked Or Unreadable", 1, false},
       {"INBASKET.TSK", "Cannot Open Folder INBASKET - In Use By Another Copy", 1, true},
   };
   first_start();
@@ -265,6 +267,42 @@ TEST_F(Startup, LinkedDataFilesAreRefusedByName) {
     ASSERT_EQ(rename(real.c_str(), (dir + "/" + file).c_str()), 0);
   }
   remove_tree(outside);
+}
+
+// Another copy holds the calendar for its whole run: the start is refused
+// before the title screen (its key is still waiting), the message names the
+// directory, and no file is touched.
+TEST_F(Startup, SecondCopyIsRefusedBeforeTheTitle) {
+  first_start();
+  Snapshot before = snapshot(dir);
+  HeldFile held(dir, "CALENDAR.DB");
+  ASSERT_TRUE(held.holding);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run({}), EXIT_START_FAILED);
+  std::string message = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(keyboard_key_waiting()) << "the title screen was shown";
+  EXPECT_STREQ(startup_failure, "Data Directory In Use By Another Copy");
+  EXPECT_EQ(message, "WORKLARK: the data directory \"" + dir + "\" is in use by another copy of the program.\n");
+  held.let_go();
+  Snapshot after = snapshot(dir);
+  EXPECT_EQ(after.files, before.files);
+}
+
+// A start that must create INBASKET but cannot save the folder code it takes
+// makes no INBASKET with it: the next start would hand the same code to
+// another folder.
+TEST_F(Startup, DefaultFolderIsNotMadeWithAnUnsavedCode) {
+  first_start();
+  ASSERT_EQ(unlink((dir + "/INBASKET.TSK").c_str()), 0);
+  std::vector<unsigned char> settings = read_file_bytes(dir + "/TSK.CFG");
+  fault_fail_nth_write(2);  // the start counter is written first, then the new TSK.CFG
+  EXPECT_EQ(run({' '}), EXIT_START_FAILED);
+  fault_reset();
+  ASSERT_NE(startup_failure, nullptr);
+  EXPECT_STREQ(startup_failure, "Cannot Create Folder INBASKET - Disk Error");
+  EXPECT_FALSE(file_exists(dir + "/INBASKET.TSK"));
+  EXPECT_EQ(read_file_bytes(dir + "/TSK.CFG"), settings);
+  EXPECT_FALSE(keyboard_key_waiting());
 }
 
 // The calendar starts in 2026; a clock set back to 2025 is refused after

@@ -1,10 +1,14 @@
-// TSK.CFG and SYS.CFG: default bytes, round trip, short and held files,
-// counters modulo 2^30, folder codes and printer codes.
+// TSK.CFG and SYS.CFG: default bytes, round trip, short, held and unreadable
+// files, saves that fail part way (the old file stays whole), counters modulo
+// 2^30, folder codes and printer codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "config/config_files.h"
@@ -17,7 +21,6 @@
 
 namespace {
 
-int time_label_calls = 0;
 std::vector<unsigned char> printed;
 
 class ConfigFiles : public DataDirTest {
@@ -25,13 +28,10 @@ class ConfigFiles : public DataDirTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
     memset(&config, 0, sizeof config);
-    time_label_calls = 0;
     printed.clear();
-    title_time_label_hook = [] { ++time_label_calls; };
     printer_bytes_hook = [](const unsigned char *bytes, int count) { printed.insert(printed.end(), bytes, bytes + count); };
   }
   void TearDown() override {
-    title_time_label_hook = nullptr;
     printer_bytes_hook = nullptr;
     DataDirTest::TearDown();
   }
@@ -40,6 +40,13 @@ class ConfigFiles : public DataDirTest {
     CounterFile file{task, resource, start, 0, 302};
     const unsigned char *p = reinterpret_cast<const unsigned char *>(&file);
     write_file_bytes(path("SYS.CFG"), std::vector<unsigned char>(p, p + sizeof file));
+  }
+  // The names in the data directory, sorted: no scratch file may stay behind.
+  std::vector<std::string> directory_entries() {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   CounterFile read_counters() {
     CounterFile file;
@@ -59,7 +66,7 @@ std::vector<unsigned char> text_field(const char *text, int width) {
 }
 
 TEST_F(ConfigFiles, FirstStartCreatesBothFilesWithDefaults) {
-  load_configuration();
+  EXPECT_EQ(load_configuration(), CONFIG_LOADED);
   std::vector<unsigned char> expected;
   auto add = [&](const std::vector<unsigned char> &part) { expected.insert(expected.end(), part.begin(), part.end()); };
   add(text_field("1B 0F", 20));
@@ -75,7 +82,7 @@ TEST_F(ConfigFiles, FirstStartCreatesBothFilesWithDefaults) {
   // Start counter already 1; stamp 302 little-endian.
   std::vector<unsigned char> counters_bytes = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x2E, 0x01};
   EXPECT_EQ(read_file_bytes(path("SYS.CFG")), counters_bytes);
-  EXPECT_EQ(time_label_calls, 1);
+  EXPECT_EQ(directory_entries(), (std::vector<std::string>{"SYS.CFG", "TSK.CFG"}));
   EXPECT_EQ(memcmp(&config, expected.data(), 85), 0);
 }
 
@@ -88,7 +95,7 @@ TEST_F(ConfigFiles, SavedSettingsComeBackAtTheNextStart) {
   ASSERT_EQ(save_configuration(), 0);
   ConfigRecord saved = config;
   memset(&config, 0, sizeof config);
-  load_configuration();
+  EXPECT_EQ(load_configuration(), CONFIG_LOADED);
   EXPECT_EQ(memcmp(&config, &saved, sizeof config), 0);
   EXPECT_EQ(uint32_t{read_counters().start_counter}, 2u);
 }
@@ -112,12 +119,86 @@ TEST_F(ConfigFiles, SaveRefusesAConfigurationThatIsALink) {
   remove_tree(outside);
 }
 
+// A save that fails at any point (the write, or putting the new file in
+// place over one another process holds) leaves the settings on disk as they
+// were, and no scratch file behind.
+TEST_F(ConfigFiles, FailedSaveLeavesTheOldSettingsWhole) {
+  ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+  memcpy(config.primary_dialing_prefix, "ATDP9,    ", 10);
+  ASSERT_EQ(save_configuration(), 0);
+  std::vector<unsigned char> before = read_file_bytes(path("TSK.CFG"));
+  ASSERT_EQ(before.size(), 85u);
+
+  config.start_of_week = 5;
+  fault_fail_nth_write(1);
+  EXPECT_EQ(save_configuration(), -1);
+  fault_reset();
+  EXPECT_EQ(read_file_bytes(path("TSK.CFG")), before);
+  EXPECT_EQ(directory_entries(), (std::vector<std::string>{"SYS.CFG", "TSK.CFG"}));
+
+  {
+    HeldFile held(dir, "TSK.CFG");
+    ASSERT_TRUE(held.holding);
+    EXPECT_EQ(save_configuration(), -1);
+  }
+  EXPECT_EQ(read_file_bytes(path("TSK.CFG")), before);
+  EXPECT_EQ(directory_entries(), (std::vector<std::string>{"SYS.CFG", "TSK.CFG"}));
+
+  EXPECT_EQ(save_configuration(), 0);
+  EXPECT_EQ(read_file_bytes(path("TSK.CFG"))[83], 5);
+
+}
+
+// What a start finds: files it cannot create are reported and the program
+// runs on; a TSK.CFG that is there but cannot be read is left alone and
+// reported, since its folder code is unknown.
+TEST_F(ConfigFiles, LoadReportsWhatItCouldNotDo) {
+  fault_fail_nth_write(1);  // the new TSK.CFG
+  EXPECT_EQ(load_configuration(), CONFIG_NOT_SAVED);
+  EXPECT_FALSE(file_exists(path("TSK.CFG")));
+  EXPECT_STREQ(config.next_folder_code, "AAA");
+  EXPECT_EQ(uint32_t{read_counters().start_counter}, 1u);
+
+  remove_tree(dir);
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  fault_fail_nth_write(2);  // the new SYS.CFG
+  EXPECT_EQ(load_configuration(), CONFIG_NOT_SAVED);
+  EXPECT_EQ(file_length(path("TSK.CFG")), 85);
+  EXPECT_FALSE(file_exists(path("SYS.CFG")));
+  EXPECT_EQ(directory_entries(), std::vector<std::string>{"TSK.CFG"});
+  fault_reset();
+
+  // Held by another process: nothing is written, the start is not counted.
+  ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+  memcpy(config.next_folder_code, "KQZ", 4);
+  ASSERT_EQ(save_configuration(), 0);
+  std::vector<unsigned char> saved = read_file_bytes(path("TSK.CFG"));
+  {
+    HeldFile held(dir, "TSK.CFG");
+    ASSERT_TRUE(held.holding);
+    EXPECT_EQ(load_configuration(), CONFIG_UNREADABLE);
+  }
+  EXPECT_EQ(read_file_bytes(path("TSK.CFG")), saved);
+  EXPECT_EQ(uint32_t{read_counters().start_counter}, 1u);
+
+  // A read that fails (here a directory in the file's place).
+  remove((dir + "/TSK.CFG").c_str());
+  ASSERT_EQ(mkdir(path("TSK.CFG").c_str(), 0700), 0);
+  EXPECT_EQ(load_configuration(), CONFIG_UNREADABLE);
+
+  // A SYS.CFG too short to count in.
+  rmdir(path("TSK.CFG").c_str());
+  write_file_bytes(path("SYS.CFG"), {1, 2, 3});
+  EXPECT_EQ(load_configuration(), CONFIG_NOT_SAVED);
+  EXPECT_EQ(read_file_bytes(path("SYS.CFG")), (std::vector<unsigned char>{1, 2, 3}));
+}
+
 TEST_F(ConfigFiles, ShortConfigurationIsReadAsFarAsItGoes) {
   std::vector<unsigned char> bytes = text_field("1B 0F", 20);
   bytes.push_back('1');
   bytes.push_back('2');  // 23 bytes: the normal code is cut short
   write_file_bytes(path("TSK.CFG"), bytes);
-  load_configuration();
+  EXPECT_EQ(load_configuration(), CONFIG_LOADED);
   EXPECT_EQ(memcmp(config.compressed_print_code, bytes.data(), 21), 0);
   EXPECT_EQ(config.normal_print_code[0], '1');
   EXPECT_EQ(config.normal_print_code[1], '2');
@@ -127,7 +208,9 @@ TEST_F(ConfigFiles, ShortConfigurationIsReadAsFarAsItGoes) {
   EXPECT_EQ(int{config.start_of_week}, 0);
   EXPECT_EQ(file_length(path("TSK.CFG")), 23);  // not rewritten
   // A damaged folder code still yields three letters.
-  EXPECT_STREQ(take_folder_code(), "AAA");
+  char code[4];
+  EXPECT_EQ(take_folder_code(code), 0);
+  EXPECT_STREQ(code, "AAA");
   EXPECT_STREQ(config.next_folder_code, "AAB");
 }
 
@@ -161,6 +244,18 @@ TEST_F(ConfigFiles, CounterFailsOnAMissingOrShortFile) {
   EXPECT_EQ(read_file_bytes(path("SYS.CFG")), short_file);
 }
 
+// The counter's 18 bytes are overwritten in place: a write that fails leaves
+// the old bytes, and the retry counts the number once.
+TEST_F(ConfigFiles, FailedCounterWriteIsRetriedAndCountsOnce) {
+  write_counters(10, 4, 2);
+  fault_fail_nth_write(1);
+  EXPECT_EQ(next_task_number(+1), 11u);
+  CounterFile after = read_counters();
+  EXPECT_EQ(uint32_t{after.task_number_counter}, 11u);
+  EXPECT_EQ(uint32_t{after.resource_number_counter}, 4u);
+  EXPECT_EQ(uint32_t{after.start_counter}, 2u);
+}
+
 TEST_F(ConfigFiles, CounterHeldByAnotherProcessFailsAndLeavesTheValue) {
   write_counters(10, 0, 0);
   HeldFile held(dir, "SYS.CFG");
@@ -178,12 +273,31 @@ TEST_F(ConfigFiles, FolderCodesCountInBaseTwentySix) {
   for (const Case &c : cases) {
     default_configuration(&config);
     memcpy(config.next_folder_code, c.before, 4);
-    EXPECT_STREQ(take_folder_code(), c.before);
+    char code[4];
+    EXPECT_EQ(take_folder_code(code), 0);
+    EXPECT_STREQ(code, c.before);
     EXPECT_STREQ(config.next_folder_code, c.after);
     std::vector<unsigned char> saved = read_file_bytes(path("TSK.CFG"));
     ASSERT_EQ(saved.size(), 85u);
     EXPECT_EQ(memcmp(saved.data() + 42, c.after, 4), 0);
   }
+}
+
+// A code whose taking could not be saved is not handed out: the file on disk
+// would give it again. The next good take skips it rather than reuse it.
+TEST_F(ConfigFiles, FolderCodeWhoseSaveFailedIsNotHandedOut) {
+  ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+  char code[4] = "XYZ";
+  fault_fail_nth_write(1);
+  EXPECT_EQ(take_folder_code(code), -1);
+  EXPECT_STREQ(code, "");
+  fault_reset();
+  EXPECT_EQ(read_file_bytes(path("TSK.CFG"))[42], 'A');
+  EXPECT_EQ(read_file_bytes(path("TSK.CFG"))[44], 'A');
+  EXPECT_EQ(take_folder_code(code), 0);
+  EXPECT_STREQ(code, "AAB");
+  std::vector<unsigned char> saved = read_file_bytes(path("TSK.CFG"));
+  EXPECT_EQ(std::string(saved.begin() + 42, saved.begin() + 46), std::string("AAC\0", 4));
 }
 
 TEST_F(ConfigFiles, PrinterCodeTextsBecomeBytes) {

@@ -2,7 +2,6 @@
 // Tasks menu, see it on the title line, refuse a second INBASKET, select
 // INBASKET, delete PROJ1 after the question, quit; then the files.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -10,110 +9,81 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tmux_driver.h"
 
 namespace {
 
-// One tmux server of our own, with one 80x25 window running a command.
-struct TmuxSession {
-  std::string socket = "wl-folders-" + std::to_string(getpid());
+// Shows `text` (true), or fails the test with the screen.
+bool shows(const TmuxSession &session, const std::string &text) {
+  if (tmux_wait_for(session, text)) return true;
+  ADD_FAILURE() << "never shown: " << text << "\n" << tmux_capture(session);
+  return false;
+}
 
-  ~TmuxSession() { tmux("kill-server"); }
+// Row 1 shows the folder at column 60, and nothing after its name.
+bool title_row_names(const std::string &screen, const std::string &name) {
+  std::string row = screen.substr(0, screen.find('\n'));
+  std::string label = "Folder: " + name;
+  return row.size() >= 59 && row.compare(59, label.size(), label) == 0 &&
+         row.find_first_not_of(' ', 59 + label.size()) == std::string::npos;
+}
 
-  int tmux(const std::string &arguments, std::string *output = nullptr) {
-    return run_command("tmux -L " + socket + " " + arguments + " 2>/dev/null", output);
+// Polls until the title line shows the folder (true) or 10 seconds pass.
+bool shows_folder(const TmuxSession &session, const std::string &name) {
+  for (int i = 0; i < 200; ++i) {
+    if (title_row_names(tmux_capture(session), name)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  bool start(const std::string &command) {
-    return tmux("new-session -d -x 80 -y 25 \"" + command + "\"") == 0;
-  }
-  std::vector<std::string> screen() {
-    std::string text;
-    tmux("capture-pane -p", &text);
-    std::vector<std::string> rows;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-      rows.push_back(text.substr(start, end - start));
-    return rows;
-  }
-  static bool contains(const std::vector<std::string> &rows, const std::string &needle) {
-    for (const std::string &row : rows)
-      if (row.find(needle) != std::string::npos) return true;
-    return false;
-  }
-  // Polls the pane until `needle` shows (true) or 10 seconds pass.
-  bool wait_for(const std::string &needle) {
-    for (int i = 0; i < 200; ++i) {
-      if (contains(screen(), needle)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "never shown: " << needle << "\n" << dump();
-    return false;
-  }
-  // Polls until row 1 shows the folder at column 60.
-  bool wait_for_title(const std::string &name) {
-    for (int i = 0; i < 200; ++i) {
-      std::vector<std::string> rows = screen();
-      if (!rows.empty() && rows[0].size() >= 59 && rows[0].compare(59, 8 + name.size(), "Folder: " + name) == 0 &&
-          rows[0].find_first_not_of(' ', 59 + 8 + name.size()) == std::string::npos)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "title line never showed " << name << "\n" << dump();
-    return false;
-  }
-  std::string dump() {
-    std::string all;
-    for (const std::string &row : screen()) all += row + "\n";
-    return all;
-  }
-  void keys(const std::string &arguments) { tmux("send-keys " + arguments); }
-};
+  ADD_FAILURE() << "title line never showed " << name << "\n" << tmux_capture(session);
+  return false;
+}
 
 bool wait_until_missing(const std::string &path) {
   for (int i = 0; i < 200 && file_exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return !file_exists(path);
 }
 
-TEST(FolderCommandsEndToEnd, CreateSelectDeleteFromTheMenu) {
-  if (run_command("command -v tmux >/dev/null", nullptr) != 0) GTEST_SKIP() << "tmux is not installed";
-  std::string dir = make_temp_dir();
-  ASSERT_FALSE(dir.empty());
-  TmuxSession session;
-  ASSERT_TRUE(session.start("cd " + dir + " && TERM=xterm-256color " + built_program("worklark") + " -c -d" + dir +
-                            "; echo WL_EXIT=\\$?; sleep 60"));
+// Opens the Tasks menu and runs the item shown as `item` by its letter.
+bool run_tasks_item(const TmuxSession &session, const std::string &item, const std::string &letter) {
+  tmux_keys(session, {"M-t"});
+  if (!shows(session, item)) return false;
+  tmux_type(session, letter);
+  return true;
+}
 
-  ASSERT_TRUE(session.wait_for("Are You Normally Open On Weekends"));
-  session.keys("n");
-  ASSERT_TRUE(session.wait_for_title("INBASKET"));
+using FolderCommandsEndToEnd = TmuxTest;
+
+TEST_F(FolderCommandsEndToEnd, CreateSelectDeleteFromTheMenu) {
+  TmuxSession &s = start_past_title();
+  ASSERT_TRUE(shows(s, "Are You Normally Open On Weekends"));
+  tmux_type(s, "n");
+  ASSERT_TRUE(shows_folder(s, "INBASKET"));
 
   // Tasks / Create: the form, the name, the flash and the title line.
-  ASSERT_TRUE(session.wait_for("Select, Create, Work With Task Folders"));
-  session.keys("M-t");
-  ASSERT_TRUE(session.wait_for("Create  "));
-  session.keys("c");
-  ASSERT_TRUE(session.wait_for("Folder to Create (without ext): [........]"));
-  session.keys("proj1 Enter");
-  ASSERT_TRUE(session.wait_for("New Folder Created"));
-  ASSERT_TRUE(session.wait_for_title("PROJ1"));
+  ASSERT_TRUE(shows(s, "Select, Create, Work With Task Folders"));
+  ASSERT_TRUE(run_tasks_item(s, "Create  ", "c"));
+  ASSERT_TRUE(shows(s, "Folder to Create (without ext): [........]"));
+  tmux_type(s, "proj1");
+  tmux_keys(s, {"Enter"});
+  ASSERT_TRUE(shows(s, "New Folder Created"));
+  ASSERT_TRUE(shows_folder(s, "PROJ1"));
 
   // Creating a folder that exists is refused; PROJ1 stays open.
-  session.keys("M-t");
-  ASSERT_TRUE(session.wait_for("Create  "));
-  session.keys("c");
-  ASSERT_TRUE(session.wait_for("Folder to Create (without ext)"));
-  session.keys("inbasket Enter");
-  ASSERT_TRUE(session.wait_for("Folder Already Exists"));
-  session.keys("Space");
-  ASSERT_TRUE(session.wait_for_title("PROJ1"));
+  ASSERT_TRUE(run_tasks_item(s, "Create  ", "c"));
+  ASSERT_TRUE(shows(s, "Folder to Create (without ext)"));
+  tmux_type(s, "inbasket");
+  tmux_keys(s, {"Enter"});
+  ASSERT_TRUE(shows(s, "Folder Already Exists"));
+  tmux_keys(s, {"Space"});
+  ASSERT_TRUE(shows_folder(s, "PROJ1"));
 
   // Tasks / Select: the list starts on INBASKET.
-  session.keys("M-t");
-  ASSERT_TRUE(session.wait_for("Select  "));
-  session.keys("s");
-  ASSERT_TRUE(session.wait_for("Pick A Task Folder"));
-  ASSERT_TRUE(session.wait_for("INBASKET    PROJ1"));
-  session.keys("Enter");
-  ASSERT_TRUE(session.wait_for("Folder Opened"));
-  ASSERT_TRUE(session.wait_for_title("INBASKET"));
+  ASSERT_TRUE(run_tasks_item(s, "Select  ", "s"));
+  ASSERT_TRUE(shows(s, "Pick A Task Folder"));
+  ASSERT_TRUE(shows(s, "INBASKET    PROJ1"));
+  tmux_keys(s, {"Enter"});
+  ASSERT_TRUE(shows(s, "Folder Opened"));
+  ASSERT_TRUE(shows_folder(s, "INBASKET"));
 
   // PROJ1 was written back when it was closed: a new empty folder, code AAB.
   std::vector<unsigned char> proj1 = read_file_bytes(dir + "/PROJ1.TSK");
@@ -125,22 +95,21 @@ TEST(FolderCommandsEndToEnd, CreateSelectDeleteFromTheMenu) {
   // with it, another folder's memo stays.
   write_file_bytes(dir + "/AAB00000.MMO", {'m'});
   write_file_bytes(dir + "/AAA00000.MMO", {'m'});
-  session.keys("M-t");
-  ASSERT_TRUE(session.wait_for("Delete  "));
-  session.keys("e");
-  ASSERT_TRUE(session.wait_for("Pick Folder to Delete"));
-  session.keys("P Enter");
-  ASSERT_TRUE(session.wait_for("Proceed With Task Folder Deletion (y/n) ?"));
-  session.keys("y");
+  ASSERT_TRUE(run_tasks_item(s, "Delete  ", "e"));
+  ASSERT_TRUE(shows(s, "Pick Folder to Delete"));
+  tmux_type(s, "P");
+  tmux_keys(s, {"Enter"});
+  ASSERT_TRUE(shows(s, "Proceed With Task Folder Deletion (y/n) ?"));
+  tmux_type(s, "y");
   EXPECT_TRUE(wait_until_missing(dir + "/PROJ1.TSK"));
-  ASSERT_TRUE(session.wait_for_title("INBASKET"));
+  ASSERT_TRUE(shows_folder(s, "INBASKET"));
 
   // Quit.
-  ASSERT_TRUE(session.wait_for("Select, Create, Work With Task Folders"));
-  session.keys("M-q");
-  ASSERT_TRUE(session.wait_for("Return to Operating System"));
-  session.keys("Enter");
-  ASSERT_TRUE(session.wait_for("WL_EXIT=0"));
+  ASSERT_TRUE(shows(s, "Select, Create, Work With Task Folders"));
+  tmux_keys(s, {"M-q"});
+  ASSERT_TRUE(shows(s, "Return to Operating System"));
+  tmux_keys(s, {"Enter"});
+  ASSERT_TRUE(shows(s, "[exit 0]"));
 
   EXPECT_FALSE(file_exists(dir + "/PROJ1.TSK"));
   EXPECT_FALSE(file_exists(dir + "/AAB00000.MMO"));
@@ -150,7 +119,6 @@ TEST(FolderCommandsEndToEnd, CreateSelectDeleteFromTheMenu) {
   ASSERT_EQ(config.size(), 85u);
   // INBASKET took AAA and PROJ1 AAB: the next folder gets AAC.
   EXPECT_EQ(std::string(config.begin() + 42, config.begin() + 46), std::string("AAC\0", 4));
-  remove_tree(dir);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 
 namespace {
 
-const char TITLE_PROMPT[] = "Press any key to begin";
 const char WEEKEND_QUESTION[] = "Are You Normally Open On Weekends";
 const char MENU_DESCRIPTION[] = "Select, Create, Work With Task Folders";
 const char FOLDER_TITLE[] = "Folder: INBASKET";
@@ -21,10 +20,6 @@ const char CLOSING_LINE[] = "WORKLARK has ended.";
 const char OTHER_INFO_LINE[] = "who asked, who does it";
 
 const char *const DATA_FILES[] = {"TSK.CFG", "SYS.CFG", "INBASKET.TSK", "CALENDAR.DB", "RES.DB"};
-
-std::string worklark(const std::string &dir, const std::string &options = "-c") {
-  return shell_quote(built_program("worklark")) + " " + options + " " + shell_quote("-d" + dir);
-}
 
 uint32_t start_counter(const std::string &dir) {
   std::vector<unsigned char> bytes = read_file_bytes(dir + "/SYS.CFG");
@@ -44,38 +39,9 @@ int check_folders(const std::string &dir, std::string *output) {
   return run_command(shell_quote(built_program("worklark-check")) + " -D " + shell_quote(dir) + " 2>&1", output);
 }
 
-class FullScreen : public ::testing::Test {
+class FullScreen : public TmuxTest {
  protected:
-  std::string dir;
-  std::vector<TmuxSession *> sessions;
-
-  void SetUp() override {
-    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-    dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
-  }
-  void TearDown() override {
-    for (TmuxSession *s : sessions) {
-      tmux_kill(*s);
-      delete s;
-    }
-    if (!dir.empty()) remove_tree(dir);
-  }
-
-  TmuxSession &start(const std::string &options = "-c") {
-    TmuxSession *s = new TmuxSession;
-    sessions.push_back(s);
-    EXPECT_TRUE(tmux_start(*s, dir, worklark(dir, options)));
-    return *s;
-  }
-
-  // Starts the program and ends its title screen with a key.
-  TmuxSession &start_past_title(const std::string &options = "-c") {
-    TmuxSession &s = start(options);
-    EXPECT_TRUE(tmux_wait_for(s, TITLE_PROMPT)) << tmux_capture(s);
-    tmux_type(s, " ");
-    return s;
-  }
+  TmuxSession &start(const std::string &options = "-c") { return start_worklark(options); }
 
   void quit(TmuxSession &s, int status = 0) {
     tmux_keys(s, {"M-q"});
@@ -208,16 +174,29 @@ TEST_F(FullScreen, StopSignalsWhileAMenuIsOpen) {
   }
 }
 
+// A second copy is refused before its title screen, naming the directory.
 TEST_F(FullScreen, SecondCopyOnTheSameDataSaysWhyAndTouchesNothing) {
   first_start();
   TmuxSession &first = start_past_title();
   ASSERT_TRUE(tmux_wait_for(first, FOLDER_TITLE)) << tmux_capture(first);
   std::vector<std::vector<unsigned char>> before = snapshot(dir);
 
-  TmuxSession &second = start_past_title();
-  EXPECT_TRUE(tmux_wait_for(second, "another copy of the program is using the data directory")) << tmux_capture(second);
+  TmuxSession &second = start();
   EXPECT_TRUE(tmux_wait_for(second, "[exit 1]")) << tmux_capture(second);
-  EXPECT_EQ(tmux_capture(second).find("Invalid System Date"), std::string::npos);
+  std::string screen = tmux_capture(second);
+  // The pane is 80 columns wide: compared without the breaks of its wrapping.
+  auto unwrapped = [](const std::string &text) {
+    std::string out;
+    for (char c : text)
+      if (c != '\n' && c != ' ') out += c;
+    return out;
+  };
+  EXPECT_NE(unwrapped(screen).find(
+                unwrapped("WORKLARK: the data directory \"" + dir + "\" is in use by another copy of the program.")),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find(TITLE_PROMPT), std::string::npos);
+  EXPECT_EQ(screen.find("Invalid System Date"), std::string::npos);
   EXPECT_EQ(tmux_alternate_on(second), 0);
   EXPECT_EQ(snapshot(dir), before);
 
@@ -244,7 +223,7 @@ TEST_F(FullScreen, MonochromeWithoutMouse) {
 TEST(FullScreenWithoutTerminal, RefusesToStartAndWritesNothing) {
   std::string dir = make_temp_dir();
   std::string output;
-  int status = run_command("setsid -w " + worklark(dir) + " </dev/null 2>&1", &output);
+  int status = run_command("setsid -w " + worklark_command(dir) + " </dev/null 2>&1", &output);
   EXPECT_EQ(status, 1) << output;
   EXPECT_NE(output.find("needs a terminal"), std::string::npos) << output;
   for (const char *name : DATA_FILES) EXPECT_FALSE(file_exists(dir + "/" + name)) << name;

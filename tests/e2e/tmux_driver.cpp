@@ -14,8 +14,12 @@ namespace {
 
 int session_number = 0;
 
+// The environment every server starts in: nothing of the user's shell or an
+// enclosing tmux reaches it.
+const char SERVER_ENVIRONMENT[] = "env -u TMUX SHELL=/bin/sh ";
+
 std::string tmux(const TmuxSession &session) {
-  return "tmux -L " + shell_quote(session.socket) + " -f /dev/null ";
+  return std::string(SERVER_ENVIRONMENT) + "tmux -S " + shell_quote(session.socket) + " -f /dev/null ";
 }
 
 int tmux_run(const TmuxSession &session, const std::string &arguments, std::string *output = nullptr) {
@@ -54,30 +58,63 @@ std::string shell_quote(const std::string &text) {
   return quoted + "'";
 }
 
+const char TITLE_PROMPT[] = "Press any key to begin";
+
+std::string worklark_command(const std::string &dir, const std::string &options) {
+  return shell_quote(built_program("worklark")) + " " + options + " " + shell_quote("-d" + dir);
+}
+
+void TmuxTest::SetUp() {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  dir = make_temp_dir();
+  socket_dir = make_temp_dir();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_FALSE(socket_dir.empty());
+}
+
+void TmuxTest::TearDown() {
+  for (auto &session : sessions) tmux_kill(*session);
+  sessions.clear();
+  if (!dir.empty()) remove_tree(dir);
+  if (!socket_dir.empty()) remove_tree(socket_dir);
+}
+
+TmuxSession &TmuxTest::start_command(const std::string &command) {
+  sessions.push_back(std::make_unique<TmuxSession>());
+  TmuxSession &session = *sessions.back();
+  EXPECT_TRUE(tmux_start(session, dir, command, socket_dir));
+  return session;
+}
+
+TmuxSession &TmuxTest::start_worklark(const std::string &options) {
+  return start_command(worklark_command(dir, options));
+}
+
+TmuxSession &TmuxTest::start_past_title(const std::string &options) {
+  TmuxSession &session = start_worklark(options);
+  EXPECT_TRUE(tmux_wait_for(session, TITLE_PROMPT)) << tmux_capture(session);
+  tmux_type(session, " ");
+  return session;
+}
+
 bool tmux_available() { return run_command("tmux -V >/dev/null 2>&1", nullptr) == 0; }
 
-bool tmux_start(TmuxSession &session, const std::string &directory, const std::string &command) {
-  session.socket = "wl-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++session_number);
+bool tmux_start(TmuxSession &session, const std::string &directory, const std::string &command,
+                const std::string &socket_directory) {
+  session.socket = socket_directory + "/wl-" + std::to_string(getpid()) + "-" + std::to_string(++session_number);
   session.target = "wl";
-  std::string inner = "cd " + shell_quote(directory) + " && env -u TMUX TERM=xterm-256color LC_ALL=C.UTF-8 " +
-                      command + "; echo \"[exit $?]\"; exec sleep 3600";
+  std::string inner = "cd " + shell_quote(directory) + " && env -u TMUX TERM=xterm-256color LC_ALL=C.UTF-8 " + command +
+                      "; echo \"[exit $?]\"; exec sleep 3600";
   std::string arguments = "new-session -d -x 80 -y 25 -s " + session.target + " " + shell_quote(inner);
-  session.started = run_command("env -u TMUX " + tmux(session) + arguments + " 2>/dev/null", nullptr) == 0;
+  session.started = tmux_run(session, arguments) == 0;
   return session.started;
 }
 
 // The server leaves its socket behind when it is killed: remove it too.
 void tmux_kill(TmuxSession &session) {
   if (!session.started) return;
-  std::string path;
-  tmux_run(session, "display-message -p '#{socket_path}'", &path);
-  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
   tmux_run(session, "kill-server");
-  if (path.empty()) {
-    const char *dir = getenv("TMUX_TMPDIR");
-    path = std::string(dir && *dir ? dir : "/tmp") + "/tmux-" + std::to_string(getuid()) + "/" + session.socket;
-  }
-  unlink(path.c_str());
+  unlink(session.socket.c_str());
   session.started = false;
 }
 

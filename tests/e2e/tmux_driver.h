@@ -1,11 +1,17 @@
 // Drives a program in a detached tmux session of 80x25 on a private server
-// socket: send keys, read the pane, wait for text with a time-out.
+// socket: send keys, read the pane, wait for text with a time-out. Every
+// end-to-end test starts tmux through here, so each runs the same way: no
+// user configuration (-f /dev/null), /bin/sh as the shell, a fixed TERM and
+// UTF-8 locale, and the server's socket in the test's own directory.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 struct TmuxSession {
-  std::string socket;   // the -L name, unique per session
+  std::string socket;   // the -S path of the server's socket, unique per session
   std::string target;   // session name
   bool started = false;
 };
@@ -14,9 +20,11 @@ struct TmuxSession {
 bool tmux_available();
 
 // Starts `command` (a shell command line) in `directory` with TERM and a
-// UTF-8 locale set for it. After the command ends the pane stays, showing
-// "[exit N]" with its status, until the session is killed.
-bool tmux_start(TmuxSession &session, const std::string &directory, const std::string &command);
+// UTF-8 locale set for it; the server's socket goes in `socket_directory`.
+// After the command ends the pane stays, showing "[exit N]" with its status,
+// until the session is killed.
+bool tmux_start(TmuxSession &session, const std::string &directory, const std::string &command,
+                const std::string &socket_directory);
 // Ends the server and every process in it.
 void tmux_kill(TmuxSession &session);
 // Ends only the session (the pane's processes get SIGHUP).
@@ -47,3 +55,27 @@ int find_descendant_process(int ancestor, const std::string &name);
 bool wait_process_gone(int pid, int timeout_ms = 10000);
 // A shell-quoted word.
 std::string shell_quote(const std::string &text);
+
+// The fixture of every end-to-end test: a fresh data directory, the sessions
+// it starts, and a tear-down that ends every session and removes the
+// directories whether the test passed or failed. Skips when tmux is missing.
+class TmuxTest : public ::testing::Test {
+ protected:
+  std::string dir;          // the data directory
+  std::string socket_dir;   // the tmux servers' sockets
+  std::vector<std::unique_ptr<TmuxSession>> sessions;
+
+  void SetUp() override;
+  void TearDown() override;
+  // Starts `command` in the data directory; the session lives until tear-down.
+  TmuxSession &start_command(const std::string &command);
+  // Starts worklark with `options` on the data directory.
+  TmuxSession &start_worklark(const std::string &options = "-c");
+  // The same, the title screen ended with a key once it shows.
+  TmuxSession &start_past_title(const std::string &options = "-c");
+};
+
+// The command line that runs worklark with `options` on `dir`.
+std::string worklark_command(const std::string &dir, const std::string &options = "-c");
+// The prompt of the title screen.
+extern const char TITLE_PROMPT[];

@@ -6,6 +6,7 @@
 // capture zone ends the wait (a question ignores it), records the screen and
 // queues the keys of the next stage.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@
 #include "tasks/screens/quit_command.h"
 #include "tasks/task_folder.h"
 #include "data_dir_fixture.h"
+#include "held_file.h"
 #include "test_support.h"
 #include "ui/key_help.h"
 #include "ui/key_reader.h"
@@ -90,6 +92,7 @@ class FolderCommands : public DataDirTest {
     stages.clear();
     next_stage = 0;
     add_bar_zone(80, 1, 80, 1, capture_zone, "", 0);
+    ASSERT_EQ(load_configuration(), CONFIG_LOADED);
     ASSERT_EQ(open_default_folder("INBASKET"), 0);  // folder code AAA
     title_names.clear();
   }
@@ -232,6 +235,31 @@ TEST_F(FolderCommands, CreateRefusals) {
   EXPECT_FALSE(file_exists(path("OTHER.TSK")));
   EXPECT_FALSE(file_exists(outside + "/NEWF.TSK"));
   remove_tree(outside);
+}
+
+// A folder code whose taking cannot be saved (TSK.CFG held by another
+// program, or the write of its new copy failing) would be handed out again at
+// the next start: Create says so and makes nothing.
+TEST_F(FolderCommands, CreateWithAnUnsavedFolderCodeMakesNothing) {
+  std::vector<unsigned char> settings = read_file_bytes(path("TSK.CFG"));
+  for (bool held_file : {true, false}) {
+    SCOPED_TRACE(held_file ? "held" : "write fails");
+    screens.clear();
+    HeldFile *held = held_file ? new HeldFile(dir, "TSK.CFG") : nullptr;
+    if (held) ASSERT_TRUE(held->holding);
+    script({'n', 'e', 'w', KEY_ENTER}, {{}});
+    ASSERT_EQ(flush_task_folder(), 0);  // nothing of INBASKET is left to write
+    if (!held) fault_fail_nth_write(1);  // the new TSK.CFG
+    create_folder(0, 0);
+    fault_reset();
+    delete held;
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_MESSAGE(screens[0], "Disk Write Error - Settings Not Saved");
+    EXPECT_FALSE(file_exists(path("NEW.TSK")));
+    expect_open_folder("INBASKET", "AAA");
+    EXPECT_TRUE(title_names.empty());
+    EXPECT_EQ(read_file_bytes(path("TSK.CFG")), settings);
+  }
 }
 
 TEST_F(FolderCommands, CreateFormAndNameCheck) {

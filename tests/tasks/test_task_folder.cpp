@@ -28,6 +28,11 @@ namespace {
 
 class FolderFile : public DataDirTest {
  protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
+    // Start-up loads the settings before it opens the default folder.
+    ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+  }
   void TearDown() override {
     close_task_folder();
     DataDirTest::TearDown();

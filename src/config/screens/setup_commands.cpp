@@ -20,7 +20,6 @@
 namespace {
 
 const char SETUP_CANCELED[] = "Setup Canceled";
-const char SETTINGS_NOT_SAVED[] = "Disk Write Error - Settings Not Saved";
 
 // Saves TSK.CFG and confirms with `confirmation` (none when null); a failed
 // save is an alert instead.

@@ -104,8 +104,14 @@ static int make_new_folder(TaskFolder *folder, const char *name) {
     return 0;
   }
   if (write_back_open_folder(folder) != 0) return 0;
-  const char *code = take_folder_code();
-  if (!code || task_folder_create(data_directory, name, code) != 0) {
+  // A code whose taking could not be saved would be handed out again at the
+  // next start: nothing is created with it.
+  char code[4];
+  if (take_folder_code(code) != 0) {
+    show_alert(0, 10, SETTINGS_NOT_SAVED);
+    return 0;
+  }
+  if (task_folder_create(data_directory, name, code) != 0) {
     show_alert_f("Could Not Create Folder %s", name);
     return 0;
   }
