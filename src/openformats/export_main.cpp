@@ -1,0 +1,132 @@
+// worklark-export: writes the tasks of a folder as JSON, CSV or iCalendar.
+// The folder is opened read-only but exclusively, like every data file, so
+// an export never reads a folder that a running copy is changing.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "openformats/program_args.h"
+#include "openformats/task_csv.h"
+#include "openformats/task_ical.h"
+#include "openformats/task_json.h"
+#include "platform/clock.h"
+#include "platform/file_io.h"
+#include "store/file_names.h"
+#include "tasks/task_state.h"
+
+static const char PROGRAM[] = "worklark-export";
+
+static void usage(FILE *out) {
+  fprintf(out,
+          "usage: worklark-export [-D dir] FOLDER [--tagged] --format json|csv|ical [-o FILE]\n"
+          "  -D dir          the data directory (default: the current directory)\n"
+          "  --tagged        only the tagged tasks\n"
+          "  --format F      json (task manager import), csv (spreadsheet), ical (calendar)\n"
+          "  -o FILE         write to FILE (default: standard output)\n");
+}
+
+struct FormatName {
+  const char *name;
+  std::string (*write)(const ExportSet &set);
+};
+static const FormatName FORMATS[] = {
+    {"json", tasks_to_json},
+    {"csv", tasks_to_csv},
+    {"ical", tasks_to_ical},
+};
+
+struct Options {
+  std::string directory = ".";
+  std::string folder;
+  std::string output;
+  bool tagged = false;
+  const FormatName *format = nullptr;
+};
+
+static const FormatName *format_named(const std::string &name) {
+  for (const FormatName &entry : FORMATS)
+    if (name == entry.name) return &entry;
+  return nullptr;
+}
+
+// 0, 1 for --help, -1 on a usage error (message printed).
+static int parse_options(int argc, char **argv, Options *options) {
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    const char *value = nullptr;
+    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) return 1;
+    if (strcmp(arg, "--tagged") == 0) {
+      options->tagged = true;
+    } else if (strncmp(arg, "--format", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
+      if (!(value = option_value(PROGRAM, argc, argv, &i, 8))) return -1;
+      options->format = format_named(value);
+      if (!options->format) {
+        fprintf(stderr, "%s: unknown format '%s' (json, csv or ical)\n", PROGRAM, value);
+        return -1;
+      }
+    } else if (arg[0] == '-' && (arg[1] == 'D' || arg[1] == 'd')) {
+      if (!(value = option_value(PROGRAM, argc, argv, &i, 2))) return -1;
+      options->directory = value;
+    } else if (arg[0] == '-' && arg[1] == 'o') {
+      if (!(value = option_value(PROGRAM, argc, argv, &i, 2))) return -1;
+      options->output = value;
+    } else if (arg[0] == '-' && arg[1] != '\0') {
+      fprintf(stderr, "%s: unknown option '%s'\n", PROGRAM, arg);
+      return -1;
+    } else if (options->folder.empty()) {
+      options->folder = arg;
+    } else {
+      fprintf(stderr, "%s: one folder only ('%s' is more)\n", PROGRAM, arg);
+      return -1;
+    }
+  }
+  if (options->folder.empty() || !options->format) {
+    fprintf(stderr, "%s: a FOLDER and --format are needed\n", PROGRAM);
+    return -1;
+  }
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  Options options;
+  int parsed = parse_options(argc, argv, &options);
+  if (parsed != 0) {
+    usage(parsed > 0 ? stdout : stderr);
+    return parsed > 0 ? EXIT_DONE : EXIT_USAGE;
+  }
+  if (!directory_exists(options.directory.c_str())) {
+    fprintf(stderr, "%s: directory '%s' does not exist\n", PROGRAM, options.directory.c_str());
+    return EXIT_USAGE;
+  }
+  std::string error;
+  std::string name = folder_argument(options.folder, &error);
+  if (name.empty()) {
+    fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
+    return EXIT_USAGE;
+  }
+  std::string shown = cp437_to_utf8(name);
+
+  TaskFolder folder;
+  task_folder_init(&folder);
+  if (task_folder_open_read_only(&folder, options.directory.c_str(), name.c_str()) != 0) {
+    fprintf(stderr, "%s: folder %s: %s\n", PROGRAM, shown.c_str(), folder_refusal(folder.open_failure));
+    return EXIT_REFUSED;
+  }
+  ExportSet set;
+  memcpy(set.folder_code, folder.header.folder_code, 3);
+  set.folder_code[3] = '\0';
+  stored_today(set.today);
+  set.now = clock_now();
+  int collected = collect_tasks(&folder, options.directory.c_str(), options.tagged, &set.tasks);
+  task_folder_close(&folder);
+  if (collected != 0) {
+    fprintf(stderr, "%s: folder %s: a task could not be read\n", PROGRAM, shown.c_str());
+    return EXIT_REFUSED;
+  }
+  std::string bytes = options.format->write(set);
+  if (!write_whole_output(options.output, bytes, &error)) {
+    fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
+    return EXIT_REFUSED;
+  }
+  return EXIT_DONE;
+}

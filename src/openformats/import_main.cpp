@@ -1,0 +1,131 @@
+// worklark-import: adds the tasks of a JSON file (an array of task objects,
+// as task managers export them) to a folder as new tasks. The whole file is
+// checked first; a bad entry refuses it and nothing is added.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/config_files.h"
+#include "openformats/program_args.h"
+#include "openformats/task_json.h"
+#include "platform/file_io.h"
+#include "store/file_names.h"
+
+static const char PROGRAM[] = "worklark-import";
+
+static void usage(FILE *out) {
+  fprintf(out,
+          "usage: worklark-import [-D dir] FOLDER FILE.json\n"
+          "  -D dir   the data directory (default: the current directory)\n"
+          "  FOLDER   the folder the tasks are added to (created when missing)\n");
+}
+
+struct Options {
+  std::string directory = ".";
+  std::string folder;
+  std::string file;
+};
+
+// 0, 1 for --help, -1 on a usage error (message printed).
+static int parse_options(int argc, char **argv, Options *options) {
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) return 1;
+    if (arg[0] == '-' && (arg[1] == 'D' || arg[1] == 'd')) {
+      const char *value = option_value(PROGRAM, argc, argv, &i, 2);
+      if (!value) return -1;
+      options->directory = value;
+    } else if (arg[0] == '-' && arg[1] != '\0') {
+      fprintf(stderr, "%s: unknown option '%s'\n", PROGRAM, arg);
+      return -1;
+    } else if (options->folder.empty()) {
+      options->folder = arg;
+    } else if (options->file.empty()) {
+      options->file = arg;
+    } else {
+      fprintf(stderr, "%s: one folder and one file only ('%s' is more)\n", PROGRAM, arg);
+      return -1;
+    }
+  }
+  if (options->file.empty()) {
+    fprintf(stderr, "%s: a FOLDER and a FILE.json are needed\n", PROGRAM);
+    return -1;
+  }
+  return 0;
+}
+
+// Opens the folder, or creates it when it is missing. 0 or -1 (message printed).
+static int open_target(TaskFolder *folder, const std::string &directory, const std::string &name) {
+  std::string shown = cp437_to_utf8(name);
+  if (task_folder_open(folder, directory.c_str(), name.c_str()) == 0) return 0;
+  if (folder->open_failure == OPEN_FAILED_MISSING) {
+    // A new folder takes the next folder code from the settings.
+    load_configuration();
+    if (task_folder_open_or_create(folder, directory.c_str(), name.c_str(), take_folder_code) == 0) {
+      printf("folder %s created\n", shown.c_str());
+      return 0;
+    }
+    fprintf(stderr, "%s: folder %s could not be created\n", PROGRAM, shown.c_str());
+    return -1;
+  }
+  fprintf(stderr, "%s: folder %s: %s\n", PROGRAM, shown.c_str(), folder_refusal(folder->open_failure));
+  return -1;
+}
+
+static const char *add_failure_text(AddFailure failure) {
+  switch (failure) {
+    case ADD_FOLDER_FULL: return "the folder cannot hold that many more tasks";
+    case ADD_NO_NUMBERS: return "SYS.CFG could not hand out task numbers";
+    default: return "the folder could not be written";
+  }
+}
+
+int main(int argc, char **argv) {
+  Options options;
+  int parsed = parse_options(argc, argv, &options);
+  if (parsed != 0) {
+    usage(parsed > 0 ? stdout : stderr);
+    return parsed > 0 ? EXIT_DONE : EXIT_USAGE;
+  }
+  if (!directory_exists(options.directory.c_str()) || set_data_directory(options.directory.c_str()) != 0) {
+    fprintf(stderr, "%s: directory '%s' does not exist\n", PROGRAM, options.directory.c_str());
+    return EXIT_USAGE;
+  }
+  std::string error;
+  std::string name = folder_argument(options.folder, &error);
+  if (name.empty()) {
+    fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
+    return EXIT_USAGE;
+  }
+
+  std::string bytes;
+  if (!read_whole_file(options.file, JSON_IMPORT_LIMIT, &bytes, &error)) {
+    fprintf(stderr, "%s: %s; nothing added\n", PROGRAM, error.c_str());
+    return EXIT_REFUSED;
+  }
+  JsonImport input;
+  if (!tasks_from_json(bytes, &input)) {
+    fprintf(stderr, "%s: %s: %s; nothing added\n", PROGRAM, options.file.c_str(), input.error.c_str());
+    return EXIT_REFUSED;
+  }
+
+  TaskFolder folder;
+  task_folder_init(&folder);
+  if (open_target(&folder, options.directory, name) != 0) return EXIT_REFUSED;
+  AddFailure failure = add_outside_tasks(&folder, options.directory.c_str(), &input.tasks);
+  bool closed = task_folder_close(&folder) == 0;
+  std::string shown = cp437_to_utf8(name);
+  if (failure != ADD_OK) {
+    fprintf(stderr, "%s: folder %s: %s; nothing added\n", PROGRAM, shown.c_str(), add_failure_text(failure));
+    return EXIT_REFUSED;
+  }
+  if (!closed) {
+    fprintf(stderr, "%s: folder %s: could not be written back when closed\n", PROGRAM, shown.c_str());
+    return EXIT_REFUSED;
+  }
+  for (const std::string &note : input.notes) printf("%s\n", note.c_str());
+  printf("%zu task%s added to %s", input.tasks.size(), input.tasks.size() == 1 ? "" : "s", shown.c_str());
+  if (input.skipped) printf(", %d entr%s left out", input.skipped, input.skipped == 1 ? "y" : "ies");
+  printf("\n");
+  return EXIT_DONE;
+}

@@ -1,0 +1,92 @@
+// Arguments, folder opening and whole-file input and output of the two
+// open-format programs.
+#include "openformats/program_args.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/ascii.h"
+#include "platform/file_io.h"
+#include "store/file_names.h"
+
+const char *option_value(const char *program, int argc, char **argv, int *i, size_t prefix) {
+  const char *arg = argv[*i];
+  if (arg[prefix] == '=') return arg + prefix + 1;
+  if (arg[prefix] != '\0') return arg + prefix;
+  if (*i + 1 < argc) return argv[++*i];
+  fprintf(stderr, "%s: %s needs a value\n", program, arg);
+  return nullptr;
+}
+
+std::string folder_argument(const std::string &typed, std::string *error) {
+  std::string name = typed;
+  if (name.size() > 4 && compare_ascii_nocase(name.c_str() + name.size() - 4, ".TSK") == 0)
+    name.resize(name.size() - 4);
+  std::string cp437;
+  if (name.empty() || name.size() > 8 || !utf8_to_cp437(name, cp437)) {
+    *error = "'" + typed + "' is not a folder name (1 to 8 letters, digits or -_~!@#$)";
+    return "";
+  }
+  // These programs install no notice hook: the refusal is said below.
+  if (!check_file_name(cp437.c_str()) || cp437.find(' ') != std::string::npos) {
+    *error = "'" + typed + "' is not a folder name (1 to 8 letters, digits or -_~!@#$)";
+    return "";
+  }
+  upper_ascii(cp437);
+  return cp437;
+}
+
+const char *folder_refusal(int open_failure) {
+  switch (open_failure) {
+    case OPEN_FAILED_HELD: return "in use by another running copy of worklark";
+    case OPEN_FAILED_MISSING: return "not found";
+    default: return "damaged or unreadable";
+  }
+}
+
+bool read_whole_file(const std::string &path, long limit, std::string *bytes, std::string *error) {
+  FILE *in = fopen(path.c_str(), "rb");
+  if (!in) {
+    *error = path + ": " + strerror(errno);
+    return false;
+  }
+  bytes->clear();
+  char buffer[1 << 16];
+  size_t n;
+  bool too_large = false;
+  while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) {
+    if (static_cast<long>(bytes->size() + n) > limit) {
+      too_large = true;
+      break;
+    }
+    bytes->append(buffer, n);
+  }
+  bool failed = ferror(in) != 0;
+  fclose(in);
+  if (too_large) {
+    *error = path + ": larger than the " + std::to_string(limit / (1024 * 1024)) + " MB an import reads";
+    return false;
+  }
+  if (failed) {
+    *error = path + ": read error";
+    return false;
+  }
+  return true;
+}
+
+bool write_whole_output(const std::string &path, const std::string &bytes, std::string *error) {
+  bool to_stdout = path.empty() || path == "-";
+  FILE *out = to_stdout ? stdout : fopen(path.c_str(), "wb");
+  if (!out) {
+    *error = path + ": " + strerror(errno);
+    return false;
+  }
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (fflush(out) != 0) ok = false;
+  if (!to_stdout && fclose(out) != 0) ok = false;
+  if (!ok) {
+    *error = (to_stdout ? std::string("standard output") : path) + ": write failed";
+    if (!to_stdout) remove(path.c_str());
+  }
+  return ok;
+}

@@ -1,0 +1,33 @@
+// What worklark-export and worklark-import share: the data directory and
+// folder arguments, opening the folder with a reason for every refusal, and
+// writing a whole output file.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "tasks/task_folder.h"
+
+// Exit status of both programs.
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_REFUSED = 1;  // the folder, the input or the output failed; nothing changed
+constexpr int EXIT_USAGE = 2;
+
+// The value of an option given as "-Xvalue", "-X value" or "--opt=value"
+// (`prefix` characters of argv[*i] name the option); null, with a message
+// on standard error, when it is missing.
+const char *option_value(const char *program, int argc, char **argv, int *i, size_t prefix);
+
+// A folder name as typed ("proj1", "PROJ1.TSK") as the folder's base name in
+// upper case. Empty, with `error` set, when it is no folder name.
+std::string folder_argument(const std::string &typed, std::string *error);
+
+// Why a folder did not open, in words: "in use by another running copy of
+// worklark", "not found", "damaged or unreadable".
+const char *folder_refusal(int open_failure);
+
+// Reads a whole file of at most `limit` bytes. False with `error` set when
+// it cannot be read or is larger.
+bool read_whole_file(const std::string &path, long limit, std::string *bytes, std::string *error);
+// Writes `bytes` to `path` (or standard output when the path is empty or
+// "-"). A file that cannot be written whole is removed. False with `error`.
+bool write_whole_output(const std::string &path, const std::string &bytes, std::string *error);

@@ -1,0 +1,251 @@
+// Task text for the open formats. Inside, text is CP437 and dates are
+// MMDDYY; outside, text is UTF-8 and dates are calendar dates or UTC
+// timestamps. A date has no time of day: it leaves as the local midnight
+// and comes back as the local date of the time it names, so a date keeps
+// its day in every time zone.
+#include "openformats/task_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "store/dates.h"
+
+std::string field_text(const char *field, int width) {
+  int n = static_cast<int>(strnlen(field, width));
+  while (n > 0 && field[n - 1] == ' ') --n;
+  return cp437_to_utf8(std::string(field, n));
+}
+
+// Control characters cannot live in a one-line field; they become blanks.
+static bool blank_controls(std::string &text) {
+  bool changed = false;
+  for (char &c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      c = ' ';
+      changed = true;
+    }
+  return changed;
+}
+
+FieldLoss set_field(char *field, int width, const std::string &text) {
+  FieldLoss loss;
+  std::string bytes;
+  if (!utf8_to_cp437(text, bytes)) loss.replaced = true;
+  if (blank_controls(bytes)) loss.replaced = true;
+  size_t end = bytes.size();
+  while (end > 0 && bytes[end - 1] == ' ') --end;
+  bytes.resize(end);
+  if (bytes.size() > static_cast<size_t>(width)) {
+    loss.cut = true;
+    bytes.resize(width);
+  }
+  memset(field, ' ', width);
+  memcpy(field, bytes.data(), bytes.size());
+  field[width] = '\0';
+  return loss;
+}
+
+bool stored_date_parts(const char *date, int *year, int *month, int *day) {
+  if (!is_valid_date(date)) return false;
+  *month = (date[0] - '0') * 10 + (date[1] - '0');
+  *day = (date[2] - '0') * 10 + (date[3] - '0');
+  int yy = (date[4] - '0') * 10 + (date[5] - '0');
+  *year = yy < 80 ? 2000 + yy : 1900 + yy;
+  return true;
+}
+
+bool stored_date_from(int year, int month, int day, char stored[7]) {
+  if (year < 1980 || year > 2079 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+  char text[16];
+  snprintf(text, sizeof text, "%02d%02d%02d", month, day, year % 100);
+  memcpy(stored, text, 7);
+  return is_valid_date(stored) != 0;
+}
+
+std::string iso_date(const char *date) {
+  int y, m, d;
+  if (!stored_date_parts(date, &y, &m, &d)) return "";
+  char text[16];
+  snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  return text;
+}
+
+std::string compact_date(const char *date) {
+  int y, m, d;
+  if (!stored_date_parts(date, &y, &m, &d)) return "";
+  char text[16];
+  snprintf(text, sizeof text, "%04d%02d%02d", y, m, d);
+  return text;
+}
+
+std::string utc_timestamp_of(long long seconds) {
+  time_t t = static_cast<time_t>(seconds);
+  struct tm utc;
+  if (!gmtime_r(&t, &utc)) return "";
+  char text[64];
+  snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+           utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return text;
+}
+
+std::string utc_timestamp(const char *date) {
+  int y, m, d;
+  if (!stored_date_parts(date, &y, &m, &d)) return "";
+  struct tm local;
+  memset(&local, 0, sizeof local);
+  local.tm_year = y - 1900;
+  local.tm_mon = m - 1;
+  local.tm_mday = d;
+  local.tm_isdst = -1;
+  time_t t = mktime(&local);
+  if (t == static_cast<time_t>(-1)) return "";
+  return utc_timestamp_of(static_cast<long long>(t));
+}
+
+// Days from 1 January 1970 to a calendar date (proleptic Gregorian).
+static long long days_from_civil(int y, int m, int d) {
+  y -= m <= 2;
+  long long era = (y >= 0 ? y : y - 399) / 400;
+  long long yoe = y - era * 400;
+  long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// `count` decimal digits at text[at]; -1 when any is not a digit.
+static int digits_at(const std::string &text, size_t at, int count) {
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    char c = text[at + i];
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+static bool calendar_day_exists(int y, int m, int d) {
+  static const int days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1 || d > days[m - 1]) return false;
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return !(m == 2 && d == 29 && !leap);
+}
+
+bool parse_outside_date(const std::string &text, char stored[7]) {
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+    int y = digits_at(text, 0, 4), m = digits_at(text, 5, 2), d = digits_at(text, 8, 2);
+    if (y < 0 || m < 0 || d < 0 || !calendar_day_exists(y, m, d)) return false;
+    return stored_date_from(y, m, d, stored);
+  }
+  if (text.size() != 16 || text[8] != 'T' || text[15] != 'Z') return false;
+  int y = digits_at(text, 0, 4), m = digits_at(text, 4, 2), d = digits_at(text, 6, 2);
+  int hh = digits_at(text, 9, 2), mm = digits_at(text, 11, 2), ss = digits_at(text, 13, 2);
+  if (y < 0 || m < 0 || d < 0 || hh < 0 || mm < 0 || ss < 0) return false;
+  if (!calendar_day_exists(y, m, d) || hh > 23 || mm > 59 || ss > 60) return false;
+  // Outside the years a stored date holds there is no need to ask the zone.
+  if (y < 1979 || y > 2080) return false;
+  time_t t = static_cast<time_t>(days_from_civil(y, m, d) * 86400LL + hh * 3600 + mm * 60 + ss);
+  struct tm local;
+  if (!localtime_r(&t, &local)) return false;
+  return stored_date_from(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, stored);
+}
+
+bool hours_value(const char *field, double *hours) {
+  char text[9];
+  snprintf(text, sizeof text, "%.7s", field);
+  char *end;
+  double value = strtod(text, &end);
+  if (end == text) return false;
+  while (*end == ' ') ++end;
+  if (*end != '\0' || !std::isfinite(value)) return false;
+  *hours = value;
+  return true;
+}
+
+std::string hours_text(const char *field) {
+  std::string text(field, strnlen(field, 7));
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+bool set_hours(char *field, double hours) {
+  if (!std::isfinite(hours)) return false;
+  char text[32];
+  int n = snprintf(text, sizeof text, "%7.2f", hours);
+  if (n < 0 || n > 7) return false;
+  memcpy(field, text, 8);
+  return true;
+}
+
+std::string memo_text(const std::string &memo) {
+  std::string out;
+  size_t kept = 0;  // length of `out` up to its last non-empty line
+  for (size_t at = 0; at < memo.size(); at += TASK_MEMO_WIDTH) {
+    std::string line = memo.substr(at, TASK_MEMO_WIDTH);
+    for (char &c : line)
+      if (c == '\0') c = ' ';
+    size_t end = line.find_last_not_of(' ');
+    line = end == std::string::npos ? "" : line.substr(0, end + 1);
+    if (at > 0) out += '\n';
+    out += cp437_to_utf8(line);
+    if (!line.empty()) kept = out.size();
+  }
+  out.resize(kept);
+  return out;
+}
+
+// Splits one memo line of CP437 into pieces of at most the memo width,
+// breaking after the last blank of a piece where there is one.
+static void wrap_line(const std::string &line, std::vector<std::string> *pieces) {
+  size_t at = 0;
+  do {
+    size_t rest = line.size() - at;
+    size_t take = rest;
+    if (rest > static_cast<size_t>(TASK_MEMO_WIDTH)) {
+      take = TASK_MEMO_WIDTH;
+      size_t blank = line.rfind(' ', at + TASK_MEMO_WIDTH - 1);
+      if (blank != std::string::npos && blank > at) take = blank - at + 1;
+    }
+    pieces->push_back(line.substr(at, take));
+    at += take;
+  } while (at < line.size());
+}
+
+std::string memo_from_text(const std::string &text, FieldLoss *loss) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string bytes;
+    if (!utf8_to_cp437(line, bytes)) loss->replaced = true;
+    for (char &c : bytes)
+      if (c == '\t') c = ' ';
+    if (blank_controls(bytes)) loss->replaced = true;
+    size_t last = bytes.find_last_not_of(' ');
+    bytes = last == std::string::npos ? "" : bytes.substr(0, last + 1);
+    wrap_line(bytes, &lines);
+    start = end + 1;
+  }
+  if (lines.size() > static_cast<size_t>(TASK_MEMO_LINES)) {
+    for (size_t i = TASK_MEMO_LINES; i < lines.size(); ++i)
+      if (!lines[i].empty()) loss->cut = true;
+    lines.resize(TASK_MEMO_LINES);
+  }
+  std::string memo;
+  for (const std::string &line : lines) {
+    memo += line;
+    memo.append(TASK_MEMO_WIDTH - line.size(), ' ');
+  }
+  size_t last = memo.find_last_not_of(' ');
+  memo.resize(last == std::string::npos ? 0 : last + 1);
+  return memo;
+}

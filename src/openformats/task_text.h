@@ -1,0 +1,61 @@
+// The text of a task as it leaves the program and as it comes back: fields
+// as trimmed UTF-8, stored dates as calendar dates and timestamps, hours as
+// numbers, and the memo (a grid of fixed lines) as lines of text.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The task memo's grid: lines of this many characters, this many lines.
+constexpr int TASK_MEMO_WIDTH = 55;
+constexpr int TASK_MEMO_LINES = 45;
+// Longest memo file read for an export (the transfer files' limit).
+constexpr long MEMO_READ_LIMIT = 16000;
+
+// A blank-padded CP437 field of at most `width` characters as UTF-8, with
+// trailing blanks removed.
+std::string field_text(const char *field, int width);
+
+// What storing an outside text into a task lost.
+struct FieldLoss {
+  bool cut = false;       // longer than the field: cut to its width
+  bool replaced = false;  // a character that a task cannot hold became '?' or a blank
+};
+// Stores UTF-8 `text` into a field of `width` characters plus NUL, blank
+// padded, as CP437. Control characters become blanks.
+FieldLoss set_field(char *field, int width, const std::string &text);
+
+// A stored date (MMDDYY) as a calendar date; false when it is no valid date.
+bool stored_date_parts(const char *date, int *year, int *month, int *day);
+// "YYYY-MM-DD", or "" for no date.
+std::string iso_date(const char *date);
+// "YYYYMMDD", or "" for no date.
+std::string compact_date(const char *date);
+// The local midnight of a stored date as a UTC timestamp "YYYYMMDDTHHMMSSZ",
+// or "" for no date.
+std::string utc_timestamp(const char *date);
+// A UTC time (seconds since 1970) as "YYYYMMDDTHHMMSSZ".
+std::string utc_timestamp_of(long long seconds);
+// Reads "YYYYMMDDTHHMMSSZ" (UTC, taken as the local date it falls on) or
+// "YYYY-MM-DD" into a stored date. False when the text is no such date or
+// the date lies outside 1980..2079, the years a stored date holds.
+bool parse_outside_date(const std::string &text, char stored[7]);
+// A stored date from a calendar date; false outside 1980..2079 or invalid.
+bool stored_date_from(int year, int month, int day, char stored[7]);
+
+// The hours text of a field ("   1.50") as a number; false when blank or not a number.
+bool hours_value(const char *field, double *hours);
+// The hours text of a field trimmed ("1.50"), or "".
+std::string hours_text(const char *field);
+// Writes hours as "%7.2f" into an 8-byte field; false (field untouched) when
+// they do not fit seven characters or are not finite.
+bool set_hours(char *field, double hours);
+
+// The memo bytes (lines of TASK_MEMO_WIDTH characters without separators)
+// as UTF-8 lines joined by "\n", each without trailing blanks, trailing empty
+// lines dropped.
+std::string memo_text(const std::string &memo);
+// UTF-8 text ("\n" or "\r\n" ends a line) as memo bytes: each line padded to
+// the memo width (a longer line wraps at its last blank, else is cut into
+// pieces), cut after the last non-blank character. At most TASK_MEMO_LINES
+// lines are kept; `loss` says what was lost or replaced.
+std::string memo_from_text(const std::string &text, FieldLoss *loss);
