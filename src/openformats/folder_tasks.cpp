@@ -60,13 +60,24 @@ static int write_memo(const char *directory, const char *name, const std::string
   return ok ? 0 : -1;
 }
 
-// Frees the records and memo files of a failed addition and mends the lists
-// and count over what is left.
-static void undo_added(TaskFolder *folder, const char *directory, const std::vector<int> &records,
-                       const std::vector<std::string> &memos) {
-  for (int record : records) record_file_delete(folder->file, static_cast<uint16_t>(record));
+// Takes a failed addition out again. The cache is dropped first: it holds
+// writes that did not reach the file, and a write error refuses every change
+// until then. What did reach the file (pages written when the cache was
+// full) is freed record by record; every added record was free before, so
+// nothing else is touched. Then the lists and count are rebuilt over what is
+// left. 0, or -1 when the folder could not be put back.
+static int undo_added(TaskFolder *folder, const char *directory, const std::vector<int> &records,
+                      const std::vector<std::string> &memos) {
   for (const std::string &name : memos) delete_data_file(directory, name.c_str(), MEMO_EXTENSION);
-  rebuild_folder_lists(folder);
+  if (record_file_reload(folder->file) != 0) return -1;
+  for (int record : records) {
+    TaskRecord task;
+    int flag = read_task(folder, record, &task);
+    if (flag != -1 && (flag & RECORD_IN_USE) && !record_file_delete(folder->file, static_cast<uint16_t>(record)))
+      return -1;
+  }
+  if (rebuild_folder_lists(folder) < 0) return -1;
+  return task_folder_flush(folder);
 }
 
 AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vector<OutsideTask> *tasks) {
@@ -100,9 +111,6 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
   bool ok = records.size() == tasks->size() && (records.empty() || records.back() <= FOLDER_RECORD_LIMIT);
   if (ok && rebuild_folder_lists(folder) < 0) ok = false;
   if (ok && task_folder_flush(folder) != 0) ok = false;
-  if (!ok) {
-    undo_added(folder, directory, records, memos);
-    return ADD_WRITE_FAILED;
-  }
+  if (!ok) return undo_added(folder, directory, records, memos) == 0 ? ADD_WRITE_FAILED : ADD_LEFT_DAMAGED;
   return ADD_OK;
 }

@@ -36,6 +36,7 @@ enum AddFailure {
   ADD_FOLDER_FULL = 1,   // the folder cannot hold that many more records
   ADD_NO_NUMBERS = 2,    // SYS.CFG could not hand out task numbers
   ADD_WRITE_FAILED = 3,  // a record, the lists, the header or a memo could not be written
+  ADD_LEFT_DAMAGED = 4,  // as 3, and the folder could not be put back as it was
 };
 
 // Adds `tasks` to the open folder as new tasks: each gets the next task
@@ -44,5 +45,5 @@ enum AddFailure {
 // header written. Numbers are taken before anything is written, so a
 // counter that fails adds nothing. On a failed write the records added so
 // far are freed again and the lists rebuilt, so the folder keeps the tasks
-// it had. ADD_OK or why not.
+// it had (ADD_LEFT_DAMAGED when even that failed). ADD_OK or why not.
 AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vector<OutsideTask> *tasks);

@@ -76,6 +76,8 @@ static const char *add_failure_text(AddFailure failure) {
   switch (failure) {
     case ADD_FOLDER_FULL: return "the folder cannot hold that many more tasks";
     case ADD_NO_NUMBERS: return "SYS.CFG could not hand out task numbers";
+    case ADD_LEFT_DAMAGED:
+      return "the folder could not be written, nor the tasks taken out again (worklark-check --repair mends its lists)";
     default: return "the folder could not be written";
   }
 }
@@ -116,7 +118,8 @@ int main(int argc, char **argv) {
   bool closed = task_folder_close(&folder) == 0;
   std::string shown = cp437_to_utf8(name);
   if (failure != ADD_OK) {
-    fprintf(stderr, "%s: folder %s: %s; nothing added\n", PROGRAM, shown.c_str(), add_failure_text(failure));
+    fprintf(stderr, "%s: folder %s: %s%s\n", PROGRAM, shown.c_str(), add_failure_text(failure),
+            failure == ADD_LEFT_DAMAGED ? "" : "; nothing added");
     return EXIT_REFUSED;
   }
   if (!closed) {

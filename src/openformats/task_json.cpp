@@ -356,6 +356,7 @@ class EntryReader {
     }
     FieldLoss loss;
     out_->memo = memo_from_text(text, &loss);
+    out_->task.memo_mark = out_->memo.empty() ? ' ' : '+';
     if (loss.cut)
       note("the memo cut to " + std::to_string(TASK_MEMO_LINES) + " lines of " + std::to_string(TASK_MEMO_WIDTH) +
            " characters");

@@ -1,0 +1,137 @@
+// The JSON task objects: the mapping of each field, the round trip, and
+// files that are refused with the first bad entry named.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "open_formats_fixture.h"
+#include "openformats/task_json.h"
+
+using nlohmann::json;
+
+class JsonTest : public OpenFormatsTest {};
+
+TEST_F(JsonTest, ExportMapsEveryField) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  make_folder("WORK", sample_specs());
+  json tasks = json::parse(tasks_to_json(export_set("WORK")));
+  ASSERT_EQ(tasks.size(), 3u);
+  const json &first = tasks[0];
+  EXPECT_EQ(first["description"], "Printer in room 4 jams, \"again\"");
+  EXPECT_EQ(first["status"], "pending");
+  EXPECT_EQ(first["entry"], "20260301T000000Z");
+  EXPECT_EQ(first["due"], "20260310T000000Z");
+  EXPECT_FALSE(first.contains("end"));
+  EXPECT_EQ(first["project"], "NET");
+  EXPECT_EQ(first["priority"], "H");
+  EXPECT_EQ(first["wlpriority"], "2");
+  EXPECT_EQ(first["tags"], json::array({"tagged"}));
+  EXPECT_EQ(first["annotations"][0]["description"], "Toner low; call the vendor.\n\nThen the help desk, please.");
+  EXPECT_EQ(first["wltask"], "0000000001");
+  EXPECT_EQ(first["wlassigned"], "JONES");
+  EXPECT_EQ(first["wlrecorded"], "SMITH");
+  EXPECT_EQ(first["wlsystems"], "PRINTERS");
+  EXPECT_EQ(first["wlstart"], "20260302T000000Z");
+  EXPECT_EQ(first["wlbudget"], 12.5);
+  EXPECT_EQ(first["wlworked"], 3.25);
+  EXPECT_EQ(first["uuid"], "41414100-0000-4000-8000-000000000001");
+
+  const json &closed = tasks[1];
+  EXPECT_EQ(closed["status"], "completed");
+  EXPECT_EQ(closed["end"], "20260227T000000Z");
+  EXPECT_EQ(closed["description"], "M\xC3\xBCller's report");
+  EXPECT_EQ(closed["priority"], "H");  // 0 is the most urgent digit
+  EXPECT_FALSE(closed.contains("tags"));
+  EXPECT_FALSE(closed.contains("annotations"));
+
+  const json &bare = tasks[2];
+  for (const char *absent : {"entry", "due", "end", "project", "priority", "wlstart", "wlbudget", "wlassigned"})
+    EXPECT_FALSE(bare.contains(absent)) << absent;
+  EXPECT_EQ(bare["tags"], json::array({"tagged", "exported"}));
+  // Without an entry date the memo's annotation takes the export's time.
+  EXPECT_EQ(bare["annotations"][0]["entry"], "20260305T090000Z");
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(JsonTest, ImportOfAnExportGivesTheSameTasks) {
+  make_folder("WORK", sample_specs());
+  ExportSet set = export_set("WORK");
+  JsonImport result;
+  ASSERT_TRUE(tasks_from_json(tasks_to_json(set), &result)) << result.error;
+  ASSERT_EQ(result.tasks.size(), set.tasks.size());
+  EXPECT_TRUE(result.notes.empty());
+  for (size_t i = 0; i < set.tasks.size(); ++i) {
+    EXPECT_TRUE(same_task_fields(result.tasks[i].task, set.tasks[i].task)) << i;
+    EXPECT_EQ(result.tasks[i].memo, set.tasks[i].memo) << i;
+  }
+}
+
+TEST_F(JsonTest, PriorityLevelsWithoutADigit) {
+  JsonImport result;
+  ASSERT_TRUE(tasks_from_json(R"([{"description":"a","priority":"H"},{"description":"b","priority":"M"},
+    {"description":"c","priority":"L"},{"description":"d"},{"description":"e","priority":"X"}])",
+                              &result));
+  ASSERT_EQ(result.tasks.size(), 5u);
+  const char expected[] = {'1', '5', '9', ' ', ' '};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(result.tasks[i].task.priority[0], expected[i]) << i;
+  ASSERT_EQ(result.notes.size(), 1u);
+  EXPECT_EQ(result.notes[0].rfind("entry 4: ", 0), 0u) << result.notes[0];
+}
+
+TEST_F(JsonTest, WhatCannotBeHeldIsCutAndSaid) {
+  std::string long_text(60, 'x');
+  JsonImport result;
+  ASSERT_TRUE(tasks_from_json("[{\"description\":\"ok\"},{\"description\":\"" + long_text +
+                                  "\",\"project\":\"toolongproject\",\"status\":\"waiting\"},"
+                                  "{\"description\":\"gone\",\"status\":\"deleted\"}]",
+                              &result));
+  ASSERT_EQ(result.tasks.size(), 2u);
+  EXPECT_EQ(result.skipped, 1);
+  EXPECT_EQ(field_text(result.tasks[1].task.description, 49), std::string(49, 'x'));
+  EXPECT_EQ(field_text(result.tasks[1].task.project_id, 7), "TOOLONG");  // upper case, as typed in the form
+  std::string notes;
+  for (const std::string &note : result.notes) notes += note + "\n";
+  EXPECT_NE(notes.find("entry 1: \"description\" cut to 49 characters"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("entry 1: \"project\" cut to 7 characters"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("entry 2: a deleted task"), std::string::npos) << notes;
+}
+
+TEST_F(JsonTest, BadFilesAreRefusedNamingTheFirstBadEntry) {
+  struct Case {
+    std::string bytes, error;
+  } cases[] = {
+      {"", "not valid JSON"},
+      {"{\"description\":\"x\"}", "the file is not an array of task objects"},
+      {"[{\"description\":\"a\"}, 7]", "entry 1: not an object"},
+      {"[{\"description\":\"a\"}, {\"status\":\"pending\"}]", "entry 1: no \"description\""},
+      {"[{\"description\":5}]", "entry 0: \"description\" is not a string"},
+      {"[{\"description\":\"a\"},{\"description\":\"b\",\"due\":\"2026-02-30\"}]", "entry 1: \"due\" is not a date"},
+      {"[{\"description\":\"a\",\"entry\":20260301}]", "entry 0: \"entry\" is not a string"},
+      {"[{\"description\":\"a\",\"status\":\"completed\"}]", "entry 0: a completed task without \"end\""},
+      {"[{\"description\":\"a\",\"status\":\"open\"}]", "entry 0: \"status\" is not"},
+      {"[{\"description\":\"a\",\"wlpriority\":\"12\"}]", "entry 0: \"wlpriority\" is not one digit"},
+      {"[{\"description\":\"a\",\"wlbudget\":10000}]", "entry 0: \"wlbudget\" does not fit"},
+      {"[{\"description\":\"a\",\"wlworked\":true}]", "entry 0: \"wlworked\" is not a number"},
+      {"[{\"description\":\"a\",\"tags\":\"x\"}]", "entry 0: \"tags\" is not an array"},
+      {"[{\"description\":\"a\",\"annotations\":[{\"entry\":\"x\"}]}]", "entry 0: \"annotations\" is not"},
+      {"[{\"description\":\"a\"},{\"description\":\"b\"},{\"description\":\"\xFF\"}]", "entry 2: not valid JSON"},
+      {"[{\"description\":\"a\"},{\"description\":\"b\"", "entry 1: not valid JSON"},
+  };
+  for (const Case &c : cases) {
+    JsonImport result;
+    EXPECT_FALSE(tasks_from_json(c.bytes, &result)) << c.bytes;
+    EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << c.bytes << " -> " << result.error;
+    EXPECT_TRUE(result.tasks.empty());
+    EXPECT_TRUE(result.notes.empty());
+    for (char ch : result.error) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << result.error;
+  }
+}
+
+TEST_F(JsonTest, AFileOverTheLimitIsRefusedUnread) {
+  std::string big(JSON_IMPORT_LIMIT + 1, ' ');
+  JsonImport result;
+  EXPECT_FALSE(tasks_from_json(big, &result));
+  EXPECT_NE(result.error.find("larger than"), std::string::npos);
+}
