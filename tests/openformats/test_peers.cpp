@@ -1,0 +1,224 @@
+// The open formats read and written by real programs: a command-line task
+// manager (import of our JSON, our import of its export), an iCalendar
+// parser and a calendar program, and a CSV reader. A peer that is missing
+// fails the test with its name; it never passes unseen.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "open_formats_fixture.h"
+#include "openformats/task_json.h"
+#include "store/dates.h"
+#include "tasks/task_state.h"
+
+using nlohmann::json;
+
+namespace {
+
+// Debian's interpreter, which has the icalendar module (another python3 on
+// PATH may not).
+const char PYTHON[] = "/usr/bin/python3";
+
+// True when `command -v name` finds the program; else the test fails,
+// naming the program and the package that brings it.
+bool have_peer(const std::string &name, const char *package) {
+  std::string found;
+  if (run_command("command -v '" + name + "'", &found) == 0 && !found.empty()) return true;
+  ADD_FAILURE() << "peer program '" << name << "' not found: install the Debian package " << package;
+  return false;
+}
+
+bool have_python_module(const char *module, const char *package) {
+  if (!have_peer(PYTHON, "python3")) return false;
+  std::string output;
+  if (run_command(std::string(PYTHON) + " -c 'import " + module + "' 2>&1", &output) == 0) return true;
+  ADD_FAILURE() << "Python module '" << module << "' not found for " << PYTHON << ": install the Debian package "
+                << package << " (" << output << ")";
+  return false;
+}
+
+}  // namespace
+
+class PeersTest : public OpenFormatsTest {
+ protected:
+  std::string task_dir;
+  void SetUp() override {
+    OpenFormatsTest::SetUp();
+    make_folder("WORK", sample_specs());
+    task_dir = dir + "/peer";
+    ASSERT_EQ(run_command("mkdir -p '" + task_dir + "/data'", nullptr), 0);
+    // The peer's configuration: its data here, no questions, no hooks, and
+    // our own attributes declared.
+    std::string rc = "data.location=" + task_dir + "/data\nconfirmation=off\nverbose=nothing\nhooks=off\n";
+    for (int i = 0; i < OWN_ATTRIBUTE_COUNT; ++i) {
+      rc += std::string("uda.") + OWN_ATTRIBUTES[i].name + ".type=" + OWN_ATTRIBUTES[i].type + "\n";
+      rc += std::string("uda.") + OWN_ATTRIBUTES[i].name + ".label=" + OWN_ATTRIBUTES[i].label + "\n";
+    }
+    write_file_bytes(task_dir + "/taskrc", std::vector<unsigned char>(rc.begin(), rc.end()));
+  }
+  int ours(const char *program, const std::string &arguments, std::string *output) {
+    return run_command(built_program(program) + " -D '" + dir + "' " + arguments + " 2>&1", output);
+  }
+  // Runs the task manager on the throw-away data directory.
+  int task(const std::string &arguments, std::string *output) {
+    return run_command("TASKRC='" + task_dir + "/taskrc' TASKDATA='" + task_dir +
+                           "/data' task rc.confirmation=off rc.verbose=nothing rc.hooks=off " + arguments + " 2>&1",
+                       output);
+  }
+  int python(const std::string &script, const std::string &argument, std::string *output) {
+    std::string file = dir + "/script.py";
+    write_file_bytes(file, std::vector<unsigned char>(script.begin(), script.end()));
+    return run_command(std::string(PYTHON) + " '" + file + "' '" + argument + "' 2>&1", output);
+  }
+};
+
+TEST_F(PeersTest, TaskManagerTakesOurJsonAndGivesTheSameTasksBack) {
+  if (!have_peer("task", "taskwarrior")) return;
+  std::string output;
+  ASSERT_EQ(ours("worklark-export", "WORK --format json -o '" + dir + "/out.json'", &output), 0) << output;
+  ASSERT_EQ(task("import '" + dir + "/out.json'", &output), 0) << output;
+  ASSERT_EQ(task("export", &output), 0) << output;
+  json exported = json::parse(output, nullptr, false);
+  ASSERT_TRUE(exported.is_array()) << output;
+  ASSERT_EQ(exported.size(), 3u);
+  // The peer kept our stable identities and our attributes.
+  for (const json &task : exported) {
+    std::string uuid = task["uuid"];
+    EXPECT_EQ(uuid.rfind("41414100-0000-4000-8000-", 0), 0u) << uuid;
+  }
+  write_file_bytes(dir + "/back.json", std::vector<unsigned char>(output.begin(), output.end()));
+
+  ASSERT_EQ(ours("worklark-import", "BACK '" + dir + "/back.json'", &output), 0) << output;
+  EXPECT_NE(output.find("3 tasks added to BACK"), std::string::npos) << output;
+  expect_sound("BACK");
+  std::vector<OutsideTask> work = folder_tasks("WORK"), back = folder_tasks("BACK");
+  ASSERT_EQ(back.size(), work.size());
+  // The peer lists its tasks in its own order: match them by description.
+  for (const OutsideTask &original : work) {
+    const OutsideTask *match = nullptr;
+    for (const OutsideTask &arrived : back)
+      if (memcmp(arrived.task.description, original.task.description, 50) == 0) match = &arrived;
+    ASSERT_NE(match, nullptr) << field_text(original.task.description, 49);
+    TaskRecord arrived = match->task;
+    if (!is_valid_date(original.task.date_reported)) {
+      // The peer gives a task without an entry date the day it took it.
+      EXPECT_TRUE(is_valid_date(arrived.date_reported));
+      memcpy(arrived.date_reported, original.task.date_reported, 7);
+    }
+    EXPECT_TRUE(same_task_fields(arrived, original.task)) << field_text(original.task.description, 49);
+    EXPECT_EQ(match->memo, original.memo);
+  }
+}
+
+TEST_F(PeersTest, OurImportReadsWhatTheTaskManagerWrites) {
+  if (!have_peer("task", "taskwarrior")) return;
+  std::string output;
+  ASSERT_EQ(task("add 'Order toner, black' project:Office priority:M due:2026-03-10 wlassigned:JONES wlbudget:2.5",
+                 &output),
+            0)
+      << output;
+  ASSERT_EQ(task("add 'Renew the licence' due:2026-04-01", &output), 0) << output;
+  ASSERT_EQ(task("2 annotate 'Ask purchasing first'", &output), 0) << output;
+  ASSERT_EQ(task("add 'Old job'", &output), 0) << output;
+  ASSERT_EQ(task("add 'Dropped job'", &output), 0) << output;
+  ASSERT_EQ(task("4 delete", &output), 0) << output;
+  ASSERT_EQ(task("3 done", &output), 0) << output;
+  ASSERT_EQ(task("export", &output), 0) << output;
+  write_file_bytes(dir + "/peer.json", std::vector<unsigned char>(output.begin(), output.end()));
+
+  ASSERT_EQ(ours("worklark-import", "WORK '" + dir + "/peer.json'", &output), 0) << output;
+  EXPECT_NE(output.find("3 tasks added to WORK, 1 entry left out"), std::string::npos) << output;
+  std::vector<OutsideTask> tasks = folder_tasks("WORK");
+  ASSERT_EQ(tasks.size(), 6u);
+  const OutsideTask *toner = nullptr, *licence = nullptr, *old = nullptr;
+  for (const OutsideTask &t : tasks) {
+    std::string d = field_text(t.task.description, 49);
+    if (d == "Order toner, black") toner = &t;
+    if (d == "Renew the licence") licence = &t;
+    if (d == "Old job") old = &t;
+  }
+  ASSERT_TRUE(toner && licence && old);
+  EXPECT_EQ(field_text(toner->task.project_id, 7), "OFFICE");
+  EXPECT_EQ(toner->task.priority[0], '5');
+  EXPECT_STREQ(toner->task.deadline, "031026");
+  EXPECT_EQ(field_text(toner->task.assigned_to, 12), "JONES");
+  EXPECT_STREQ(toner->task.hours_budgeted, "   2.50");
+  EXPECT_TRUE(is_valid_date(toner->task.date_reported));
+  EXPECT_EQ(memo_text(licence->memo), "Ask purchasing first");
+  EXPECT_EQ(licence->task.memo_mark, '+');
+  EXPECT_TRUE(is_valid_date(old->task.date_completed));
+}
+
+TEST_F(PeersTest, CalendarParserAndCalendarProgramReadOurDeadlines) {
+  if (!have_python_module("icalendar", "python3-icalendar")) return;
+  std::string file = dir + "/work.ics", output;
+  ASSERT_EQ(ours("worklark-export", "WORK --format ical -o '" + file + "'", &output), 0) << output;
+  const char *script = R"(import sys, icalendar
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
+for todo in cal.walk('VTODO'):
+    print('|'.join([str(todo['UID']), str(todo['SUMMARY']), todo['DUE'].dt.isoformat(), str(todo['STATUS']),
+                    str(todo.get('PRIORITY', '')), repr(str(todo.get('DESCRIPTION', '')))]))
+)";
+  ASSERT_EQ(python(script, file, &output), 0) << output;
+  // The task without a deadline has no VTODO.
+  EXPECT_EQ(output,
+            "AAA-0000000001@worklark|Printer in room 4 jams, \"again\"|2026-03-10|NEEDS-ACTION|2|"
+            "'Toner low; call the vendor.\\n\\nThen the help desk, please.'\n"
+            "AAA-0000000002@worklark|M\xC3\xBCller's report|2026-02-28|COMPLETED|1|''\n");
+
+  if (!have_peer("calcurse", "calcurse")) return;
+  std::string calendar = dir + "/calendar";
+  ASSERT_EQ(run_command("calcurse -D '" + calendar + "' -i '" + file + "' 2>&1", &output), 0) << output;
+  EXPECT_NE(output.find("2 todos"), std::string::npos) << output;
+  std::vector<unsigned char> todo = read_file_bytes(calendar + "/todo");
+  std::string text(todo.begin(), todo.end());
+  EXPECT_NE(text.find("Printer in room 4 jams, \"again\""), std::string::npos) << text;
+  EXPECT_NE(text.find("M\xC3\xBCller's report"), std::string::npos) << text;
+}
+
+TEST_F(PeersTest, CsvReaderReadsEveryField) {
+  if (!have_python_module("csv", "python3")) return;
+  std::string file = dir + "/work.csv", output;
+  ASSERT_EQ(ours("worklark-export", "WORK --format csv -o '" + file + "'", &output), 0) << output;
+  const char *script = R"(import sys, csv, json
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    print(json.dumps(list(csv.reader(f, strict=True))))
+)";
+  ASSERT_EQ(python(script, file, &output), 0) << output;
+  json rows = json::parse(output, nullptr, false);
+  ASSERT_TRUE(rows.is_array()) << output;
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], json::parse(R"(["Task Number","Tagged","New","Exported","Recorded By","Date Reported","Project",
+    "Priority","Assigned To","Systems Affected","Description","Hours Budgeted","Hours Worked","Deadline",
+    "Date Completed","Start Date","Status","Memo"])"));
+  // The status is the one of the day the program runs.
+  std::vector<OutsideTask> tasks = folder_tasks("WORK");
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char today[7];
+  stored_date_of(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, today);
+  std::string status[3];
+  for (int i = 0; i < 3; ++i) {
+    status[i] = task_status_text(task_state(&tasks[i].task, today));
+    status[i].erase(status[i].find_last_not_of(' ') + 1);
+  }
+  EXPECT_EQ(rows[1], json::parse(R"(["0000000001","Y","","","SMITH","2026-03-01","NET","2","JONES","PRINTERS",
+    "Printer in room 4 jams, \"again\"","12.50","3.25","2026-03-10","","2026-03-02",")" + status[0] + R"(","+"])"));
+  EXPECT_EQ(rows[2], json::parse("[\"0000000002\",\"\",\"\",\"\",\"TBD\",\"2026-02-01\",\"FIN\",\"0\",\"M\xC3\xBCLLER\","
+                                 "\"LEDGER\",\"M\xC3\xBCller's report\",\"40.00\",\"41.50\",\"2026-02-28\","
+                                 "\"2026-02-27\",\"\",\"CLOSED\",\"\"]"));
+  EXPECT_EQ(rows[3][3], "Y");
+  EXPECT_EQ(rows[3][16], status[2]);
+  // Every row ends with CR LF.
+  std::vector<unsigned char> bytes = read_file_bytes(file);
+  std::string text(bytes.begin(), bytes.end());
+  size_t lf = 0, crlf = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') {
+      ++lf;
+      if (i > 0 && text[i - 1] == '\r') ++crlf;
+    }
+  EXPECT_EQ(lf, 4u);
+  EXPECT_EQ(crlf, 4u);
+}

@@ -1,0 +1,121 @@
+// The two programs as a user runs them: options, exit status, the folder
+// held by a running copy, and import files that are refused with nothing
+// added.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "held_file.h"
+#include "open_formats_fixture.h"
+
+class ProgramsTest : public OpenFormatsTest {
+ protected:
+  // Runs a program with the data directory; standard error joins the output.
+  int run(const char *program, const std::string &arguments, std::string *output) {
+    return run_command(built_program(program) + " -D '" + dir + "' " + arguments + " 2>&1", output);
+  }
+  std::string write_input(const std::string &name, const std::string &text) {
+    write_file_bytes(path(name), std::vector<unsigned char>(text.begin(), text.end()));
+    return "'" + path(name) + "'";
+  }
+};
+
+TEST_F(ProgramsTest, ExportWritesEachFormatToAFileOrStandardOutput) {
+  make_folder("WORK", sample_specs());
+  std::string output;
+  for (const char *format : {"json", "csv", "ical"}) {
+    std::string file = path(std::string("out.") + format);
+    ASSERT_EQ(run("worklark-export", std::string("work --format ") + format + " -o '" + file + "'", &output), 0)
+        << output;
+    EXPECT_EQ(output, "");
+    std::vector<unsigned char> written = read_file_bytes(file);
+    std::string shown;
+    ASSERT_EQ(run("worklark-export", std::string("WORK.TSK --format=") + format, &shown), 0);
+    EXPECT_EQ(std::string(written.begin(), written.end()).substr(0, 40), shown.substr(0, 40)) << format;
+  }
+  ASSERT_EQ(run("worklark-export", "WORK --tagged --format csv", &output), 0);
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 3);  // header and the two tagged tasks
+}
+
+TEST_F(ProgramsTest, UsageErrorsExitTwo) {
+  make_folder("WORK", sample_specs());
+  struct Case {
+    const char *program, *arguments, *message;
+  } cases[] = {
+      {"worklark-export", "WORK", "a FOLDER and --format are needed"},
+      {"worklark-export", "WORK --format xml", "unknown format 'xml'"},
+      {"worklark-export", "WORK --format json --bogus", "unknown option '--bogus'"},
+      {"worklark-export", "'WO/RK' --format json", "is not a folder name"},
+      {"worklark-import", "WORK", "a FOLDER and a FILE.json are needed"},
+      {"worklark-import", "TOOLONGNAME x.json", "is not a folder name"},
+  };
+  for (const Case &c : cases) {
+    std::string output;
+    EXPECT_EQ(run(c.program, c.arguments, &output), 2) << c.arguments;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+  }
+}
+
+TEST_F(ProgramsTest, AFolderHeldByARunningCopyIsRefused) {
+  make_folder("WORK", sample_specs());
+  std::string input = write_input("in.json", "[{\"description\":\"x\"}]");
+  std::vector<unsigned char> before = read_file_bytes(path("WORK.TSK"));
+  HeldFile held(dir, "WORK.TSK");
+  ASSERT_TRUE(held.holding);
+  std::string output;
+  EXPECT_EQ(run("worklark-export", "WORK --format json", &output), 1);
+  EXPECT_NE(output.find("folder WORK: in use by another running copy of worklark"), std::string::npos) << output;
+  EXPECT_EQ(run("worklark-import", "WORK " + input, &output), 1);
+  EXPECT_NE(output.find("folder WORK: in use by another running copy of worklark"), std::string::npos) << output;
+  held.let_go();
+  EXPECT_EQ(read_file_bytes(path("WORK.TSK")), before);
+  EXPECT_EQ(run("worklark-export", "NOSUCH --format json", &output), 1);
+  EXPECT_NE(output.find("folder NOSUCH: not found"), std::string::npos) << output;
+}
+
+TEST_F(ProgramsTest, ABadImportFileAddsNothing) {
+  make_folder("WORK", sample_specs());
+  std::vector<unsigned char> folder_before = read_file_bytes(path("WORK.TSK"));
+  std::vector<unsigned char> counters_before = read_file_bytes(path("SYS.CFG"));
+  struct Case {
+    const char *text, *message;
+  } cases[] = {
+      {"[{\"description\":\"a\"},{\"description\":\"b\",\"due\":\"soon\"}]", "entry 1: \"due\" is not a date"},
+      {"[{\"description\":\"a\"},{\"description\":\"\xC3\x28\"}]", "entry 1: not valid JSON"},
+      {"{\"tasks\":[]}", "the file is not an array of task objects"},
+  };
+  for (const Case &c : cases) {
+    std::string output;
+    EXPECT_EQ(run("worklark-import", "WORK " + write_input("bad.json", c.text), &output), 1) << c.text;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_NE(output.find("nothing added"), std::string::npos) << output;
+  }
+  // A file of 100 MB is refused before it is read whole.
+  ASSERT_EQ(truncate(path("bad.json").c_str(), 100L * 1024 * 1024), 0);
+  std::string output;
+  EXPECT_EQ(run("worklark-import", "WORK '" + path("bad.json") + "'", &output), 1);
+  EXPECT_NE(output.find("larger than the 64 MB an import reads"), std::string::npos) << output;
+  EXPECT_EQ(run("worklark-import", "WORK '" + path("missing.json") + "'", &output), 1);
+  EXPECT_NE(output.find("No such file"), std::string::npos) << output;
+
+  EXPECT_EQ(read_file_bytes(path("WORK.TSK")), folder_before);
+  EXPECT_EQ(read_file_bytes(path("SYS.CFG")), counters_before);
+  EXPECT_FALSE(file_exists(path("NEW.TSK")));
+}
+
+TEST_F(ProgramsTest, ImportReportsWhatArrivedAndWhatWasCut) {
+  std::string input = write_input("in.json", "[{\"description\":\"" + std::string(55, 'd') +
+                                                 "\"},{\"description\":\"gone\",\"status\":\"deleted\"},"
+                                                 "{\"description\":\"fine\"}]");
+  std::string output;
+  ASSERT_EQ(run("worklark-import", "fresh " + input, &output), 0) << output;
+  EXPECT_EQ(output,
+            "folder FRESH created\n"
+            "entry 0: \"description\" cut to 49 characters\n"
+            "entry 1: a deleted task or a recurrence template: left out\n"
+            "2 tasks added to FRESH, 1 entry left out\n");
+  expect_sound("FRESH");
+  EXPECT_EQ(folder_tasks("FRESH").size(), 2u);
+}
