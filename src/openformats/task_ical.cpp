@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "openformats/task_text.h"
+#include "store/dates.h"
 
 std::string ical_text(const std::string &text) {
   std::string out;
@@ -48,7 +49,8 @@ static int ical_priority(char digit) {
   return digit == '0' ? 1 : digit - '0';
 }
 
-static void append_todo(std::string &out, const OutsideTask &entry, const ExportSet &set, const std::string &stamp) {
+static void append_todo(std::string &out, const OutsideTask &entry, const ExportSet &set, const std::string &stamp,
+                        MidnightStamps *dates) {
   const TaskRecord &t = entry.task;
   char uid[64];
   snprintf(uid, sizeof uid, "%.3s-%010u@worklark", set.folder_code, t.task_number);
@@ -56,7 +58,7 @@ static void append_todo(std::string &out, const OutsideTask &entry, const Export
   out += "BEGIN:VTODO\r\n";
   out += ical_line(std::string("UID:") + uid);
   out += ical_line("DTSTAMP:" + stamp);
-  std::string created = utc_timestamp(t.date_reported);
+  const std::string &created = dates->of(t.date_reported);
   if (!created.empty()) out += ical_line("CREATED:" + created);
   out += ical_line("SUMMARY:" + ical_text(field_text(t.description, 49)));
   // DTSTART must come before DUE; a start on or after the deadline is left out.
@@ -64,7 +66,7 @@ static void append_todo(std::string &out, const OutsideTask &entry, const Export
   if (!start.empty() && start < due) out += ical_line("DTSTART;VALUE=DATE:" + start);
   out += ical_line("DUE;VALUE=DATE:" + due);
   out += ical_line(std::string("STATUS:") + (closed ? "COMPLETED" : "NEEDS-ACTION"));
-  if (closed) out += ical_line("COMPLETED:" + utc_timestamp(t.date_completed));
+  if (closed) out += ical_line("COMPLETED:" + dates->of(t.date_completed));
   int priority = ical_priority(t.priority[0]);
   if (priority) out += ical_line("PRIORITY:" + std::to_string(priority));
   std::string project = field_text(t.project_id, 7);
@@ -76,9 +78,11 @@ static void append_todo(std::string &out, const OutsideTask &entry, const Export
 
 std::string tasks_to_ical(const ExportSet &set) {
   std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//WORKLARK//worklark-export//EN\r\n";
+  out.reserve(set.tasks.size() * 300 + 128);
   std::string stamp = utc_timestamp_of(set.now);
+  MidnightStamps dates;
   for (const OutsideTask &entry : set.tasks)
-    if (!compact_date(entry.task.deadline).empty()) append_todo(out, entry, set, stamp);
+    if (is_valid_date(entry.task.deadline)) append_todo(out, entry, set, stamp, &dates);
   out += "END:VCALENDAR\r\n";
   return out;
 }

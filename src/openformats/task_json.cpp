@@ -53,8 +53,7 @@ static void put_text(ordered_json &object, const char *name, const char *field, 
   if (!text.empty()) object[name] = text;
 }
 
-static void put_date(ordered_json &object, const char *name, const char *date) {
-  std::string stamp = utc_timestamp(date);
+static void put_date(ordered_json &object, const char *name, const std::string &stamp) {
   if (!stamp.empty()) object[name] = stamp;
 }
 
@@ -63,16 +62,16 @@ static void put_hours(ordered_json &object, const char *name, const char *field)
   if (hours_value(field, &hours)) object[name] = hours;
 }
 
-static ordered_json task_object(const OutsideTask &entry, const ExportSet &set) {
+static ordered_json task_object(const OutsideTask &entry, const ExportSet &set, MidnightStamps *dates) {
   const TaskRecord &t = entry.task;
   ordered_json object;
   object["uuid"] = task_uuid(set.folder_code, t.task_number);
   object["description"] = field_text(t.description, 49);
-  bool closed = !utc_timestamp(t.date_completed).empty();
+  bool closed = !dates->of(t.date_completed).empty();
   object["status"] = closed ? "completed" : "pending";
-  put_date(object, "entry", t.date_reported);
-  put_date(object, "due", t.deadline);
-  if (closed) put_date(object, "end", t.date_completed);
+  put_date(object, "entry", dates->of(t.date_reported));
+  put_date(object, "due", dates->of(t.deadline));
+  if (closed) put_date(object, "end", dates->of(t.date_completed));
   put_text(object, "project", t.project_id, 7);
   if (const char *level = priority_level(t.priority[0])) object["priority"] = level;
   ordered_json tags = ordered_json::array();
@@ -83,7 +82,7 @@ static ordered_json task_object(const OutsideTask &entry, const ExportSet &set) 
   std::string memo = memo_text(entry.memo);
   if (!memo.empty()) {
     // An annotation needs a time; the task's entry serves, else the export's.
-    std::string when = utc_timestamp(t.date_reported);
+    std::string when = dates->of(t.date_reported);
     if (when.empty()) when = utc_timestamp_of(set.now);
     object["annotations"] = ordered_json::array({ordered_json{{"entry", when}, {"description", memo}}});
   }
@@ -94,7 +93,7 @@ static ordered_json task_object(const OutsideTask &entry, const ExportSet &set) 
   put_text(object, "wlassigned", t.assigned_to, 12);
   put_text(object, "wlrecorded", t.recorded_by, 12);
   put_text(object, "wlsystems", t.systems_affected, 16);
-  put_date(object, "wlstart", t.start_date);
+  put_date(object, "wlstart", dates->of(t.start_date));
   put_hours(object, "wlbudget", t.hours_budgeted);
   put_hours(object, "wlworked", t.hours_worked);
   return object;
@@ -102,13 +101,15 @@ static ordered_json task_object(const OutsideTask &entry, const ExportSet &set) 
 
 std::string tasks_to_json(const ExportSet &set) {
   std::string out = "[";
+  out.reserve(set.tasks.size() * 420 + 8);
+  MidnightStamps dates;
   bool first = true;
   for (const OutsideTask &entry : set.tasks) {
     out += first ? "\n" : ",\n";
     first = false;
     // Our text is always valid UTF-8; replacing keeps the writer from
     // throwing should it ever not be.
-    out += task_object(entry, set).dump(-1, ' ', false, json::error_handler_t::replace);
+    out += task_object(entry, set, &dates).dump(-1, ' ', false, json::error_handler_t::replace);
   }
   out += "\n]\n";
   return out;

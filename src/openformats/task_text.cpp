@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <vector>
 
 #include "platform/file_io.h"
 #include "store/dates.h"
@@ -105,6 +104,21 @@ std::string utc_timestamp(const char *date) {
   time_t t = mktime(&local);
   if (t == static_cast<time_t>(-1)) return "";
   return utc_timestamp_of(static_cast<long long>(t));
+}
+
+const std::string &MidnightStamps::of(const char *date) {
+  static const std::string none;
+  DayNumber day = day_number(date);
+  if (day == INVALID_DAY) return none;
+  if (known_.empty()) {
+    known_.assign(INVALID_DAY, false);
+    stamps_.resize(INVALID_DAY);
+  }
+  if (!known_[day]) {
+    stamps_[day] = utc_timestamp(date);
+    known_[day] = true;
+  }
+  return stamps_[day];
 }
 
 // Days from 1 January 1970 to a calendar date (proleptic Gregorian).

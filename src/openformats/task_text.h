@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The task memo's grid: lines of this many characters, this many lines.
 constexpr int TASK_MEMO_WIDTH = 55;
@@ -33,6 +34,16 @@ std::string compact_date(const char *date);
 // The local midnight of a stored date as a UTC timestamp "YYYYMMDDTHHMMSSZ",
 // or "" for no date.
 std::string utc_timestamp(const char *date);
+// utc_timestamp for many tasks: each day's local midnight is worked out once
+// (asking the time zone is costly), for one export at a time.
+class MidnightStamps {
+ public:
+  const std::string &of(const char *date);
+
+ private:
+  std::vector<std::string> stamps_;  // by day number; "" until asked
+  std::vector<bool> known_;
+};
 // A UTC time (seconds since 1970) as "YYYYMMDDTHHMMSSZ".
 std::string utc_timestamp_of(long long seconds);
 // Reads "YYYYMMDDTHHMMSSZ" (UTC, taken as the local date it falls on) or
