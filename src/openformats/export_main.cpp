@@ -94,16 +94,9 @@ int main(int argc, char **argv) {
     usage(parsed > 0 ? stdout : stderr);
     return parsed > 0 ? EXIT_DONE : EXIT_USAGE;
   }
-  if (!directory_exists(options.directory.c_str())) {
-    fprintf(stderr, "%s: directory '%s' does not exist\n", PROGRAM, options.directory.c_str());
-    return EXIT_USAGE;
-  }
+  std::string name = folder_in_directory(PROGRAM, options.directory, options.folder);
+  if (name.empty()) return EXIT_USAGE;
   std::string error;
-  std::string name = folder_argument(options.folder, &error);
-  if (name.empty()) {
-    fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
-    return EXIT_USAGE;
-  }
   std::string shown = cp437_to_utf8(name);
 
   TaskFolder folder;

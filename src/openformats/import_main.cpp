@@ -89,16 +89,9 @@ int main(int argc, char **argv) {
     usage(parsed > 0 ? stdout : stderr);
     return parsed > 0 ? EXIT_DONE : EXIT_USAGE;
   }
-  if (!directory_exists(options.directory.c_str()) || set_data_directory(options.directory.c_str()) != 0) {
-    fprintf(stderr, "%s: directory '%s' does not exist\n", PROGRAM, options.directory.c_str());
-    return EXIT_USAGE;
-  }
+  std::string name = folder_in_directory(PROGRAM, options.directory, options.folder);
+  if (name.empty()) return EXIT_USAGE;
   std::string error;
-  std::string name = folder_argument(options.folder, &error);
-  if (name.empty()) {
-    fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
-    return EXIT_USAGE;
-  }
 
   std::string bytes;
   if (!read_whole_file(options.file, JSON_IMPORT_LIMIT, &bytes, &error)) {

@@ -36,6 +36,17 @@ std::string folder_argument(const std::string &typed, std::string *error) {
   return cp437;
 }
 
+std::string folder_in_directory(const char *program, const std::string &directory, const std::string &typed) {
+  if (!directory_exists(directory.c_str()) || set_data_directory(directory.c_str()) != 0) {
+    fprintf(stderr, "%s: directory '%s' does not exist\n", program, directory.c_str());
+    return "";
+  }
+  std::string error;
+  std::string name = folder_argument(typed, &error);
+  if (name.empty()) fprintf(stderr, "%s: %s\n", program, error.c_str());
+  return name;
+}
+
 const char *folder_refusal(int open_failure) {
   switch (open_failure) {
     case OPEN_FAILED_HELD: return "in use by another running copy of worklark";

@@ -21,6 +21,11 @@ const char *option_value(const char *program, int argc, char **argv, int *i, siz
 // upper case. Empty, with `error` set, when it is no folder name.
 std::string folder_argument(const std::string &typed, std::string *error);
 
+// Checks the data directory (and makes it the data directory) and the
+// folder name of the command line; the folder's base name, or "" after a
+// message on standard error (a usage error).
+std::string folder_in_directory(const char *program, const std::string &directory, const std::string &typed);
+
 // Why a folder did not open, in words: "in use by another running copy of
 // worklark", "not found", "damaged or unreadable".
 const char *folder_refusal(int open_failure);

@@ -66,21 +66,17 @@ bool stored_date_from(int year, int month, int day, char stored[7]) {
   return is_valid_date(stored) != 0;
 }
 
-std::string iso_date(const char *date) {
+// A stored date in a printf form of year, month and day; "" for no date.
+static std::string calendar_date(const char *date, const char *form) {
   int y, m, d;
   if (!stored_date_parts(date, &y, &m, &d)) return "";
   char text[16];
-  snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  snprintf(text, sizeof text, form, y, m, d);
   return text;
 }
 
-std::string compact_date(const char *date) {
-  int y, m, d;
-  if (!stored_date_parts(date, &y, &m, &d)) return "";
-  char text[16];
-  snprintf(text, sizeof text, "%04d%02d%02d", y, m, d);
-  return text;
-}
+std::string iso_date(const char *date) { return calendar_date(date, "%04d-%02d-%02d"); }
+std::string compact_date(const char *date) { return calendar_date(date, "%04d%02d%02d"); }
 
 std::string utc_timestamp_of(long long seconds) {
   time_t t = static_cast<time_t>(seconds);
