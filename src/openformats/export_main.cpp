@@ -10,6 +10,7 @@
 #include "openformats/task_ical.h"
 #include "openformats/task_json.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
 #include "tasks/task_state.h"

@@ -8,6 +8,7 @@
 #include "config/config_files.h"
 #include "openformats/program_args.h"
 #include "openformats/task_json.h"
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "store/dates.h"
 

@@ -69,7 +69,9 @@ class OpenFormatsTest : public DataDirTest {
   // Creates folder `name` holding `specs` (numbers from SYS.CFG) with their
   // memo files, linked in all lists, and closes it.
   void make_folder(const char *name, const std::vector<TaskSpec> &specs) {
-    ASSERT_EQ(task_folder_create(dir.c_str(), name, take_folder_code()), 0);
+    char code[4];
+    ASSERT_EQ(take_folder_code(code), 0);
+    ASSERT_EQ(task_folder_create(dir.c_str(), name, code), 0);
     TaskFolder folder;
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_open(&folder, dir.c_str(), name), 0);
