@@ -31,7 +31,7 @@ TEST_F(FolderTasksTest, CollectReadsTasksInNumberOrderWithMemos) {
   make_folder("WORK", sample_specs());
   std::vector<OutsideTask> tasks = folder_tasks("WORK");
   ASSERT_EQ(tasks.size(), 3u);
-  for (size_t i = 0; i < tasks.size(); ++i) EXPECT_EQ(tasks[i].task.task_number, i + 1);
+  for (size_t i = 0; i < tasks.size(); ++i) EXPECT_EQ(static_cast<uint32_t>(tasks[i].task.task_number), i + 1);
   EXPECT_EQ(memo_text(tasks[0].memo), "Toner low; call the vendor.\n\nThen the help desk, please.");
   EXPECT_EQ(tasks[1].memo, "");
   EXPECT_EQ(folder_tasks("WORK", true).size(), 2u);
@@ -63,7 +63,7 @@ TEST_F(FolderTasksTest, ImportAddsNewTasksWithNewNumbersLinkedInAllLists) {
   // WORK took 1 to 3, HOME's own task 4; the arrivals get 5 to 7.
   for (int i = 0; i < 3; ++i) {
     const OutsideTask &arrived = home[i + 1];
-    EXPECT_EQ(arrived.task.task_number, static_cast<uint32_t>(5 + i));
+    EXPECT_EQ(static_cast<uint32_t>(arrived.task.task_number), static_cast<uint32_t>(5 + i));
     EXPECT_EQ(arrived.task.flags, TASK_TAGGED | TASK_NEW);
     EXPECT_TRUE(same_task_fields(arrived.task, work[i].task)) << i;
     EXPECT_EQ(arrived.memo, work[i].memo) << i;  // read back from the new memo file
