@@ -1,6 +1,7 @@
 // Folder transactions through a scratch copy. The copy carries its own
-// extension so that nothing lists it as a folder, and memos wait under theirs
-// so that an abort never touches a memo that a live task owns.
+// extension so that nothing lists it as a folder; a memo that replaces text
+// on disk waits under a scratch name of its own, so that an abort never
+// touches a memo that a live task owns.
 #include "tasks/folder_transaction.h"
 
 #include <cstdio>
@@ -56,13 +57,16 @@ static void drop_scratch_files(FolderTransaction *transaction) {
   delete_data_file(transaction->directory, transaction->name, SCRATCH_FOLDER_EXTENSION);
   for (const std::string &memo : transaction->memos)
     delete_data_file(transaction->directory, memo.c_str(), SCRATCH_MEMO_EXTENSION);
+  for (const std::string &memo : transaction->created) delete_data_file(transaction->directory, memo.c_str(), MEMO_EXTENSION);
   transaction->memos.clear();
+  transaction->created.clear();
   transaction->active = false;
 }
 
 int folder_transaction_begin(FolderTransaction *transaction, TaskFolder *folder, const char *directory) {
   transaction->directory = directory;
   transaction->memos.clear();
+  transaction->created.clear();
   transaction->active = false;
   snprintf(transaction->name, sizeof transaction->name, "%s", folder->name);
   if (!folder->file || task_folder_flush(folder) != 0) return -1;
@@ -82,14 +86,33 @@ int folder_transaction_begin(FolderTransaction *transaction, TaskFolder *folder,
   return 0;
 }
 
-int folder_transaction_write_memo(FolderTransaction *transaction, const char *memo_name, const void *text,
-                                  long length) {
-  int fd = open_data_file(transaction->directory, memo_name, SCRATCH_MEMO_EXTENSION, OPEN_REWRITE);
-  if (fd < 0) return -1;
-  transaction->memos.push_back(memo_name);
+// Writes, syncs and closes. 0 or -1.
+static int write_whole(int fd, const void *text, long length) {
   bool ok = file_write(fd, text, length) == length && file_sync(fd) == 0;
   if (file_close(fd) != 0) ok = false;
   return ok ? 0 : -1;
+}
+
+// A memo name that no file holds yet is written in place at once: nothing
+// can be lost by it, and an abort deletes it again. Creating a file costs a
+// search of the directory (names resolve without regard to case), so going
+// through a scratch name, which costs a second, is kept for a memo file that
+// already holds text.
+int folder_transaction_write_memo(FolderTransaction *transaction, const char *memo_name, const void *text,
+                                  long length) {
+  int fd = open_data_file(transaction->directory, memo_name, MEMO_EXTENSION, OPEN_APPEND);
+  if (fd < 0) return -1;
+  long size = file_size(fd);
+  if (size == 0) {
+    transaction->created.push_back(memo_name);
+    return write_whole(fd, text, length);
+  }
+  file_close(fd);
+  if (size < 0) return -1;
+  fd = open_data_file(transaction->directory, memo_name, SCRATCH_MEMO_EXTENSION, OPEN_REWRITE);
+  if (fd < 0) return -1;
+  transaction->memos.push_back(memo_name);
+  return write_whole(fd, text, length);
 }
 
 void folder_transaction_abort(FolderTransaction *transaction, TaskFolder *folder) {
@@ -128,6 +151,7 @@ int folder_transaction_commit(FolderTransaction *transaction, TaskFolder *folder
     return -1;
   }
   transaction->memos.clear();
+  transaction->created.clear();
   transaction->active = false;
   reopen(transaction, folder);
   return 0;

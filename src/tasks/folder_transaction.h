@@ -2,8 +2,9 @@
 // written back and closed, copied under a scratch name, and the handle works
 // on the copy; committing syncs the copy, puts the memos written meanwhile in
 // place and renames the copy over the folder. Aborting deletes the copy and
-// its memos and reopens the folder as it was. A crash at any point before the
-// rename leaves the folder untouched.
+// the memos it wrote and reopens the folder as it was. A crash at any point
+// before the rename leaves the folder untouched (at worst a new memo file that
+// no task names).
 #pragma once
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@
 struct FolderTransaction {
   const char *directory;
   char name[9];                    // the folder's name
-  std::vector<std::string> memos;  // memo base names written under their scratch extension
+  std::vector<std::string> memos;    // memo base names written under their scratch extension
+  std::vector<std::string> created;  // memo files that did not exist and were written in place
   bool active;
 };
 
