@@ -49,8 +49,10 @@ static RecordFile *open_scratch(const char *directory, TaskFolder *folder) {
                           &folder->header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
 }
 
+// Opens the folder again under its name; the caller's current record stays.
 static void reopen(FolderTransaction *transaction, TaskFolder *folder) {
-  task_folder_open(folder, transaction->directory, transaction->name);
+  if (task_folder_open(folder, transaction->directory, transaction->name) == 0)
+    folder->current_record = transaction->current_record;
 }
 
 static void drop_scratch_files(FolderTransaction *transaction) {
@@ -69,6 +71,7 @@ int folder_transaction_begin(FolderTransaction *transaction, TaskFolder *folder,
   transaction->created.clear();
   transaction->active = false;
   snprintf(transaction->name, sizeof transaction->name, "%s", folder->name);
+  transaction->current_record = folder->current_record;
   if (!folder->file || task_folder_flush(folder) != 0) return -1;
   task_folder_close(folder);
   if (copy_folder_file(directory, transaction->name) != 0) {

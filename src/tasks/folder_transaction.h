@@ -16,6 +16,7 @@ struct FolderTransaction {
   char name[9];                    // the folder's name
   std::vector<std::string> memos;    // memo base names written under their scratch extension
   std::vector<std::string> created;  // memo files that did not exist and were written in place
+  int current_record;  // the handle's, given back when the folder is reopened
   bool active;
 };
 

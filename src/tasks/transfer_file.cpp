@@ -234,7 +234,7 @@ int rewrite_transfer_file(const char *directory, const char *name, const char *e
   char scratch_ext[MEMO_EXTENSION_LENGTH + 1];
   scratch_extension(extension, scratch_ext);
   int out = open_data_file(directory, name, scratch_ext, OPEN_REWRITE);
-  if (out < 0) return -1;
+  if (out < 0) return REWRITE_CANNOT_OPEN;
   bool ok = true;
   if (keep != 0) {
     int in = open_data_file(directory, name, extension, OPEN_READ);
@@ -310,11 +310,11 @@ int write_transfer_file(TaskFolder *folder, const char *directory, const char *n
   }
   outcome->tasks = static_cast<int>(records.size());
 
-  if (rewrite_transfer_file(directory, name, extension, append ? -1 : 0, bytes.data(),
-                            static_cast<long>(bytes.size())) != 0) {
-    // A scratch name that cannot be created counts as a file that cannot be opened.
-    return file_last_failure() == OPEN_FAILED_NONE ? TRANSFER_WRITE_FAILED : TRANSFER_CANNOT_OPEN;
-  }
+  int written = rewrite_transfer_file(directory, name, extension, append ? -1 : 0, bytes.data(),
+                                      static_cast<long>(bytes.size()));
+  // A scratch name that cannot be created counts as a file that cannot be opened.
+  if (written == REWRITE_CANNOT_OPEN) return TRANSFER_CANNOT_OPEN;
+  if (written != 0) return TRANSFER_WRITE_FAILED;
   // Only once the file holds them do the source tasks show as exported.
   TaskRecord stored;
   for (size_t i = 0; i < records.size(); ++i) {
@@ -341,6 +341,7 @@ int undo_transfer_write(const char *directory, const char *name, const char *ext
 int read_transfer_file(TaskFolder *folder, const char *directory, const char *name, const char *extension,
                        const TransferIntake *intake, TransferOutcome *outcome) {
   memset(outcome, 0, sizeof *outcome);
+  if (!folder->file) return TRANSFER_WRITE_FAILED;
   const TransferProgress *progress = intake ? intake->progress : nullptr;
   int fd = open_data_file(directory, name, extension, OPEN_READ);
   if (fd < 0) return file_last_failure() == OPEN_FAILED_MISSING ? TRANSFER_NO_FILE : TRANSFER_CANNOT_OPEN;
@@ -361,14 +362,14 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
     return finish_failed(&transaction, folder, TRANSFER_WRITE_FAILED);
   }
 
-  EntryReader *reader = new EntryReader(fd);
+  EntryReader reader(fd);
   std::vector<int> arrived;
   int result = TRANSFER_OK;
   unsigned char *memo = memo_buffer();
   for (;;) {
     TransferEntryHead head;
     long memo_length = 0;
-    EntryReader::Status status = reader->next(&head, memo, &memo_length);
+    EntryReader::Status status = reader.next(&head, memo, &memo_length);
     if (status == EntryReader::END) break;
     if (status == EntryReader::DAMAGED) {
       result = TRANSFER_DAMAGED;
@@ -399,7 +400,8 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
       result = TRANSFER_FOLDER_FULL;
       break;
     }
-    if (task.memo_mark != ' ' && memo_length == 0) task.memo_mark = ' ';
+    // The mark says whether the task has a memo: "+" with text, else a blank.
+    if (task.memo_mark != ' ') task.memo_mark = memo_length > 0 ? '+' : ' ';
     if (task.memo_mark != ' ' &&
         folder_transaction_write_memo(&transaction, task_memo_name(folder, &task), memo, memo_length) != 0) {
       result = TRANSFER_WRITE_FAILED;
@@ -411,10 +413,9 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
     }
     taken.insert(task.task_number);
     arrived.push_back(record);
-    outcome->consumed = reader->offset();
+    outcome->consumed = reader.offset();
     show_progress(progress, static_cast<int>(arrived.size()));
   }
-  delete reader;
   file_close(fd);
   if (result == TRANSFER_WRITE_FAILED || result == TRANSFER_READ_FAILED || result == TRANSFER_NO_NUMBER) {
     outcome->tasks = 0;

@@ -99,7 +99,9 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
                        const TransferIntake *intake, TransferOutcome *outcome);
 
 // Replaces name.extension by its first `keep` bytes (-1: all of it; the file
-// need not exist for 0) followed by `tail`, whole or not at all. 0 or -1.
+// need not exist for 0) followed by `tail`, whole or not at all. 0, -1, or
+// REWRITE_CANNOT_OPEN when the scratch file could not even be created.
+constexpr int REWRITE_CANNOT_OPEN = -2;
 int rewrite_transfer_file(const char *directory, const char *name, const char *extension, long keep,
                           const unsigned char *tail, long tail_length);
 // Reads name.extension from byte `from` to its end into `bytes`. 0 or -1.
