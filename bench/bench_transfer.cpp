@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "config/config_files.h"
+#include "platform/cp437.h"
 #include "store/file_names.h"
 #include "store/record_file.h"
 #include "tasks/reindex.h"

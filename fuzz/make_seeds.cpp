@@ -19,6 +19,7 @@
 #include "people/resources.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "store/file_names.h"
 #include "store/record_file.h"

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"
@@ -138,8 +139,7 @@ int transfer_tagged(TaskFolder *folder, const char *directory, const char *targe
 
   char target_name[sizeof folder->name];
   snprintf(target_name, sizeof target_name, "%s", to_open_folder ? folder->name : target);
-  for (char *p = target_name; *p; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  upper_ascii(target_name);
 
   TransferOutcome written;
   int result = write_transfer_file(folder, directory, target_name, COPY_EXTENSION, true, kind, nullptr, &written);

@@ -13,6 +13,7 @@
 #include "transfer_fixture.h"
 #include "ui/form.h"
 #include "ui/menu_bar.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
 #include "ui/ui_fixture.h"
 

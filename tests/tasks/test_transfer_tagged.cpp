@@ -41,7 +41,9 @@ TEST_F(TransferTagged, CopyOfThreeArrivesInBWithNewNumbersAndTheSourceKeepsThem)
   std::vector<SeenTask> source = tasks();
   ASSERT_EQ(source.size(), 4u);
   for (const SeenTask &task : source)
-    if (task.description != "stays") EXPECT_EQ(task.flags, TASK_TAGGED | TASK_EXPORTED);
+    if (task.description != "stays") {
+      EXPECT_EQ(task.flags, TASK_TAGGED | TASK_EXPORTED);
+    }
 
   open("B");
   ASSERT_EQ(take_in(&outcome), TRANSFER_OK);
@@ -52,7 +54,9 @@ TEST_F(TransferTagged, CopyOfThreeArrivesInBWithNewNumbersAndTheSourceKeepsThem)
   for (const SeenTask &task : arrived) {
     EXPECT_EQ(task.flags, TASK_TAGGED | TASK_NEW) << task.description;
     EXPECT_EQ(std::count(source_numbers.begin(), source_numbers.end(), task.number), 0);
-    if (task.description == "one") EXPECT_EQ(memo_text("AAB", task.number), "memo one");
+    if (task.description == "one") {
+      EXPECT_EQ(memo_text("AAB", task.number), "memo one");
+    }
   }
   EXPECT_EQ(count_on_disk("B"), 3);
   expect_sound("B");
@@ -111,9 +115,11 @@ TEST_F(TransferTagged, MoveIntoTheOpenFolderRemovesOnlyTheSourceTasks) {
     int expected = task.description == "untouched" ? 0 : TASK_TAGGED | TASK_NEW | TASK_EXPORTED;
     EXPECT_EQ(task.flags, expected) << task.description;
   }
-  for (const SeenTask &task : before)
-    if (task.memo_mark == '+')
+  for (const SeenTask &task : before) {
+    if (task.memo_mark == '+') {
       EXPECT_EQ(memo_text("AAA", task.number), task.description == "untouched" ? "own memo" : "memo kept");
+    }
+  }
   expect_sound("A");
 }
 

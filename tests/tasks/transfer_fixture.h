@@ -13,6 +13,7 @@
 
 #include "config/config_files.h"
 #include "data_dir_fixture.h"
+#include "platform/cp437.h"
 #include "store/file_names.h"
 #include "tasks/folder_check.h"
 #include "tasks/task_folder.h"

@@ -6,15 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"
 #include "tasks/screens/quit_command.h"
 #include "tasks/transfer_tagged.h"
+#include "ui/key_help.h"
 #include "ui/messages.h"
 #include "ui/pick_list.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 char export_name_value[9];
 
@@ -39,8 +42,6 @@ struct TransferTexts {
 };
 static const TransferTexts COPY_TEXTS = {"Pick Folder For Copy", "Copy Canceled", "Copy Failed", "Copy Completed"};
 static const TransferTexts MOVE_TEXTS = {"Pick Folder For Move", "Move Canceled", "Move Failed", "Move Completed"};
-
-static const char WRITE_ERROR[] = "Disk Write Error - Changes Not Saved";
 
 static void alert(const char *text) { show_alert(0, 10, text); }
 
@@ -83,13 +84,6 @@ static void folder_lost(TaskFolder *folder) {
   force_program_end("no task folder could be kept open");
 }
 
-// File names are stored upper case, as folder names are, so that the pick
-// list (which shows upper case) and the open find the file the user named.
-static void upper_case(char *text) {
-  for (; *text; ++text)
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
-}
-
 int export_tagged(TaskFolder *folder) {
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_SIMPLE_FORM);
@@ -102,7 +96,9 @@ int export_tagged(TaskFolder *folder) {
   char name[sizeof export_name_value];
   snprintf(name, sizeof name, "%s", export_name_value);
   trim_right(name);
-  upper_case(name);
+  // Stored upper case, as folder names are, so that the pick list (which
+  // shows upper case) and the open find the file the user named.
+  upper_ascii(name);
   open_progress("EXPORTING");
   TransferOutcome outcome;
   int result = write_transfer_file(folder, data_directory, name, EXPORT_EXTENSION, false, TRANSFER_COPY, &PROGRESS,
@@ -134,7 +130,7 @@ static void report_intake(TaskFolder *folder, int result, const char *source, in
     case TRANSFER_NOT_CLEARED: alert_named("Tasks Taken In But %s Remains - Delete It", source); break;
     case TRANSFER_FOLDER_LOST: folder_lost(folder); break;
     case TRANSFER_CANNOT_OPEN: alert_named("Cannot Open %s - Nothing Taken In", source); break;
-    default: alert(WRITE_ERROR); break;
+    default: alert(DISK_WRITE_ERROR); break;
   }
 }
 
