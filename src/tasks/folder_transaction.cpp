@@ -12,7 +12,6 @@
 
 static const char SCRATCH_FOLDER_EXTENSION[] = "TT$";
 static const char SCRATCH_MEMO_EXTENSION[] = "MM$";
-static const char MEMO_EXTENSION[] = "MMO";
 
 static void compose(char *out, size_t size, const char *name, const char *extension) {
   snprintf(out, size, "%s.%s", name, extension);

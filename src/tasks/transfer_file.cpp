@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr int MEMO_EXTENSION_LENGTH = 3;
-const char MEMO_EXTENSION[] = "MMO";
+constexpr int EXTENSION_LENGTH = 3;
 constexpr int HIGHEST_LINKABLE_RECORD = 32767;
 constexpr unsigned char KNOWN_FLAGS = TASK_TAGGED | TASK_NEW | TASK_EXPORTED;
 
@@ -26,8 +25,8 @@ const int TEXT_FIELD_ENDS[] = {13, 15, 22, 30, 32, 45, 62, 112, 120, 128, 135, 1
 
 // The scratch name of a transfer file: its extension with the last letter
 // made "$" (EX$, CP$, DM$), never one the program lists.
-void scratch_extension(const char *extension, char out[MEMO_EXTENSION_LENGTH + 1]) {
-  snprintf(out, MEMO_EXTENSION_LENGTH + 1, "%.2s$", extension);
+void scratch_extension(const char *extension, char out[EXTENSION_LENGTH + 1]) {
+  snprintf(out, EXTENSION_LENGTH + 1, "%.2s$", extension);
 }
 
 void compose(char *out, size_t size, const char *name, const char *extension) {
@@ -74,11 +73,9 @@ void put_word(std::vector<unsigned char> *out, uint16_t value) {
   put_bytes(out, bytes, 2);
 }
 
-// The tagged tasks of the folder in Priority order (record numbers). The walk
-// visits each record once, so damaged links cannot make it loop. -1 when a
-// read failed.
 }  // namespace
 
+// The walk visits each record once, so damaged links cannot make it loop.
 int tagged_task_records(TaskFolder *folder, std::vector<int> *records, int *list_empty) {
   TaskRecord task;
   if (read_task(folder, 0, &task) == -1) return -1;
@@ -99,7 +96,7 @@ int tagged_task_records(TaskFolder *folder, std::vector<int> *records, int *list
 
 namespace {
 
-// One entry for the task of record `record` (read into `task`).
+// Appends the entry of `task` (as stored, TASK_EXPORTED set) to `out`.
 void encode_entry(TaskFolder *folder, const char *directory, uint16_t kind, TaskRecord task,
                   std::vector<unsigned char> *out) {
   task.flags |= TASK_NEW;
@@ -195,7 +192,8 @@ int live_task_numbers(TaskFolder *folder, std::unordered_set<uint32_t> *numbers)
   for (uint32_t n = 1; n < slots; ++n) {
     int flag = read_task(folder, static_cast<int>(n), &task);
     if (flag == -1) return -1;
-    if (flag & RECORD_IN_USE) numbers->insert(task.task_number);
+    // Copied out first: the packed field is not aligned for a reference.
+    if (flag & RECORD_IN_USE) numbers->insert(static_cast<uint32_t>(task.task_number));
   }
   return 0;
 }
@@ -231,7 +229,7 @@ int finish_failed(FolderTransaction *transaction, TaskFolder *folder, int result
 
 int rewrite_transfer_file(const char *directory, const char *name, const char *extension, long keep,
                           const unsigned char *tail, long tail_length) {
-  char scratch_ext[MEMO_EXTENSION_LENGTH + 1];
+  char scratch_ext[EXTENSION_LENGTH + 1];
   scratch_extension(extension, scratch_ext);
   int out = open_data_file(directory, name, scratch_ext, OPEN_REWRITE);
   if (out < 0) return REWRITE_CANNOT_OPEN;
@@ -382,7 +380,7 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
     TaskRecord task = head.task;
     sanitize_arrival(&task);
     if (head.kind == TRANSFER_COPY) task.flags &= static_cast<unsigned char>(~TASK_EXPORTED);
-    if (head.kind == TRANSFER_COPY || taken.count(task.task_number)) {
+    if (head.kind == TRANSFER_COPY || taken.count(static_cast<uint32_t>(task.task_number))) {
       uint32_t number = fresh_task_number(taken);
       if (number == COUNTER_FAILED) {
         result = TRANSFER_NO_NUMBER;
@@ -411,7 +409,7 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
       result = TRANSFER_WRITE_FAILED;
       break;
     }
-    taken.insert(task.task_number);
+    taken.insert(static_cast<uint32_t>(task.task_number));
     arrived.push_back(record);
     outcome->consumed = reader.offset();
     show_progress(progress, static_cast<int>(arrived.size()));

@@ -13,8 +13,6 @@
 #include "tasks/bulk_links.h"
 #include "tasks/folder_transaction.h"
 
-static const char MEMO_EXTENSION[] = "MMO";
-
 // A target folder that another copy of the program holds is refused: that
 // copy may be taking its NAME.CPY in at this moment.
 static bool target_held(const char *directory, const char *target) {

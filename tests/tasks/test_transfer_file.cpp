@@ -132,15 +132,16 @@ TEST_F(TransferFile, MoveEntryWhoseNumberIsTakenGetsANewOneAndLeavesTheOtherMemo
   int record = add("resident", "1", false, "resident memo");
   TaskRecord resident;
   ASSERT_NE(read_task(&folder, record, &resident), -1);
+  const uint32_t resident_number = resident.task_number;
   Bytes bytes;
-  append_entry(&bytes, TRANSFER_MOVE, resident.task_number, "incoming", "incoming memo");
+  append_entry(&bytes, TRANSFER_MOVE, resident_number, "incoming", "incoming memo");
   write_file_bytes(path("IN.EXP"), bytes);
   TransferOutcome outcome;
   ASSERT_EQ(import_from("IN", &outcome), TRANSFER_OK);
-  EXPECT_EQ(memo_text("AAA", resident.task_number), "resident memo");
+  EXPECT_EQ(memo_text("AAA", resident_number), "resident memo");
   for (const SeenTask &task : tasks()) {
     if (task.description != "incoming") continue;
-    EXPECT_NE(task.number, resident.task_number);
+    EXPECT_NE(task.number, resident_number);
     EXPECT_EQ(memo_text("AAA", task.number), "incoming memo");
   }
 }
