@@ -493,22 +493,10 @@ static void after_transfer(TaskBrowser *b) {
 }
 
 // Ctrl-V moves and removes the tasks itself; the others add or only mark.
-static void key_copy(TaskBrowser *b) {
-  copy_tagged(&shared_folder);
-  after_transfer(b);
-}
-static void key_move(TaskBrowser *b) {
-  move_tagged(&shared_folder);
-  after_transfer(b);
-}
-static void key_export(TaskBrowser *b) {
-  export_tagged(&shared_folder);
-  after_transfer(b);
-}
-static void key_import(TaskBrowser *b) {
-  import_tasks(&shared_folder);
-  after_transfer(b);
-}
+static void key_copy(TaskBrowser *b) { copy_tagged(&shared_folder), after_transfer(b); }
+static void key_move(TaskBrowser *b) { move_tagged(&shared_folder), after_transfer(b); }
+static void key_export(TaskBrowser *b) { export_tagged(&shared_folder), after_transfer(b); }
+static void key_import(TaskBrowser *b) { import_tasks(&shared_folder), after_transfer(b); }
 
 // --- Auxiliary keys window ---------------------------------------------------
 
