@@ -10,14 +10,10 @@
 
 namespace {
 
-TEST(TransferEndToEnd, EmptyExportAndItsImportFromTheTasksMenu) {
-  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-  std::string dir = make_temp_dir();
-  ASSERT_FALSE(dir.empty());
-  TmuxSession s;
-  ASSERT_TRUE(tmux_start(s, dir, shell_quote(built_program("worklark")) + " -c " + shell_quote("-d" + dir)));
-  ASSERT_TRUE(tmux_wait_for(s, "Press any key to begin")) << tmux_capture(s);
-  tmux_type(s, " ");
+class TransferEndToEnd : public TmuxTest {};
+
+TEST_F(TransferEndToEnd, EmptyExportAndItsImportFromTheTasksMenu) {
+  TmuxSession &s = start_past_title();
   ASSERT_TRUE(tmux_wait_for(s, "Are You Normally Open On Weekends")) << tmux_capture(s);
   tmux_type(s, "n");
   ASSERT_TRUE(tmux_wait_for(s, "Folder: INBASKET")) << tmux_capture(s);
@@ -54,8 +50,6 @@ TEST(TransferEndToEnd, EmptyExportAndItsImportFromTheTasksMenu) {
   EXPECT_EQ(run_command(shell_quote(built_program("worklark-check")) + " -D " + shell_quote(dir) + " 2>&1", &output),
             0)
       << output;
-  tmux_kill(s);
-  remove_tree(dir);
 }
 
 }  // namespace
