@@ -34,6 +34,17 @@ static int memo_names_of(TaskFolder *folder, const std::vector<int> &records, st
   return 0;
 }
 
+// A memo file longer than an entry carries (written by something other than
+// the memo editor) lost its end on the way; it is not deleted with its task,
+// so the text stays on disk.
+static bool travelled_whole(const char *directory, const std::string &memo) {
+  int fd = open_data_file(directory, memo.c_str(), MEMO_EXTENSION, OPEN_READ);
+  if (fd < 0) return true;
+  long size = file_size(fd);
+  file_close(fd);
+  return size <= TRANSFER_MEMO_LIMIT;
+}
+
 int delete_task_records(TaskFolder *folder, const char *directory, const std::vector<int> &records) {
   if (records.empty()) return TRANSFER_OK;
   std::vector<std::string> memos;
@@ -53,7 +64,8 @@ int delete_task_records(TaskFolder *folder, const char *directory, const std::ve
     return folder->file ? TRANSFER_WRITE_FAILED : TRANSFER_FOLDER_LOST;
   // A memo that cannot be deleted is left behind like that of any deleted
   // task; Delete of the folder removes it later.
-  for (const std::string &memo : memos) delete_data_file(directory, memo.c_str(), MEMO_EXTENSION);
+  for (const std::string &memo : memos)
+    if (travelled_whole(directory, memo)) delete_data_file(directory, memo.c_str(), MEMO_EXTENSION);
   return TRANSFER_OK;
 }
 

@@ -28,5 +28,7 @@ int take_in_transfers(TaskFolder *folder, const char *directory, const TransferP
                       const std::vector<int> *remove, TransferOutcome *outcome);
 
 // Removes the tasks of `records` from the folder in one change (lists, slots,
-// task_count on disk), then deletes their memo files. A TransferResult.
+// task_count on disk), then deletes their memo files, except one longer than
+// TRANSFER_MEMO_LIMIT (a transfer carries only that much of it). A
+// TransferResult.
 int delete_task_records(TaskFolder *folder, const char *directory, const std::vector<int> &records);

@@ -84,6 +84,18 @@ TEST_F(TransferTagged, MoveRemovesAtOnceAndArrivesWithOldNumbersAndMemos) {
   EXPECT_EQ(memo_text("AAB", moving), "travelling memo");
 }
 
+TEST_F(TransferTagged, MoveKeepsTheSourceMemoThatWasTooLongToTravelWhole) {
+  std::string memo(TRANSFER_MEMO_LIMIT + 1, 'x');
+  add("long memo", "1", true, memo.c_str());
+  uint32_t number = tasks()[0].number;
+  ASSERT_EQ(transfer("B", TRANSFER_MOVE), TRANSFER_OK);
+  EXPECT_TRUE(tasks().empty());
+  EXPECT_EQ(memo_text("AAA", number), memo);
+  open("B");
+  ASSERT_EQ(take_in(), TRANSFER_OK);
+  EXPECT_EQ(memo_text("AAB", number), memo.substr(0, TRANSFER_MEMO_LIMIT));
+}
+
 TEST_F(TransferTagged, TwoTransfersBeforeTheTargetOpensBothArrive) {
   int first = add("first");
   ASSERT_EQ(transfer("B", TRANSFER_COPY), TRANSFER_OK);
