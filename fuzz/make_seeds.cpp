@@ -19,11 +19,13 @@
 #include "people/resources.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "store/file_names.h"
 #include "store/record_file.h"
 #include "tasks/folder_check.h"
 #include "tasks/task_folder.h"
+#include "tasks/transfer_file.h"
 #include "ui/screen.h"
 #include "ui/windows.h"
 
@@ -133,6 +135,48 @@ void make_folder_seeds() {
   std::vector<uint8_t> header_only = make_folder(0, 0);
   header_only.resize(FOLDER_HEADER_SIZE);
   write_seed("folder", "header_only.tsk", header_only);
+}
+
+// ---- transfer files --------------------------------------------------------
+
+// Export and transfer files written by the program's own writer from a seed
+// folder whose tagged tasks have memos (one memo file missing).
+void make_transfer_seeds() {
+  std::vector<uint8_t> bytes = make_folder(12, 0);
+  std::string directory = fuzz_enter_data_directory();
+  load_configuration();
+  fuzz_write_file(directory, "SEED.TSK", bytes);
+  TaskFolder folder;
+  task_folder_init(&folder);
+  FUZZ_CHECK(task_folder_open(&folder, directory.c_str(), "SEED") == 0);
+  uint32_t slots = record_file_slot_count(folder.file);
+  TaskRecord task;
+  for (uint32_t n = 1; n < slots; ++n) {
+    if (read_task(&folder, static_cast<int>(n), &task) < 0 || !(task.flags & TASK_TAGGED)) continue;
+    if (n % 2) {
+      task.memo_mark = '+';
+      write_task(&folder, static_cast<int>(n), &task);
+      std::string memo = "memo of task " + std::to_string(task.task_number) + "\r\nsecond line";
+      std::string name = cp437_to_utf8(task_memo_name(&folder, &task)) + ".MMO";
+      fuzz_write_file(directory, name.c_str(), std::vector<uint8_t>(memo.begin(), memo.end()));
+    }
+  }
+  TransferOutcome outcome;
+  FUZZ_CHECK(write_transfer_file(&folder, directory.c_str(), "COPY", EXPORT_EXTENSION, false, TRANSFER_COPY,
+                                 nullptr, &outcome) == TRANSFER_OK);
+  FUZZ_CHECK(write_transfer_file(&folder, directory.c_str(), "MOVE", COPY_EXTENSION, false, TRANSFER_MOVE,
+                                 nullptr, &outcome) == TRANSFER_OK);
+  FUZZ_CHECK(write_transfer_file(&folder, directory.c_str(), "MOVE", COPY_EXTENSION, true, TRANSFER_COPY,
+                                 nullptr, &outcome) == TRANSFER_OK);
+  FUZZ_CHECK(task_folder_close(&folder) == 0);
+  write_seed("transfer", "copies.exp", fuzz_read_file(directory, "COPY.EXP"));
+  std::vector<uint8_t> mixed = fuzz_read_file(directory, "MOVE.CPY");
+  write_seed("transfer", "moves_then_copies.cpy", mixed);
+  std::vector<uint8_t> cut = mixed;
+  cut.resize(cut.size() - 7);
+  write_seed("transfer", "cut.cpy", cut);
+  write_seed("transfer", "empty.exp", std::vector<uint8_t>());
+  fuzz_leave_data_directory(directory);
 }
 
 // ---- terminal bytes --------------------------------------------------------
@@ -344,5 +388,6 @@ int main(int argc, char **argv) {
   make_line_mode_seeds();
   make_config_seeds();
   make_people_seeds();
+  make_transfer_seeds();
   return 0;
 }

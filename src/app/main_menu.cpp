@@ -9,8 +9,9 @@
 #include "tasks/screens/edit_defaults.h"
 #include "tasks/screens/folder_commands.h"
 #include "tasks/screens/reindex_command.h"
-#include "tasks/screens/task_browser.h"
 #include "tasks/screens/quit_command.h"
+#include "tasks/screens/task_browser.h"
+#include "tasks/screens/transfer_commands.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ void select_folder_command(int column, int row) { note_switch(select_folder(&app
 void create_folder_command(int column, int row) { note_switch(create_folder(&app_session().folder, column, row)); }
 void delete_folder_command(int column, int row) { note_switch(delete_folder(&app_session().folder, column, row)); }
 void reindex_folder_command(int, int) { reindex_folder(&app_session().folder); }
+void import_command(int, int) { import_tasks(&app_session().folder); }
+void export_command(int, int) { export_tagged(&app_session().folder); }
 
 // The task reports work on the session's open folder as of its date.
 void critical_dates_command(int, int) { report_critical_dates(&app_session().folder, app_session().today); }
@@ -37,8 +40,8 @@ const MenuItem tasks_items[] = {
     {"~View", "MAIN_BROWSE", run_task_browser},
     {"~Defaults", "MAIN_DEFAULT", edit_defaults},
     {"D~elete", "FILE_DELETE", delete_folder_command},
-    {"~Import", "FILE_IMPORT", pending_import_command},
-    {"E~xport", "FILE_EXPORT", pending_export_command},
+    {"~Import", "FILE_IMPORT", import_command},
+    {"E~xport", "FILE_EXPORT", export_command},
     {"~Re-Index", "FILE_INDEX", reindex_folder_command},
     {nullptr, nullptr, nullptr},
 };

@@ -6,9 +6,6 @@
 
 static void not_available(const char *what) { show_not_available(what); }
 
-void pending_import_command(int, int) { not_available("Import"); }
-void pending_export_command(int, int) { not_available("Export"); }
-
 void pending_resource_browse(int, int) { not_available("View Personnel"); }
 void pending_organization_calendar(int, int) { not_available("Company Calendar"); }
 void pending_calendar_purge_command(int, int) { not_available("Calendar Purge"); }
@@ -19,8 +16,6 @@ void pending_allocation_report(int, int) { not_available("Resource Allocation Re
 
 // Every stand-in above, for is_pending_command.
 static void (*const PENDING_COMMANDS[])(int, int) = {
-    pending_import_command,
-    pending_export_command,
     pending_resource_browse,
     pending_organization_calendar,
     pending_calendar_purge_command,

@@ -3,9 +3,6 @@
 // missing command, so that each is replaced by the real command on its own.
 #pragma once
 
-// Tasks menu.
-void pending_import_command(int column, int row);
-void pending_export_command(int column, int row);
 // Personnel menu.
 void pending_resource_browse(int column, int row);
 void pending_organization_calendar(int column, int row);

@@ -74,6 +74,7 @@ constexpr int TASK_BODY_SIZE = 183;
 constexpr int TASK_RECORDS_PER_PAGE = 8;
 constexpr int TASK_CACHE_PAGES = 8;
 constexpr const char *FOLDER_EXTENSION = "TSK";
+constexpr const char *MEMO_EXTENSION = "MMO";  // a task's memo file: task_memo_name + this
 
 // An open task folder: its record file and what belongs with it. Every task
 // function takes the folder it works on; nothing about a folder lives in

@@ -183,3 +183,17 @@ TEST_F(TaskBrowserTest, F8DialsTheNumberInTheHighlightedDescription) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TaskBrowserTest, CtrlVMovesTheTaggedTasksOutAndTheListKeepsTheRest) {
+  ASSERT_EQ(create_task_folder_file("B", "AAB"), 0);
+  for (const char *d : {"A", "B", "C"}) queue_add(d);
+  keys({KEY_HOME, 'T', KEY_DOWN, 'T', 22, 'B', KEY_ENTER, ' '});  // tag two, move them to B, answer the alert
+  browse();
+  EXPECT_EQ(folder_header.task_count, 1);
+  EXPECT_EQ(file_length(path("B.CPY")), 2 * 185L);
+  expect_sound();
+}
+
+}  // namespace

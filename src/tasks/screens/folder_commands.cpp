@@ -18,6 +18,7 @@
 #include "store/file_names.h"
 #include "store/text_helpers.h"
 #include "tasks/screens/quit_command.h"
+#include "tasks/screens/transfer_commands.h"
 #include "tasks/task_folder.h"
 #include "ui/key_help.h"
 #include "ui/menu_bar.h"
@@ -154,6 +155,8 @@ int select_folder(TaskFolder *folder, int, int) {
   if (switch_to_folder(folder, name) != 0) return 1;
   folder->current_record = 0;
   flash_message(0, 10, "Folder Opened");
+  // Tasks copied or moved here while the folder was closed arrive now.
+  take_in_copy_file(folder);
   return 1;
 }
 

@@ -17,6 +17,7 @@
 #include "store/text_helpers.h"
 #include "tasks/screens/task_editing.h"
 #include "tasks/screens/task_lines.h"
+#include "tasks/screens/transfer_commands.h"
 #include "tasks/task_fields.h"
 #include "ui/dialer.h"
 #include "ui/form.h"
@@ -475,10 +476,27 @@ static void key_report(TaskBrowser *) {
   show_not_available(REPORTS[choice - 1]);
 }
 
-static void key_copy(TaskBrowser *) { show_not_available("Copy To Folder"); }
-static void key_move(TaskBrowser *) { show_not_available("Move To Folder"); }
-static void key_export(TaskBrowser *) { show_not_available("Export"); }
-static void key_import(TaskBrowser *) { show_not_available("Import"); }
+// --- Moving tasks between folders --------------------------------------------
+
+// A transfer may have taken tasks in or out and reopened the folder: the
+// index is built again, the count rewritten, and the highlight stays on the
+// current task while it is still there, else goes to the first one.
+static void after_transfer(TaskBrowser *b) {
+  if (sort_index_build(&b->index) != 0) b->index.usable = 0;
+  show_task_count();
+  int flag = b->row != 0 && current_record > 0 ? read_task(current_record, &current_task) : -1;
+  if (flag != -1 && (flag & RECORD_IN_USE)) {
+    b->row = repaint_list(b);
+    return;
+  }
+  go_first(b);
+}
+
+// Ctrl-V moves and removes the tasks itself; the others add or only mark.
+static void key_copy(TaskBrowser *b) { copy_tagged(&shared_folder), after_transfer(b); }
+static void key_move(TaskBrowser *b) { move_tagged(&shared_folder), after_transfer(b); }
+static void key_export(TaskBrowser *b) { export_tagged(&shared_folder), after_transfer(b); }
+static void key_import(TaskBrowser *b) { import_tasks(&shared_folder), after_transfer(b); }
 
 // --- Auxiliary keys window ---------------------------------------------------
 
@@ -697,6 +715,8 @@ void run_task_browser(int, int) {
     }
     act_on_key(&browser, key);
     if (browser.click_row) act_on_click(&browser);
+    // A transfer that could not reopen the folder ends the program.
+    if (!open_folder_file) break;
     write_back_folder();
   }
   close_browser();

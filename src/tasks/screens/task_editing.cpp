@@ -21,7 +21,6 @@
 #include "ui/windows.h"
 
 constexpr int MEMO_BLOCK = 132;
-constexpr const char *MEMO_EXTENSION = "MMO";
 constexpr int MEMO_NAME_SIZE = 16;
 
 void show_write_error() { show_alert(0, 10, "Disk Write Error - Changes Not Saved"); }

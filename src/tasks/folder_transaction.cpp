@@ -1,0 +1,160 @@
+// Folder transactions through a scratch copy. The copy carries its own
+// extension so that nothing lists it as a folder; a memo that replaces text
+// on disk waits under a scratch name of its own, so that an abort never
+// touches a memo that a live task owns.
+#include "tasks/folder_transaction.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file_io.h"
+#include "store/file_names.h"
+
+static const char SCRATCH_FOLDER_EXTENSION[] = "TT$";
+static const char SCRATCH_MEMO_EXTENSION[] = "MM$";
+
+static void compose(char *out, size_t size, const char *name, const char *extension) {
+  snprintf(out, size, "%s.%s", name, extension);
+}
+
+// Copies the folder file byte for byte to its scratch name and syncs it.
+static int copy_folder_file(const char *directory, const char *name) {
+  int in = open_data_file(directory, name, FOLDER_EXTENSION, OPEN_READ);
+  if (in < 0) return -1;
+  int out = open_data_file(directory, name, SCRATCH_FOLDER_EXTENSION, OPEN_REWRITE);
+  if (out < 0) {
+    file_close(in);
+    return -1;
+  }
+  static char buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    long got = file_read(in, buffer, sizeof buffer);
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    if (file_write(out, buffer, got) != got) {
+      ok = false;
+      break;
+    }
+  }
+  if (ok && file_sync(out) != 0) ok = false;
+  if (file_close(out) != 0) ok = false;
+  file_close(in);
+  return ok ? 0 : -1;
+}
+
+static RecordFile *open_scratch(const char *directory, TaskFolder *folder) {
+  return record_file_open(directory, folder->name, SCRATCH_FOLDER_EXTENSION, TASK_BODY_SIZE, FOLDER_HEADER_SIZE,
+                          &folder->header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
+}
+
+// Opens the folder again under its name; the caller's current record stays.
+static void reopen(FolderTransaction *transaction, TaskFolder *folder) {
+  if (task_folder_open(folder, transaction->directory, transaction->name) == 0)
+    folder->current_record = transaction->current_record;
+}
+
+static void drop_scratch_files(FolderTransaction *transaction) {
+  delete_data_file(transaction->directory, transaction->name, SCRATCH_FOLDER_EXTENSION);
+  for (const std::string &memo : transaction->memos)
+    delete_data_file(transaction->directory, memo.c_str(), SCRATCH_MEMO_EXTENSION);
+  for (const std::string &memo : transaction->created) delete_data_file(transaction->directory, memo.c_str(), MEMO_EXTENSION);
+  transaction->memos.clear();
+  transaction->created.clear();
+  transaction->active = false;
+}
+
+int folder_transaction_begin(FolderTransaction *transaction, TaskFolder *folder, const char *directory) {
+  transaction->directory = directory;
+  transaction->memos.clear();
+  transaction->created.clear();
+  transaction->active = false;
+  snprintf(transaction->name, sizeof transaction->name, "%s", folder->name);
+  transaction->current_record = folder->current_record;
+  if (!folder->file || task_folder_flush(folder) != 0) return -1;
+  task_folder_close(folder);
+  if (copy_folder_file(directory, transaction->name) != 0) {
+    delete_data_file(directory, transaction->name, SCRATCH_FOLDER_EXTENSION);
+    reopen(transaction, folder);
+    return -1;
+  }
+  folder->file = open_scratch(directory, folder);
+  if (!folder->file) {
+    delete_data_file(directory, transaction->name, SCRATCH_FOLDER_EXTENSION);
+    reopen(transaction, folder);
+    return -1;
+  }
+  transaction->active = true;
+  return 0;
+}
+
+// Writes, syncs and closes. 0 or -1.
+static int write_whole(int fd, const void *text, long length) {
+  bool ok = file_write(fd, text, length) == length && file_sync(fd) == 0;
+  if (file_close(fd) != 0) ok = false;
+  return ok ? 0 : -1;
+}
+
+// A memo name that no file holds yet is written in place at once: nothing
+// can be lost by it, and an abort deletes it again. Creating a file costs a
+// search of the directory (names resolve without regard to case), so going
+// through a scratch name, which costs a second, is kept for a memo file that
+// already holds text.
+int folder_transaction_write_memo(FolderTransaction *transaction, const char *memo_name, const void *text,
+                                  long length) {
+  int fd = open_data_file(transaction->directory, memo_name, MEMO_EXTENSION, OPEN_APPEND);
+  if (fd < 0) return -1;
+  long size = file_size(fd);
+  if (size == 0) {
+    transaction->created.push_back(memo_name);
+    return write_whole(fd, text, length);
+  }
+  file_close(fd);
+  if (size < 0) return -1;
+  fd = open_data_file(transaction->directory, memo_name, SCRATCH_MEMO_EXTENSION, OPEN_REWRITE);
+  if (fd < 0) return -1;
+  transaction->memos.push_back(memo_name);
+  return write_whole(fd, text, length);
+}
+
+void folder_transaction_abort(FolderTransaction *transaction, TaskFolder *folder) {
+  if (!transaction->active) return;
+  if (folder->file) record_file_close(folder->file);
+  folder->file = nullptr;
+  drop_scratch_files(transaction);
+  reopen(transaction, folder);
+}
+
+// Puts every waiting memo in place. Memos go before the folder: should the
+// folder's rename fail, a memo in place belongs to no task of it (or holds the
+// text its task already had) and harms nothing. 0 or -1.
+static int place_memos(FolderTransaction *transaction) {
+  char scratch[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
+  for (const std::string &memo : transaction->memos) {
+    compose(scratch, sizeof scratch, memo.c_str(), SCRATCH_MEMO_EXTENSION);
+    compose(target, sizeof target, memo.c_str(), MEMO_EXTENSION);
+    if (file_replace(transaction->directory, scratch, target) != 0) return -1;
+  }
+  return 0;
+}
+
+int folder_transaction_commit(FolderTransaction *transaction, TaskFolder *folder) {
+  if (!transaction->active) return -1;
+  // Closing writes back and syncs the copy, so it is whole before it is renamed.
+  int closed = record_file_close(folder->file);
+  folder->file = nullptr;
+  char scratch[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
+  compose(scratch, sizeof scratch, transaction->name, SCRATCH_FOLDER_EXTENSION);
+  compose(target, sizeof target, transaction->name, FOLDER_EXTENSION);
+  if (closed != 0 || place_memos(transaction) != 0 ||
+      file_replace(transaction->directory, scratch, target) != 0) {
+    drop_scratch_files(transaction);
+    reopen(transaction, folder);
+    return -1;
+  }
+  transaction->memos.clear();
+  transaction->created.clear();
+  transaction->active = false;
+  reopen(transaction, folder);
+  return 0;
+}
