@@ -10,8 +10,6 @@
 #include "store/file_names.h"
 #include "tasks/reindex.h"
 
-static const char MEMO_EXTENSION[] = "MMO";
-
 // The memo file's bytes, at most MEMO_READ_LIMIT of them; "" when the file
 // is missing or cannot be read (the task then goes out without memo, as a
 // transfer sends it).
