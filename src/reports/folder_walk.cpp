@@ -10,6 +10,7 @@
 #include "platform/file_io.h"
 #include "store/dates.h"
 #include "store/text_helpers.h"
+#include "tasks/transfer_tagged.h"
 
 void list_all_folders(FolderWalk *walk, const char *directory) {
   walk->directory = directory;
@@ -24,11 +25,17 @@ void list_all_folders(FolderWalk *walk, const char *directory) {
   task_folder_init(&walk->folder);
 }
 
-// Opens the folder at the walk position, or the next that opens.
-static bool open_from_position(FolderWalk *walk) {
+// Opens the folder at the walk position, or the next that opens. With
+// `take_in`, tasks waiting for it in its NAME.CPY arrive first, as when the
+// user opens it (a transfer file that cannot be taken in stays for later).
+static bool open_from_position(FolderWalk *walk, bool take_in) {
   for (; walk->position < walk->names.size(); ++walk->position) {
     if (task_folder_open(&walk->folder, walk->directory.c_str(), walk->names[walk->position].c_str()) == 0) {
       walk->scan_record = 1;
+      if (take_in) {
+        TransferOutcome outcome{};
+        take_in_transfers(&walk->folder, walk->directory.c_str(), nullptr, nullptr, &outcome);
+      }
       return true;
     }
     ++walk->skipped;
@@ -36,16 +43,16 @@ static bool open_from_position(FolderWalk *walk) {
   return false;
 }
 
-static bool advance(FolderWalk *walk) {
+static bool advance(FolderWalk *walk, bool take_in) {
   task_folder_close(&walk->folder);
   ++walk->position;
-  return open_from_position(walk);
+  return open_from_position(walk, take_in);
 }
 
 bool start_folder_walk(FolderWalk *walk) {
   task_folder_close(&walk->folder);
   walk->position = 0;
-  return open_from_position(walk);
+  return open_from_position(walk, true);
 }
 
 void end_folder_walk(FolderWalk *walk) {
@@ -68,7 +75,7 @@ int print_timesheet(Report *report, FolderWalk *walk) {
       count += print_timesheet_task(report, &task);
       record = task.next_link[SORT_DEADLINE];
     }
-    advance(walk);
+    advance(walk, true);
   }
   if (count) print_timesheet_totals(report);
   int cancelled = report->cancelled;
@@ -107,7 +114,7 @@ int next_allocation(FolderWalk *walk, const char *person, int calendar_head, con
     TaskRecord task;
     int record = walk->scan_record++;
     if (static_cast<uint32_t>(record) >= record_file_slot_count(walk->folder.file)) {
-      if (!advance(walk)) return 0;
+      if (!advance(walk, false)) return 0;
       continue;
     }
     int flag = read_task(&walk->folder, record, &task);

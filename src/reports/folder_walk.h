@@ -22,8 +22,9 @@ struct FolderWalk {
 // Lists the *.TSK files of `directory`. The walk goes through them in the
 // reverse of the directory order (B.TSK before A.TSK).
 void list_all_folders(FolderWalk *walk, const char *directory);
-// Opens the first folder that opens; false when none does. The caller has
-// closed its own folder first (every data file is held exclusively).
+// Opens the first folder that opens (taking in its NAME.CPY); false when
+// none does. The caller has closed its own folder first (every data file is
+// held exclusively).
 bool start_folder_walk(FolderWalk *walk);
 // Closes the walk's folder and forgets the list.
 void end_folder_walk(FolderWalk *walk);
