@@ -3,11 +3,13 @@
 // in use, so damaged links never loop.
 #include "people/resources.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
+#include "store/text_helpers.h"
 
 RecordFile *resource_file = nullptr;
 unsigned char resource_header[RESOURCE_HEADER_SIZE];
@@ -123,17 +125,61 @@ int resource_compare(const ResourceRecord *a, const ResourceRecord *b) {
   return compare_field(a->name, b->name, sizeof a->name);
 }
 
-// Reads a record of the list (in use). 0, or -1.
-static int read_listed(int record, ResourceRecord *person) {
-  if (record < 0 || record > 0xFFFF) return -1;
+int resource_read(int record, ResourceRecord *person) {
+  if (!resource_file || record < 0 || record > 0xFFFF) return -1;
   int flag = record_file_read(resource_file, static_cast<uint16_t>(record), person);
   return flag >= 0 && (flag & RECORD_IN_USE) ? 0 : -1;
 }
 
-static int write_listed(int record, const ResourceRecord *person) {
+int resource_write(int record, const ResourceRecord *person) {
+  if (!resource_file || record < 0 || record > 0xFFFF) return -1;
   return record_file_write(resource_file, static_cast<uint16_t>(record), person, KEEP_FLAG) < 0
              ? -1
              : 0;
+}
+
+static int read_listed(int record, ResourceRecord *person) { return resource_read(record, person); }
+static int write_listed(int record, const ResourceRecord *person) {
+  return resource_write(record, person);
+}
+
+int resource_walk_first(ResourceWalk *walk, ResourceRecord *person) {
+  walk->record = RESOURCE_HEAD;
+  walk->steps = 0;
+  if (resource_read(RESOURCE_HEAD, person) != 0) return 0;
+  return resource_walk_next(walk, person);
+}
+
+int resource_walk_next(ResourceWalk *walk, ResourceRecord *person) {
+  int next = person->next;
+  // A link to the head, to itself or out of range ends the walk; so does a
+  // walk longer than the file, which only a loop can make.
+  if (next <= RESOURCE_HEAD || next == walk->record) return 0;
+  if (++walk->steps > record_file_slot_count(resource_file)) return 0;
+  if (resource_read(next, person) != 0) return 0;
+  walk->record = next;
+  return next;
+}
+
+int resource_name_valid(char *name) {
+  char wanted[RESOURCE_NAME_WIDTH + 1];
+  copy_bounded(wanted, name, sizeof wanted);
+  if (compare_names(wanted, "TBD") == 0) {
+    snprintf(name, RESOURCE_NAME_WIDTH + 1, "%-*s", RESOURCE_NAME_WIDTH, "TBD");
+    return 1;
+  }
+  ResourceWalk walk;
+  ResourceRecord person;
+  for (int record = resource_walk_first(&walk, &person); record != 0;
+       record = resource_walk_next(&walk, &person)) {
+    char stored[RESOURCE_NAME_WIDTH + 1];
+    copy_bounded(stored, person.name, sizeof stored);
+    if (compare_names(wanted, stored) == 0) {
+      snprintf(name, RESOURCE_NAME_WIDTH + 1, "%-*s", RESOURCE_NAME_WIDTH, stored);
+      return 1;
+    }
+  }
+  return 0;
 }
 
 int resource_insert(int record, ResourceRecord *person) {

@@ -52,6 +52,7 @@ constexpr int RESOURCE_HEAD = 0;
 constexpr int RESOURCE_STORED = 0x01;  // set on every stored person
 constexpr int RESOURCE_TAGGED = 0x02;
 
+constexpr int RESOURCE_NAME_WIDTH = 12;  // characters of a name, without its NUL
 constexpr int RESOURCE_SEARCH_SIZE = 41;  // 40 characters + NUL
 
 // Module state, from resource_open to resource_close.
@@ -90,3 +91,27 @@ int resource_insert(int record, ResourceRecord *person);
 // Takes the person out of the list and writes it with next and previous -1.
 // A person not in the list is left alone. 0, or -1 (nothing written).
 int resource_unlink(int record, ResourceRecord *person);
+
+// Reads a record that is in use. 0, or -1.
+int resource_read(int record, ResourceRecord *person);
+// Writes a record, keeping its flag byte. 0, or -1.
+int resource_write(int record, const ResourceRecord *person);
+
+// A walk over the list in list order, bounded by the file's slot count, so
+// a damaged list that loops ends.
+struct ResourceWalk {
+  int record;      // the person last read
+  uint32_t steps;  // people read so far
+};
+// Reads the first person into *person: its record number, or 0 when the list
+// is empty (or the head cannot be read).
+int resource_walk_first(ResourceWalk *walk, ResourceRecord *person);
+// Reads the person after *person: its record number, or 0 at the end.
+int resource_walk_next(ResourceWalk *walk, ResourceRecord *person);
+
+// The check of an assigned-person field: `name` holds up to 12 characters
+// and its NUL (13 bytes). "TBD" in any case is valid and becomes "TBD"; a
+// name equal to a person's (case and trailing blanks ignored) is valid and
+// becomes the name as stored. Either is written blank-filled to 12
+// characters. 1 valid, 0 not (the field is left as it was).
+int resource_name_valid(char *name);

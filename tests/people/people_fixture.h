@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "people/calendar.h"
@@ -39,5 +40,27 @@ class PeopleTest : public DataDirTest {
     keyboard_clear();
     DataDirTest::TearDown();
     alarm(0);
+  }
+  // A text field filled as the form fills it: the text, blanks to its width.
+  static void set_text(char *field, size_t size, const char *text) {
+    memset(field, ' ', size - 1);
+    memcpy(field, text, strlen(text));
+    field[size - 1] = 0;
+  }
+  // Allocates a person in the open database and links it into the list.
+  static int add_person(const char *department, const char *name, const char *phone = "",
+                        const char *street = "") {
+    int record = record_file_allocate(resource_file);
+    EXPECT_GT(record, 0);
+    ResourceRecord person;
+    init_resource_head(&person);
+    set_text(person.name, sizeof person.name, name);
+    strcpy(person.department, department);
+    set_text(person.phone, sizeof person.phone, phone);
+    set_text(person.street, sizeof person.street, street);
+    person.serial = record;
+    EXPECT_GE(record_file_write(resource_file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
+    EXPECT_EQ(resource_insert(record, &person), 0);
+    return record;
   }
 };

@@ -22,11 +22,6 @@ class Resources : public PeopleTest {
     ASSERT_GE(record_file_write(resource_file, static_cast<uint16_t>(record), &person, KEEP_FLAG),
               0);
   }
-  static void set_text(char *field, size_t size, const char *text) {
-    memset(field, ' ', size - 1);
-    memcpy(field, text, strlen(text));
-    field[size - 1] = 0;
-  }
   // Allocates a person with a department and a name and links it in.
   int add(const char *department, const char *name) {
     int record = record_file_allocate(resource_file);

@@ -1,0 +1,35 @@
+// The pick list walks the resource list through the pick-list buffer, so
+// the browser's current person and edit buffer stay untouched.
+#include "people/screens/resource_pick.h"
+
+#include "people/resources.h"
+#include "store/text_helpers.h"
+#include "ui/pick_list.h"
+
+namespace {
+
+ResourceWalk pick_walk;
+
+void copy_name(char *buffer) { copy_bounded(buffer, resource_pick_buffer.name, RESOURCE_NAME_WIDTH + 1); }
+
+int first_person(void *, char *buffer) {
+  if (resource_walk_first(&pick_walk, &resource_pick_buffer) == 0) return 0;
+  copy_name(buffer);
+  return 1;
+}
+
+int next_person(char *buffer) {
+  if (resource_walk_next(&pick_walk, &resource_pick_buffer) == 0) return 0;
+  copy_name(buffer);
+  return 1;
+}
+
+}  // namespace
+
+const char *resource_pick() {
+  static char chosen[PICK_NAME_SIZE];
+  chosen[0] = '\0';
+  pick_list(nullptr, chosen, 32, 5, 14, 14, 12, "Pick", first_person, next_person, nullptr,
+            "GENPICK");
+  return chosen;
+}
