@@ -22,17 +22,7 @@ class Resources : public PeopleTest {
     ASSERT_GE(record_file_write(resource_file, static_cast<uint16_t>(record), &person, KEEP_FLAG),
               0);
   }
-  // Allocates a person with a department and a name and links it in.
-  int add(const char *department, const char *name) {
-    int record = record_file_allocate(resource_file);
-    EXPECT_GT(record, 0);
-    ResourceRecord person;
-    init_resource_head(&person);
-    set_text(person.name, sizeof person.name, name);
-    strcpy(person.department, department);
-    EXPECT_EQ(resource_insert(record, &person), 0);
-    return record;
-  }
+  int add(const char *department, const char *name) { return add_person(department, name); }
   // "DEPT/NAME" of every person in list order, checking the back links.
   std::vector<std::string> list() {
     std::vector<std::string> names;
