@@ -18,7 +18,6 @@
 #include "people/calendar.h"
 #include "people/resources.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "store/file_names.h"
@@ -26,8 +25,6 @@
 #include "tasks/folder_check.h"
 #include "tasks/task_folder.h"
 #include "tasks/transfer_file.h"
-#include "ui/screen.h"
-#include "ui/windows.h"
 
 namespace {
 
@@ -315,23 +312,21 @@ std::vector<uint8_t> people_seed(int flags, const std::vector<uint8_t> &calendar
   return seed;
 }
 
-// Creates the calendar on `first_year` (answering the weekend question),
-// then opens it as of `year`; years are added up to it.
+int closed_on_weekends() { return 0; }
+
+// Creates the calendar on `first_year` (closed on weekends), then opens it
+// as of `year`; years are added up to it.
 void open_calendar(int first_year, int year) {
   clock_set_virtual(first_year, 1, 15, 9 * 3600);
-  keyboard_clear();
-  keyboard_queue_key('N');
-  FUZZ_CHECK(calendar_open() == CALENDAR_OPENED);
+  FUZZ_CHECK(calendar_open(closed_on_weekends) == CALENDAR_OPENED);
   int tail = 0;
   for (int y = first_year + 1; y <= year; ++y) tail = append_year(tail, y);
   FUZZ_CHECK(calendar_close() == 0);
   clock_set_virtual(year, 3, 5, 9 * 3600);
-  FUZZ_CHECK(calendar_open() == CALENDAR_OPENED);
+  FUZZ_CHECK(calendar_open(nullptr) == CALENDAR_OPENED);
 }
 
 void make_people_seeds() {
-  FUZZ_CHECK(console_open(CONSOLE_MEMORY, false) == 0);
-  init_screen(2, 1, 0xB0, 0);
   clock_use_virtual(true);
 
   std::string directory = fuzz_enter_data_directory();
@@ -368,10 +363,6 @@ void make_people_seeds() {
   FUZZ_CHECK(calendar_close() == 0);
   write_seed("people", "future.bin", people_seed(1, fuzz_read_file(directory, "CALENDAR.DB"), {}));
   fuzz_leave_data_directory(directory);
-
-  while (top_window) close_window();
-  shutdown_screen();
-  console_close();
 }
 
 }  // namespace

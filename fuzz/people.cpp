@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!(flags & 1)) fuzz_write_file(directory, "RES.DB", resource_bytes, resource_length);
 
   for (int round = 0; round < 2; ++round) {
-    CalendarOpenResult opened = calendar_open();
+    CalendarOpenResult opened = calendar_open(nullptr);
     FUZZ_CHECK(opened != CALENDAR_IN_USE);
     FUZZ_CHECK((calendar_file != nullptr) == (opened != CALENDAR_FAILED));
     const char *failure = resource_open();

@@ -12,7 +12,7 @@
 #include "app/main_menu.h"
 #include "app/title_screen.h"
 #include "config/config_files.h"
-#include "people/calendar.h"
+#include "people/screens/calendar_questions.h"
 #include "people/resources.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
@@ -227,7 +227,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   // A stop signal during the title screen: nothing has been opened yet.
   bool in_use = false;
   if (!stopping()) {
-    CalendarOpenResult calendar = calendar_open();
+    CalendarOpenResult calendar = calendar_start();
     if (calendar == CALENDAR_IN_USE) {
       // Another copy runs on this data directory: no file is touched.
       in_use = true;

@@ -3,13 +3,10 @@
 // read or is not in use, so damaged links never loop or reach past the file.
 #include "people/calendar.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "store/file_names.h"
-#include "ui/key_reader.h"
-#include "ui/messages.h"
 
 RecordFile *calendar_file = nullptr;
 CalendarYear calendar_year;
@@ -65,8 +62,6 @@ void new_company_year(CalendarYear *year, int full_year, int open_on_weekends) {
   if (leap) year->leap_day = static_cast<unsigned char>((w + 59) % 7 < 5 ? DAY_DEFAULT : weekend);
 }
 
-int calendar_ask_weekends() { return ask_yes_no(0, 10, "Are You Normally Open On Weekends"); }
-
 static void take_today() {
   calendar_today = clock_today();
   calendar_today_number =
@@ -82,10 +77,11 @@ static RecordFile *open_file(bool create) {
 // First start: the company's first year becomes record 0. A file this
 // creates but cannot complete is removed again, so the next start asks anew
 // instead of finding an empty calendar.
-static CalendarOpenResult create_calendar() {
-  int open_on_weekends = calendar_ask_weekends();
+static CalendarOpenResult create_calendar(WeekendQuestion ask_weekends) {
+  if (!ask_weekends) return CALENDAR_FAILED;
+  int open_on_weekends = ask_weekends();
   // A stop signal during the question is no answer: nothing is created.
-  if (shutdown_requested) return CALENDAR_FAILED;
+  if (open_on_weekends < 0) return CALENDAR_FAILED;
   calendar_file = open_file(true);
   if (!calendar_file) return CALENDAR_FAILED;
   new_company_year(&calendar_year, calendar_today.year, open_on_weekends);
@@ -102,7 +98,7 @@ static CalendarOpenResult create_calendar() {
   return CALENDAR_FAILED;
 }
 
-CalendarOpenResult calendar_open() {
+CalendarOpenResult calendar_open(WeekendQuestion ask_weekends) {
   take_today();
   calendar_month = 0;
   calendar_file = open_file(false);
@@ -110,7 +106,7 @@ CalendarOpenResult calendar_open() {
     OpenFailure failure = file_last_failure();
     if (failure == OPEN_FAILED_HELD) return CALENDAR_IN_USE;
     if (failure != OPEN_FAILED_MISSING) return CALENDAR_FAILED;
-    return create_calendar();
+    return create_calendar(ask_weekends);
   }
   calendar_year_record = 0;
   if (calendar_read_year(COMPANY_HEAD, &calendar_year) != 0) {
@@ -188,10 +184,6 @@ int calendar_new_chain() {
 }
 
 int calendar_delete_chain(int head) {
-  if (head == NO_CALENDAR) {
-    show_alert(0, 10, "No Calendar Exists");
-    return -1;
-  }
   // Record 0 is the company's chain, never a person's.
   if (head <= COMPANY_HEAD) return -1;
   CalendarYear year;
@@ -208,12 +200,6 @@ int calendar_delete_chain(int head) {
     record = next;
   }
   return 0;
-}
-
-int calendar_confirm_purge() {
-  char question[40];
-  snprintf(question, sizeof question, "Purge All Years Before %d", calendar_today.year);
-  return ask_yes_no(0, 10, question);
 }
 
 int calendar_purge_chain(int head) {

@@ -80,12 +80,14 @@ int calendar_weekday(int full_year, int month, int day);
 // Monday to Friday, on Saturday and Sunday 80 when open on weekends, else
 // DAY_WEEKEND. The links are the caller's.
 void new_company_year(CalendarYear *year, int full_year, int open_on_weekends);
-// Asks "Are You Normally Open On Weekends"; 1 for yes.
-int calendar_ask_weekends();
+// Answers whether the company is normally open on weekends: 1 yes, 0 no,
+// -1 no answer (the program is being stopped).
+typedef int (*WeekendQuestion)();
 
 // Opens CALENDAR.DB at start-up; when missing, creates it with the
-// company's first year (asking the weekend question) as record 0.
-CalendarOpenResult calendar_open();
+// company's first year as record 0, asking ask_weekends first (no answer,
+// or no question to ask, creates nothing and fails).
+CalendarOpenResult calendar_open(WeekendQuestion ask_weekends);
 // Closes the file (writes back). 0, or -1 when the write-back failed.
 int calendar_close();
 // Writes the dirty pages back now. 0 or -1.
@@ -101,11 +103,9 @@ int calendar_find_year(int head, int full_year, CalendarYear *out);
 // company's year (all 80 when the company has none). Head record, or -1.
 int calendar_new_chain();
 // Releases every record of a chain, following next only while the next year
-// links back. A head of -1 shows "No Calendar Exists"; the company's head 0
-// is refused. 0, or -1 when nothing was released.
+// links back. A head of -1 (no calendar) and the company's head 0 are
+// refused. 0, or -1 when nothing was released.
 int calendar_delete_chain(int head);
-// Asks "Purge All Years Before %d" (the current year); 1 for yes.
-int calendar_confirm_purge();
 // Removes the years before the current year; the earliest remaining year
 // moves into the head record (the latest stays when all are older).
 // Years removed, or -1 when the chain is damaged (nothing is changed).

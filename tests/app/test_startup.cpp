@@ -127,7 +127,7 @@ TEST_F(Startup, FirstStartCreatesEveryFileWithItsDefaults) {
   EXPECT_EQ(std::string(folder.begin() + 4, folder.begin() + 7), "AAA");
 
   // "Yes, open on weekends": the company's Saturdays are working days.
-  ASSERT_EQ(calendar_open(), CALENDAR_OPENED);
+  ASSERT_EQ(calendar_open(nullptr), CALENDAR_OPENED);  // the file exists: no question
   EXPECT_EQ(calendar_day_bytes(&calendar_year)[calendar_day_index(3, 7)], DAY_DEFAULT);
   EXPECT_EQ(static_cast<int>(calendar_year.year), 2026);
   calendar_close();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "people/screens/calendar_questions.h"
 #include "people_fixture.h"
 #include "ui/key_reader.h"
 
@@ -19,7 +20,7 @@ class Calendar : public PeopleTest {
     clock_set_virtual(year, month, day, 9 * 3600);
     keyboard_clear();
     keyboard_queue_key(answer);
-    return calendar_open();
+    return calendar_start();
   }
   CalendarYear read(int record, int *flag = nullptr) {
     CalendarYear year;
@@ -155,7 +156,7 @@ TEST_F(Calendar, SystemYearBeforeTheCompanysFirstYearIsAnInvalidDate) {
 
 TEST_F(Calendar, StopSignalDuringTheFirstQuestionCreatesNothing) {
   shutdown_requested = 1;  // the terminal went away while the question waited
-  EXPECT_EQ(calendar_open(), CALENDAR_FAILED);
+  EXPECT_EQ(calendar_start(), CALENDAR_FAILED);
   shutdown_requested = 0;
   EXPECT_EQ(calendar_file, nullptr);
   EXPECT_FALSE(file_exists(path("CALENDAR.DB")));
@@ -311,11 +312,16 @@ TEST_F(Calendar, DeleteChainReleasesEveryYearOfThatChainOnly) {
   EXPECT_TRUE(in_use(0));
 }
 
-TEST_F(Calendar, DeleteWithoutACalendarSaysSo) {
+TEST_F(Calendar, DeleteWithoutACalendarIsRefusedWithoutAsking) {
   ASSERT_EQ(open_on(2026, 5, 1), CALENDAR_OPENED);
-  keyboard_queue_key(KEY_ENTER);  // dismisses the alert
+  keyboard_queue_key(KEY_ENTER);
   EXPECT_EQ(calendar_delete_chain(NO_CALENDAR), -1);
-  EXPECT_EQ(keyboard_key_waiting(), 0);
+  EXPECT_EQ(keyboard_key_waiting(), 1);  // data functions never show an alert
+}
+
+TEST_F(Calendar, MissingCalendarWithoutAQuestionIsNotCreated) {
+  EXPECT_EQ(calendar_open(nullptr), CALENDAR_FAILED);
+  EXPECT_FALSE(file_exists(path("CALENDAR.DB")));
 }
 
 TEST_F(Calendar, PurgeMovesTheEarliestCurrentYearIntoTheHead) {
