@@ -4,6 +4,8 @@
 #include "app/pending_commands.h"
 #include "app/startup.h"
 #include "config/screens/setup_commands.h"
+#include "people/screens/personnel_commands.h"
+#include "people/screens/resource_browser.h"
 #include "platform/keyboard.h"
 #include "reports/screens/task_reports.h"
 #include "tasks/screens/edit_defaults.h"
@@ -47,10 +49,10 @@ const MenuItem tasks_items[] = {
 };
 
 const MenuItem personnel_items[] = {
-    {"~View", "RESOURCE_BROWSE", pending_resource_browse},
-    {"~Co. Calendar", "CO_CALENDAR", pending_organization_calendar},
-    {"Calendar ~Purge", "CALENDAR_PURGE", pending_calendar_purge_command},
-    {"~Re-Index", "RES_INDEX", pending_resource_reindex},
+    {"~View", "RESOURCE_BROWSE", resource_browse},
+    {"~Co. Calendar", "CO_CALENDAR", organization_calendar},
+    {"Calendar ~Purge", "CALENDAR_PURGE", calendar_purge_command},
+    {"~Re-Index", "RES_INDEX", resource_reindex},
     {nullptr, nullptr, nullptr},
 };
 

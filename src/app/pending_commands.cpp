@@ -6,20 +6,11 @@
 
 static void not_available(const char *what) { show_not_available(what); }
 
-void pending_resource_browse(int, int) { not_available("View Personnel"); }
-void pending_organization_calendar(int, int) { not_available("Company Calendar"); }
-void pending_calendar_purge_command(int, int) { not_available("Calendar Purge"); }
-void pending_resource_reindex(int, int) { not_available("Personnel Re-Index"); }
-
 void pending_timeslips_report(int, int) { not_available("Timeslips Report"); }
 void pending_allocation_report(int, int) { not_available("Resource Allocation Report"); }
 
 // Every stand-in above, for is_pending_command.
 static void (*const PENDING_COMMANDS[])(int, int) = {
-    pending_resource_browse,
-    pending_organization_calendar,
-    pending_calendar_purge_command,
-    pending_resource_reindex,
     pending_timeslips_report,
     pending_allocation_report,
 };

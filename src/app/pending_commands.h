@@ -3,11 +3,6 @@
 // missing command, so that each is replaced by the real command on its own.
 #pragma once
 
-// Personnel menu.
-void pending_resource_browse(int column, int row);
-void pending_organization_calendar(int column, int row);
-void pending_calendar_purge_command(int column, int row);
-void pending_resource_reindex(int column, int row);
 // Reports menu.
 void pending_timeslips_report(int column, int row);
 void pending_allocation_report(int column, int row);

@@ -1,0 +1,45 @@
+#include "people/screens/personnel_commands.h"
+
+#include "people/calendar.h"
+#include "people/resource_reindex.h"
+#include "people/resources.h"
+#include "people/screens/calendar_editor.h"
+#include "people/screens/calendar_questions.h"
+#include "people/screens/people_messages.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+
+void organization_calendar(int, int) { calendar_edit(COMPANY_HEAD, "Organization Calendar"); }
+
+void calendar_purge_command(int, int) {
+  if (!calendar_confirm_purge()) {
+    show_alert(0, 10, "Purge Canceled");
+    return;
+  }
+  flash_message(0, 10, "Purging Company Calendar");
+  int damaged = calendar_purge_chain(COMPANY_HEAD) < 0;
+  ResourceWalk walk;
+  ResourceRecord person;
+  for (int record = resource_walk_first(&walk, &person); record != 0;
+       record = resource_walk_next(&walk, &person))
+    if (calendar_purge_chain(person.calendar_head) < 0) damaged = 1;
+  if (record_file_write_back(calendar_file) != 0) {
+    show_alert(0, 10, PEOPLE_WRITE_ERROR);
+    return;
+  }
+  // A damaged chain is left as it was for worklark-check to look at.
+  if (damaged) show_alert(0, 10, "Damaged Calendar Not Purged - Run worklark-check");
+  flash_message(0, 10, "Purge Complete");
+}
+
+void resource_reindex(int, int) {
+  if (!ask_yes_no(0, 10, "Re-Index Resource Database (may require time)")) {
+    flash_message(0, 10, "Re-Indexing of Resource Database Canceled");
+    return;
+  }
+  open_message(0, 10, "Re-Indexing Resource Database");
+  int linked = resource_rebuild_list();
+  int written = record_file_write_back(resource_file);
+  close_window();
+  if (linked < 0 || written != 0) show_alert(0, 10, PEOPLE_WRITE_ERROR);
+}

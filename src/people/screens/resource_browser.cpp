@@ -1,0 +1,373 @@
+// The resource browser: a window over the work area with the column heads,
+// 15 list rows and one current person, driven by keys and clicks. After
+// every action that changed a file, RES.DB and CALENDAR.DB are written back
+// and a failure is shown.
+#include "people/screens/resource_browser.h"
+
+#include <cstring>
+
+#include "people/calendar.h"
+#include "people/resource_search.h"
+#include "people/resources.h"
+#include "people/screens/people_messages.h"
+#include "people/screens/resource_form.h"
+#include "people/screens/resource_view.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "store/text_helpers.h"
+#include "ui/form.h"
+#include "ui/key_reader.h"
+#include "ui/menu_bar.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int PAGE_STEP = 14;
+constexpr int TAG_CLICK_COLUMNS = 5;
+const char COLUMN_HEADS[] =
+    "      Name        Serial        Dept.            Phone           Mail Code";
+
+int click_x = 0, click_y = 0;  // last click on the list rows, from 1; 0 = none
+
+void record_click(const char *, int x, int y, int) {
+  click_x = x;
+  click_y = y;
+}
+
+// Reads a person into the current buffer. 0, or -1.
+int make_current(int record) {
+  if (record <= RESOURCE_HEAD || resource_read(record, &resource_current) != 0) return -1;
+  resource_current_record = record;
+  return 0;
+}
+
+void set_empty() {
+  resource_current_record = 0;
+  resource_row = 0;
+}
+
+// The first person becomes current, or none when the list is empty.
+void go_first() {
+  ResourceRecord head;
+  if (resource_read(RESOURCE_HEAD, &head) != 0 || make_current(head.next) != 0) set_empty();
+}
+
+void draw_current_row(int current) {
+  if (resource_row > 0) draw_resource_row(resource_row, &resource_current, current);
+}
+
+void draw_heads() {
+  begin_screen_draw();
+  con_textattr(scheme_attr(3));
+  put_cell(' ', 7, 1);
+  for (int i = 0; COLUMN_HEADS[i]; ++i) put_cell(static_cast<unsigned char>(COLUMN_HEADS[i]), 7, 2 + i);
+  // A line under each head word.
+  for (int i = 0; COLUMN_HEADS[i]; ++i)
+    put_cell(COLUMN_HEADS[i] != ' ' ? 196 : ' ', 8, 2 + i);
+  end_screen_draw();
+}
+
+// Writes back what an action changed; a failure is shown once.
+void write_back() {
+  int failed = resource_file && record_file_write_back(resource_file) != 0;
+  if (calendar_file && record_file_write_back(calendar_file) != 0) failed = 1;
+  if (failed) show_alert(0, 10, PEOPLE_WRITE_ERROR);
+}
+
+void move_up() {
+  int previous = resource_current.previous;
+  ResourceRecord person;
+  if (resource_row == 0 || previous <= RESOURCE_HEAD || resource_read(previous, &person) != 0) {
+    con_beep();
+    return;
+  }
+  draw_current_row(0);
+  resource_current = person;
+  resource_current_record = previous;
+  if (resource_row == 1) {
+    con_scroll(2, RESOURCE_FIRST_ROW, 79, RESOURCE_FIRST_ROW + RESOURCE_PAGE_ROWS - 1, -1, con_getattr());
+    memmove(resource_row_record + 2, resource_row_record + 1, (RESOURCE_PAGE_ROWS - 1) * sizeof(int));
+    resource_row_record[1] = previous;
+  } else {
+    --resource_row;
+  }
+  draw_current_row(1);
+}
+
+void move_down() {
+  int next = resource_current.next;
+  ResourceRecord person;
+  if (resource_row == 0 || next <= RESOURCE_HEAD || resource_read(next, &person) != 0) {
+    con_beep();
+    return;
+  }
+  draw_current_row(0);
+  resource_current = person;
+  resource_current_record = next;
+  if (resource_row == RESOURCE_PAGE_ROWS) {
+    con_scroll(2, RESOURCE_FIRST_ROW, 79, RESOURCE_FIRST_ROW + RESOURCE_PAGE_ROWS - 1, 1, con_getattr());
+    memmove(resource_row_record + 1, resource_row_record + 2, (RESOURCE_PAGE_ROWS - 1) * sizeof(int));
+    resource_row_record[RESOURCE_PAGE_ROWS] = next;
+  } else {
+    ++resource_row;
+  }
+  draw_current_row(1);
+}
+
+// Moves up to `count` people back (count < 0) or forward along the list.
+void move_by(int count) {
+  if (resource_row == 0) return;
+  ResourceRecord person = resource_current;
+  int record = resource_current_record;
+  for (int step = 0; step < (count < 0 ? -count : count); ++step) {
+    int to = count < 0 ? person.previous : person.next;
+    ResourceRecord read;
+    if (to <= RESOURCE_HEAD || to == record || resource_read(to, &read) != 0) break;
+    person = read;
+    record = to;
+  }
+  resource_current = person;
+  resource_current_record = record;
+  redraw_resource_page();
+}
+
+void go_end() {
+  if (resource_row == 0) return;
+  ResourceWalk walk = {resource_current_record, 0};
+  ResourceRecord person = resource_current;
+  int last = resource_current_record;
+  for (int at = last; at != 0; at = resource_walk_next(&walk, &person)) {
+    last = at;
+    resource_current = person;
+  }
+  resource_current_record = last;
+  redraw_resource_page();
+}
+
+void toggle_tag() {
+  if (resource_row == 0) return;
+  resource_current.flags ^= RESOURCE_TAGGED;
+  if (resource_write(resource_current_record, &resource_current) != 0) {
+    show_alert(0, 10, PEOPLE_WRITE_ERROR);
+    resource_read(resource_current_record, &resource_current);
+  }
+  draw_current_row(1);
+  write_back();
+}
+
+void delete_current() {
+  if (resource_row == 0) return;
+  if (!ask_yes_no(20, 14, "Delete This Entry")) return;
+  ResourceRecord gone = resource_current;
+  int gone_record = resource_current_record;
+  if (gone.calendar_head == NO_CALENDAR)
+    show_alert(0, 10, NO_CALENDAR_EXISTS);
+  else
+    calendar_delete_chain(gone.calendar_head);
+  if (resource_unlink(gone_record, &gone) != 0) {
+    show_alert(0, 10, PEOPLE_WRITE_ERROR);
+    write_back();
+    redraw_resource_page();
+    return;
+  }
+  record_file_delete(resource_file, static_cast<uint16_t>(gone_record));
+  // The next person takes the row; after the last person, the previous one
+  // on the row above.
+  if (make_current(gone.next) == 0) {
+    draw_resource_rows_from(resource_row, resource_current_record);
+  } else if (make_current(gone.previous) == 0) {
+    if (resource_row > 1) {
+      --resource_row;
+      draw_resource_rows_from(resource_row, resource_current_record);
+    } else {
+      redraw_resource_page();
+    }
+  } else {
+    set_empty();
+    redraw_resource_page();
+  }
+  write_back();
+}
+
+void change_current() {
+  if (resource_row == 0) return;
+  ResourceEditResult result = resource_change();
+  if (result == RESOURCE_EDIT_MOVED) redraw_resource_page();
+  if (result == RESOURCE_EDIT_ROW) draw_current_row(1);
+  write_back();
+}
+
+void add_person() {
+  if (resource_add() == RESOURCE_EDIT_MOVED) {
+    if (resource_row == 0 && resource_current_record == 0) go_first();
+    redraw_resource_page();
+  }
+  write_back();
+}
+
+// "Search Form Input": the field edits a copy, so Esc keeps the search.
+char search_value[RESOURCE_SEARCH_SIZE];
+FormField search_fields[] = {
+    {3, 3, 1, search_value, "Search for: [^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^]", "fhelp1", nullptr,
+     nullptr, nullptr, nullptr, -1, -1, FIELD_STAY, FIELD_STAY, nullptr, 0},
+    {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0},
+};
+FormScreen search_form = {7, 64, 10, 14, "Search String Input", 2, 1, nullptr, nullptr, search_fields,
+                          nullptr, nullptr};
+
+void show_found(int record, const ResourceRecord *person) {
+  draw_current_row(0);
+  resource_current = *person;
+  resource_current_record = record;
+  redraw_resource_page();
+}
+
+void find_person() {
+  snprintf(search_value, sizeof search_value, "%-40s", resource_search);
+  int saved_key_help = key_help_mode;
+  set_key_help(KEY_HELP_SIMPLE_FORM);
+  int key = run_form(&search_form, 0);
+  set_key_help(saved_key_help);
+  char trimmed[RESOURCE_SEARCH_SIZE];
+  copy_bounded(trimmed, search_value, sizeof trimmed);
+  trim_right(trimmed);
+  if (key == 27 || trimmed[0] == '\0') {
+    show_alert(0, 10, "Find Canceled");
+    return;
+  }
+  copy_bounded(resource_search, search_value, sizeof resource_search);
+  ResourceRecord head, found;
+  int record = 0;
+  if (resource_read(RESOURCE_HEAD, &head) == 0) record = resource_search_from(head.next, resource_search, &found);
+  if (record == 0) {
+    show_alert(0, 10, "No Match Found");
+    return;
+  }
+  show_found(record, &found);
+  flash_message(0, 10, "F5 Repeats Search");
+}
+
+void repeat_find() {
+  char trimmed[RESOURCE_SEARCH_SIZE];
+  copy_bounded(trimmed, resource_search, sizeof trimmed);
+  trim_right(trimmed);
+  if (trimmed[0] == '\0') {
+    show_alert(0, 10, "No Search String");
+    return;
+  }
+  ResourceRecord found;
+  int record = resource_row == 0 ? 0 : resource_search_from(resource_current.next, resource_search, &found);
+  if (record == 0) {
+    show_alert(0, 10, "No Match Found");
+    return;
+  }
+  show_found(record, &found);
+}
+
+// A click on the list rows: that person becomes current; the first five
+// columns toggle the tag; a click on the current row acts as Enter.
+void take_click() {
+  int x = click_x, y = click_y;
+  click_x = click_y = 0;
+  if (y < 1 || y > RESOURCE_PAGE_ROWS || resource_row_record[y] == 0) {
+    con_beep();
+    return;
+  }
+  if (y != resource_row) {
+    ResourceRecord person;
+    if (resource_read(resource_row_record[y], &person) != 0) {
+      con_beep();
+      return;
+    }
+    draw_current_row(0);
+    resource_current = person;
+    resource_current_record = resource_row_record[y];
+    resource_row = y;
+    draw_current_row(1);
+    if (x <= TAG_CLICK_COLUMNS) toggle_tag();
+    return;
+  }
+  if (x <= TAG_CLICK_COLUMNS)
+    toggle_tag();
+  else
+    change_current();
+}
+
+// Alt-keys that leave the browser for a menu of the bar.
+bool is_menu_key(int key) {
+  return key == KEY_ALT_T || key == KEY_ALT_P || key == KEY_ALT_R || key == KEY_ALT_S ||
+         key == KEY_ALT_I || key == KEY_ALT_Q;
+}
+
+// One key; false when the browser ends.
+bool act_on(int key) {
+  if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+  switch (key) {
+  case KEY_UP: move_up(); break;
+  case KEY_DOWN: move_down(); break;
+  case KEY_PGUP: move_by(-PAGE_STEP); break;
+  case KEY_PGDN: move_by(PAGE_STEP); break;
+  case KEY_HOME:
+    if (resource_row != 0) {
+      go_first();
+      redraw_resource_page();
+    }
+    break;
+  case KEY_END: go_end(); break;
+  case KEY_ENTER: change_current(); break;
+  case KEY_INS:
+  case '+': add_person(); break;
+  case KEY_DEL:
+  case '-': delete_current(); break;
+  case 'T': toggle_tag(); break;
+  case KEY_CTRL_F5: find_person(); break;
+  case KEY_F5: repeat_find(); break;
+  case KEY_F10:
+    if (resource_row != 0) {
+      resource_calendar(&resource_current);
+      write_back();
+    }
+    break;
+  case KEY_ESC: return false;
+  case MOUSE_WINDOW_ZONE:
+    if (click_y != 0) take_click();
+    break;
+  case MOUSE_BAR_ZONE:
+  case MOUSE_KEY_HELP_ZONE:
+  case MOUSE_MISS: break;
+  default:
+    if (is_menu_key(key)) {
+      pending_menu_key = static_cast<unsigned char>(key);
+      return false;
+    }
+    con_beep();
+  }
+  return true;
+}
+
+}  // namespace
+
+void resource_browse(int, int) {
+  const char *saved_help_id = current_help_id;
+  current_help_id = "RESSCR";
+  set_key_help(KEY_HELP_RESOURCES);
+  if (open_window(1, 6, 80, 24, 1, 1) != 0) {
+    current_help_id = saved_help_id;
+    set_key_help(KEY_HELP_MENU);
+    return;
+  }
+  inset_window(0, 3);
+  set_cursor_shape(CURSOR_HIDDEN);
+  draw_heads();
+  click_x = click_y = 0;
+  add_window_zone(0, 0, 79, RESOURCE_PAGE_ROWS - 1, record_click, "", 0);
+  go_first();
+  resource_row = resource_current_record ? 1 : 0;
+  draw_resource_rows_from(1, resource_current_record);
+  while (!shutdown_requested && act_on(read_key())) {
+  }
+  close_window();
+  current_help_id = saved_help_id;
+  set_key_help(KEY_HELP_MENU);
+}
