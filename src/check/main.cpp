@@ -1,14 +1,17 @@
 // worklark-check: checks every task folder of a data directory (file length,
-// task count, the seven sorted lists) and the sizes of TSK.CFG and SYS.CFG,
-// and reports a NAME.TSK that is not a regular file (a directory, a FIFO, a
-// symbolic link: never followed); with --repair it rebuilds the lists of
-// damaged folders and sets half-made ones aside (renamed, never deleted).
+// task count, the seven sorted lists), the sizes of TSK.CFG and SYS.CFG,
+// the resource list of RES.DB and the chains of CALENDAR.DB, and reports a
+// NAME.TSK that is not a regular file (a directory, a FIFO, a symbolic link:
+// never followed); with --repair it rebuilds the lists of damaged folders,
+// sets half-made ones aside (renamed, never deleted) and mends the people's
+// files.
 // Exit status: 0 all sound, 1 something is wrong, 2 usage error.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "people/people_check.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "platform/signals.h"
@@ -103,6 +106,29 @@ static bool check_config(const Options &options, const char *name, long size) {
   return outcome == CHECK_SOUND;
 }
 
+// RES.DB, then CALENDAR.DB (whose chains start at the people's heads).
+static bool check_people(const char *directory, bool repair) {
+  struct Database {
+    const char *name;
+    PeopleCheckOutcome (*check)(const char *, PeopleCheck *);
+    PeopleCheckOutcome (*repair)(const char *, PeopleCheck *);
+  } const databases[] = {{"RES.DB", check_resource_file, repair_resource_file},
+                         {"CALENDAR.DB", check_calendar_file, repair_calendar_file}};
+  bool sound = true;
+  for (const Database &database : databases) {
+    PeopleCheck result;
+    PeopleCheckOutcome outcome = database.check(directory, &result);
+    printf("%s: %s\n", database.name, result.message);
+    if (outcome == PEOPLE_DAMAGED && repair) {
+      outcome = database.repair(directory, &result);
+      printf("%s: %s%s\n", database.name, outcome == PEOPLE_SOUND ? "repaired, " : "repair failed: ",
+             result.message);
+    }
+    if (outcome != PEOPLE_SOUND) sound = false;
+  }
+  return sound;
+}
+
 int main(int argc, char **argv) {
   signals_ignore_file_limit();  // a repair past `ulimit -f` fails like a full disk
   Options options;
@@ -136,5 +162,6 @@ int main(int argc, char **argv) {
   }
   if (!check_config(options, "TSK.CFG", 85)) sound = false;
   if (!check_config(options, "SYS.CFG", 18)) sound = false;
+  if (!check_people(options.directory.c_str(), options.repair)) sound = false;
   return sound ? 0 : 1;
 }

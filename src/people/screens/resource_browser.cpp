@@ -75,42 +75,30 @@ void write_back() {
   if (failed) show_alert(0, 10, PEOPLE_WRITE_ERROR);
 }
 
-void move_up() {
-  int previous = resource_current.previous;
+// One person up (direction -1) or down (+1); at the top or bottom row the
+// list scrolls, at either end of the list a beep.
+void step(int direction) {
+  int to = direction < 0 ? resource_current.previous : resource_current.next;
   ResourceRecord person;
-  if (resource_row == 0 || previous <= RESOURCE_HEAD || resource_read(previous, &person) != 0) {
+  if (resource_row == 0 || to <= RESOURCE_HEAD || resource_read(to, &person) != 0) {
     con_beep();
     return;
   }
   draw_current_row(0);
   resource_current = person;
-  resource_current_record = previous;
-  if (resource_row == 1) {
-    con_scroll(2, RESOURCE_FIRST_ROW, 79, RESOURCE_FIRST_ROW + RESOURCE_PAGE_ROWS - 1, -1, con_getattr());
-    memmove(resource_row_record + 2, resource_row_record + 1, (RESOURCE_PAGE_ROWS - 1) * sizeof(int));
-    resource_row_record[1] = previous;
+  resource_current_record = to;
+  int edge = direction < 0 ? 1 : RESOURCE_PAGE_ROWS;
+  if (resource_row == edge) {
+    con_scroll(2, RESOURCE_FIRST_ROW, 79, RESOURCE_FIRST_ROW + RESOURCE_PAGE_ROWS - 1, direction,
+               con_getattr());
+    int *rows = resource_row_record + 1;
+    if (direction < 0)
+      memmove(rows + 1, rows, (RESOURCE_PAGE_ROWS - 1) * sizeof(int));
+    else
+      memmove(rows, rows + 1, (RESOURCE_PAGE_ROWS - 1) * sizeof(int));
+    resource_row_record[edge] = to;
   } else {
-    --resource_row;
-  }
-  draw_current_row(1);
-}
-
-void move_down() {
-  int next = resource_current.next;
-  ResourceRecord person;
-  if (resource_row == 0 || next <= RESOURCE_HEAD || resource_read(next, &person) != 0) {
-    con_beep();
-    return;
-  }
-  draw_current_row(0);
-  resource_current = person;
-  resource_current_record = next;
-  if (resource_row == RESOURCE_PAGE_ROWS) {
-    con_scroll(2, RESOURCE_FIRST_ROW, 79, RESOURCE_FIRST_ROW + RESOURCE_PAGE_ROWS - 1, 1, con_getattr());
-    memmove(resource_row_record + 1, resource_row_record + 2, (RESOURCE_PAGE_ROWS - 1) * sizeof(int));
-    resource_row_record[RESOURCE_PAGE_ROWS] = next;
-  } else {
-    ++resource_row;
+    resource_row += direction;
   }
   draw_current_row(1);
 }
@@ -304,8 +292,8 @@ bool is_menu_key(int key) {
 bool act_on(int key) {
   if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
   switch (key) {
-  case KEY_UP: move_up(); break;
-  case KEY_DOWN: move_down(); break;
+  case KEY_UP: step(-1); break;
+  case KEY_DOWN: step(1); break;
   case KEY_PGUP: move_by(-PAGE_STEP); break;
   case KEY_PGDN: move_by(PAGE_STEP); break;
   case KEY_HOME:

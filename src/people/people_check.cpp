@@ -1,0 +1,286 @@
+// The checks read through the record files and write nothing; a repair
+// opens them for update and writes back what it mended.
+#include "people/people_check.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "people/calendar.h"
+#include "people/resource_reindex.h"
+#include "people/resources.h"
+#include "platform/clock.h"
+#include "platform/file_io.h"
+
+namespace {
+
+constexpr int MOST_LINKED = 0x8000;  // links are signed 16-bit
+
+void set_message(PeopleCheck *result, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(result->message, sizeof result->message, format, args);
+  va_end(args);
+}
+
+const char *failure_text() {
+  switch (file_last_failure()) {
+    case OPEN_FAILED_MISSING: return "missing";
+    case OPEN_FAILED_HELD: return "in use by another program";
+    default: return "cannot be opened";
+  }
+}
+
+// The two databases opened into the module state the data functions use,
+// closed again on every path.
+struct OpenFiles {
+  bool ok = false;
+  OpenFiles(const char *directory, bool with_calendar, PeopleCheck *result) {
+    resource_file = record_file_open(directory, RESOURCE_NAME, RESOURCE_EXTENSION, RESOURCE_BODY_SIZE,
+                                     RESOURCE_HEADER_SIZE, resource_header, RESOURCE_RECORDS_PER_PAGE,
+                                     RESOURCE_CACHE_PAGES);
+    if (!resource_file) {
+      set_message(result, "RES.DB %s", failure_text());
+      return;
+    }
+    if (with_calendar) {
+      calendar_file = record_file_open(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_BODY_SIZE,
+                                       CALENDAR_HEADER_SIZE, nullptr, CALENDAR_RECORDS_PER_PAGE,
+                                       CALENDAR_CACHE_PAGES);
+      if (!calendar_file) {
+        set_message(result, "CALENDAR.DB %s", failure_text());
+        return;
+      }
+    }
+    ok = true;
+  }
+  // 0, or -1 when what a repair wrote did not reach the disk.
+  int close() {
+    int failed = 0;
+    if (resource_file && record_file_close(resource_file) != 0) failed = -1;
+    if (calendar_file && record_file_close(calendar_file) != 0) failed = -1;
+    resource_file = nullptr;
+    calendar_file = nullptr;
+    return failed;
+  }
+  ~OpenFiles() { close(); }
+};
+
+int slot_limit(RecordFile *file) {
+  uint32_t slots = record_file_slot_count(file);
+  return slots > MOST_LINKED ? MOST_LINKED : static_cast<int>(slots);
+}
+
+bool in_use(RecordFile *file, int record, void *body) {
+  if (record < 0 || record >= static_cast<int>(record_file_slot_count(file))) return false;
+  int flag = record_file_read(file, static_cast<uint16_t>(record), body);
+  return flag >= 0 && (flag & RECORD_IN_USE);
+}
+
+// The walk over the resource list; the first fault goes to result.
+PeopleCheckOutcome walk_resources(PeopleCheck *result) {
+  ResourceRecord head;
+  if (!in_use(resource_file, RESOURCE_HEAD, &head)) {
+    set_message(result, "RES.DB: the list head (record 0) is not in use");
+    return PEOPLE_DAMAGED;
+  }
+  int slots = slot_limit(resource_file);
+  std::vector<unsigned char> listed(static_cast<size_t>(slots), 0);
+  ResourceRecord person, previous_person;
+  int previous = RESOURCE_HEAD;
+  result->people = 0;
+  for (int link = head.next; link != 0; link = person.next) {
+    if (link < 0 || link >= slots || !in_use(resource_file, link, &person)) {
+      set_message(result, "RES.DB: list broken after record %d", previous);
+      return PEOPLE_DAMAGED;
+    }
+    if (listed[link]) {
+      set_message(result, "RES.DB: list loops at record %d", link);
+      return PEOPLE_DAMAGED;
+    }
+    listed[link] = 1;
+    if (person.previous != previous) {
+      set_message(result, "RES.DB: record %d links back to %d, not %d", link, person.previous, previous);
+      return PEOPLE_DAMAGED;
+    }
+    if (!(person.flags & RESOURCE_STORED)) {
+      set_message(result, "RES.DB: record %d lacks its stored flag", link);
+      return PEOPLE_DAMAGED;
+    }
+    if (previous != RESOURCE_HEAD && resource_compare(&previous_person, &person) > 0) {
+      set_message(result, "RES.DB: record %d is out of department-then-name order", link);
+      return PEOPLE_DAMAGED;
+    }
+    previous_person = person;
+    previous = link;
+    ++result->people;
+  }
+  for (int record = 1; record < static_cast<int>(record_file_slot_count(resource_file)); ++record)
+    if (in_use(resource_file, record, &person) && (record >= slots || !listed[record])) {
+      set_message(result, "RES.DB: record %d is in use but not in the list", record);
+      return PEOPLE_DAMAGED;
+    }
+  set_message(result, "ok, %d %s", result->people, result->people == 1 ? "person" : "people");
+  return PEOPLE_SOUND;
+}
+
+// Which chain holds each calendar record (-2 = none).
+struct ChainMap {
+  std::vector<int> owner;
+  explicit ChainMap(int slots) : owner(static_cast<size_t>(slots), -2) {}
+};
+
+// Walks one chain from its head; mends it when repair is set (cut at the
+// first bad link, back links set). A fault found (and not mended) goes to
+// result.
+PeopleCheckOutcome walk_chain(int head, ChainMap *map, bool repair, PeopleCheck *result) {
+  int slots = static_cast<int>(map->owner.size());
+  CalendarYear year;
+  if (head < 0 || head >= slots || !in_use(calendar_file, head, &year)) {
+    set_message(result, "CALENDAR.DB: chain head %d is not a year in use", head);
+    return PEOPLE_DAMAGED;
+  }
+  if (map->owner[head] != -2) {
+    set_message(result, "CALENDAR.DB: record %d is in two chains", head);
+    return PEOPLE_DAMAGED;
+  }
+  if (year.previous != -1) {
+    if (!repair) {
+      set_message(result, "CALENDAR.DB: chain head %d has a previous year", head);
+      return PEOPLE_DAMAGED;
+    }
+    year.previous = -1;
+    record_file_write(calendar_file, static_cast<uint16_t>(head), &year, KEEP_FLAG);
+  }
+  map->owner[head] = head;
+  int record = head;
+  for (;;) {
+    int link = static_cast<uint16_t>(year.next);
+    if (year.next == 0) break;
+    CalendarYear following;
+    const char *fault = nullptr;
+    if (link >= slots || !in_use(calendar_file, link, &following))
+      fault = "links to a record not in use";
+    else if (map->owner[link] != -2)
+      fault = "links to a record of a chain already walked";
+    else if (following.year <= year.year)
+      fault = "is followed by a year not after it";
+    if (fault) {
+      if (!repair) {
+        set_message(result, "CALENDAR.DB: chain %d: record %d %s", head, record, fault);
+        return PEOPLE_DAMAGED;
+      }
+      year.next = 0;
+      record_file_write(calendar_file, static_cast<uint16_t>(record), &year, KEEP_FLAG);
+      break;
+    }
+    if (following.previous != record) {
+      if (!repair) {
+        set_message(result, "CALENDAR.DB: chain %d: record %d links back to %d, not %d", head, link,
+                    following.previous, record);
+        return PEOPLE_DAMAGED;
+      }
+      following.previous = static_cast<int16_t>(record);
+      record_file_write(calendar_file, static_cast<uint16_t>(link), &following, KEEP_FLAG);
+    }
+    map->owner[link] = head;
+    record = link;
+    year = following;
+  }
+  return PEOPLE_SOUND;
+}
+
+PeopleCheckOutcome walk_calendar(bool repair, PeopleCheck *result) {
+  int slots = static_cast<int>(record_file_slot_count(calendar_file));
+  ChainMap map(slots);
+  if (walk_chain(COMPANY_HEAD, &map, repair, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
+  ResourceRecord person;
+  int people_slots = static_cast<int>(record_file_slot_count(resource_file));
+  for (int record = 1; record < people_slots; ++record) {
+    if (!in_use(resource_file, record, &person) || person.calendar_head == NO_CALENDAR) continue;
+    int head = person.calendar_head;
+    bool own_chain = head > COMPANY_HEAD && head < slots && map.owner[head] == -2;
+    if (own_chain && walk_chain(head, &map, repair, result) == PEOPLE_SOUND) continue;
+    if (!repair) {
+      if (!own_chain) set_message(result, "CALENDAR.DB: person %d has calendar head %d, no chain of its own", record, head);
+      return PEOPLE_DAMAGED;
+    }
+    int fresh = calendar_new_chain();
+    if (fresh < 0) {
+      set_message(result, "CALENDAR.DB: no new chain for person %d", record);
+      return PEOPLE_DAMAGED;
+    }
+    map.owner.resize(record_file_slot_count(calendar_file), -2);
+    map.owner[fresh] = fresh;
+    person.calendar_head = static_cast<int16_t>(fresh);
+    resource_write(record, &person);
+  }
+  CalendarYear year;
+  result->years = 0;
+  for (int record = 0; record < slots; ++record) {
+    if (!in_use(calendar_file, record, &year)) continue;
+    if (map.owner[record] != -2) {
+      ++result->years;
+      continue;
+    }
+    if (!repair) {
+      set_message(result, "CALENDAR.DB: record %d is in use but in no chain", record);
+      return PEOPLE_DAMAGED;
+    }
+    record_file_delete(calendar_file, static_cast<uint16_t>(record));
+  }
+  set_message(result, "ok, %d year record%s", result->years, result->years == 1 ? "" : "s");
+  return PEOPLE_SOUND;
+}
+
+}  // namespace
+
+PeopleCheckOutcome check_resource_file(const char *directory, PeopleCheck *result) {
+  *result = PeopleCheck{};
+  OpenFiles files(directory, false, result);
+  if (!files.ok) return PEOPLE_UNREADABLE;
+  return walk_resources(result);
+}
+
+PeopleCheckOutcome check_calendar_file(const char *directory, PeopleCheck *result) {
+  *result = PeopleCheck{};
+  OpenFiles files(directory, true, result);
+  if (!files.ok) return PEOPLE_UNREADABLE;
+  return walk_calendar(false, result);
+}
+
+PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *result) {
+  *result = PeopleCheck{};
+  {
+    OpenFiles files(directory, false, result);
+    if (!files.ok) return PEOPLE_UNREADABLE;
+    ResourceRecord person;
+    for (int record = 1; record < slot_limit(resource_file); ++record)
+      if (in_use(resource_file, record, &person) && !(person.flags & RESOURCE_STORED)) {
+        person.flags |= RESOURCE_STORED;
+        resource_write(record, &person);
+      }
+    if (resource_rebuild_list() < 0 || files.close() != 0) {
+      set_message(result, "RES.DB: the relinked list could not be written");
+      return PEOPLE_DAMAGED;
+    }
+  }
+  return check_resource_file(directory, result);
+}
+
+PeopleCheckOutcome repair_calendar_file(const char *directory, PeopleCheck *result) {
+  *result = PeopleCheck{};
+  {
+    OpenFiles files(directory, true, result);
+    if (!files.ok) return PEOPLE_UNREADABLE;
+    // New chains start with the current year, as for a new person.
+    calendar_today = clock_today();
+    if (walk_calendar(true, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
+    if (files.close() != 0) {
+      set_message(result, "CALENDAR.DB: the mended chains could not be written");
+      return PEOPLE_DAMAGED;
+    }
+  }
+  return check_calendar_file(directory, result);
+}
