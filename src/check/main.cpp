@@ -118,6 +118,8 @@ static bool check_people(const char *directory, bool repair) {
   for (const Database &database : databases) {
     PeopleCheck result;
     PeopleCheckOutcome outcome = database.check(directory, &result);
+    // Not made yet: the program creates them at its first start.
+    if (outcome == PEOPLE_MISSING) continue;
     printf("%s: %s\n", database.name, result.message);
     if (outcome == PEOPLE_DAMAGED && repair) {
       outcome = database.repair(directory, &result);

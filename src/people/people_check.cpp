@@ -36,11 +36,13 @@ const char *failure_text() {
 // closed again on every path.
 struct OpenFiles {
   bool ok = false;
+  bool missing = false;  // a file does not exist
   OpenFiles(const char *directory, bool with_calendar, PeopleCheck *result) {
     resource_file = record_file_open(directory, RESOURCE_NAME, RESOURCE_EXTENSION, RESOURCE_BODY_SIZE,
                                      RESOURCE_HEADER_SIZE, resource_header, RESOURCE_RECORDS_PER_PAGE,
                                      RESOURCE_CACHE_PAGES);
     if (!resource_file) {
+      missing = file_last_failure() == OPEN_FAILED_MISSING;
       set_message(result, "RES.DB %s", failure_text());
       return;
     }
@@ -49,6 +51,7 @@ struct OpenFiles {
                                        CALENDAR_HEADER_SIZE, nullptr, CALENDAR_RECORDS_PER_PAGE,
                                        CALENDAR_CACHE_PAGES);
       if (!calendar_file) {
+        missing = file_last_failure() == OPEN_FAILED_MISSING;
         set_message(result, "CALENDAR.DB %s", failure_text());
         return;
       }
@@ -239,14 +242,14 @@ PeopleCheckOutcome walk_calendar(bool repair, PeopleCheck *result) {
 PeopleCheckOutcome check_resource_file(const char *directory, PeopleCheck *result) {
   *result = PeopleCheck{};
   OpenFiles files(directory, false, result);
-  if (!files.ok) return PEOPLE_UNREADABLE;
+  if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
   return walk_resources(result);
 }
 
 PeopleCheckOutcome check_calendar_file(const char *directory, PeopleCheck *result) {
   *result = PeopleCheck{};
   OpenFiles files(directory, true, result);
-  if (!files.ok) return PEOPLE_UNREADABLE;
+  if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
   return walk_calendar(false, result);
 }
 
@@ -254,7 +257,7 @@ PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *resu
   *result = PeopleCheck{};
   {
     OpenFiles files(directory, false, result);
-    if (!files.ok) return PEOPLE_UNREADABLE;
+    if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
     ResourceRecord person;
     for (int record = 1; record < slot_limit(resource_file); ++record)
       if (in_use(resource_file, record, &person) && !(person.flags & RESOURCE_STORED)) {
@@ -273,7 +276,7 @@ PeopleCheckOutcome repair_calendar_file(const char *directory, PeopleCheck *resu
   *result = PeopleCheck{};
   {
     OpenFiles files(directory, true, result);
-    if (!files.ok) return PEOPLE_UNREADABLE;
+    if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
     // New chains start with the current year, as for a new person.
     calendar_today = clock_today();
     if (walk_calendar(true, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;

@@ -6,6 +6,7 @@ enum PeopleCheckOutcome {
   PEOPLE_SOUND = 0,       // nothing wrong
   PEOPLE_DAMAGED = 1,     // a fault was found (the message says which, the first only)
   PEOPLE_UNREADABLE = 2,  // the file could not be opened (the message says why)
+  PEOPLE_MISSING = 3,     // the file does not exist yet (the program makes it at start)
 };
 
 constexpr int PEOPLE_MESSAGE_SIZE = 160;
