@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "people/calendar.h"
 #include "people/resources.h"
@@ -19,8 +22,12 @@
 #include "data_dir_fixture.h"
 #include "held_file.h"
 #include "test_support.h"
+#include "ui/key_reader.h"
+#include "ui/menu_bar.h"
 #include "ui/screen.h"
 #include "ui/windows.h"
+#include "ui/screen_shot.h"
+#include "config/config_files.h"
 
 class PeopleTest : public DataDirTest {
  protected:
@@ -64,3 +71,92 @@ class PeopleTest : public DataDirTest {
     return record;
   }
 };
+
+// The people screens on the memory console with a mouse: CALENDAR.DB (made
+// on 5 March 2026, closed on weekends), RES.DB and the counter files open.
+// Screens are looked at while their key loop waits: every F1 pressed takes
+// a shot of the screen (the help viewer is the test's).
+class PeopleScreenTest : public PeopleTest {
+ protected:
+  using Keys = std::vector<int>;
+  static inline std::vector<ScreenShot> *shots_taken = nullptr;
+  static inline std::vector<Keys> stages;
+  static inline size_t next_stage = 0;
+  static inline std::vector<std::function<void()>> *steps_taken = nullptr;
+  std::vector<ScreenShot> shots;
+  // Run by the F1 press of the same number, after its shot (a click is only
+  // looked at once no key is waiting).
+  std::vector<std::function<void()>> at_help;
+  static int answer_no() { return 0; }
+  static void take_shot(const char *help_id) { record_help_shot(*shots_taken, *steps_taken, help_id); }
+  void SetUp() override {
+    alarm(30);
+    ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
+    ASSERT_EQ(console_open(CONSOLE_MEMORY, true), 0);
+    keyboard_clear();
+    init_screen(2, 1, 0xB0, 1);
+    shots_taken = &shots;
+    steps_taken = &at_help;
+    stages.clear();
+    next_stage = 0;
+    add_bar_zone(80, 1, 80, 1, capture_zone, "", 0);
+    help_viewer = take_shot;
+    help_id_provider = [] { return current_help_id; };
+    load_configuration();
+    ASSERT_EQ(calendar_open(answer_no), CALENDAR_OPENED);
+    ASSERT_EQ(resource_open(), nullptr);
+  }
+  void TearDown() override {
+    clear_bar_zones();
+    mouse_released();
+    help_viewer = nullptr;
+    help_id_provider = nullptr;
+    current_help_id = nullptr;
+    shutdown_requested = 0;
+    pending_menu_key = 0;
+    PeopleTest::TearDown();
+  }
+  // A click on the capture zone, taken when the queued keys have run out:
+  // the screen is recorded (in whatever waits: a browser, an alert, which
+  // the click also ends, or a question, which ignores it) and the next
+  // stage's keys are queued.
+  static void arm_capture() {
+    clock_advance_ms(600);
+    mouse_feed_click(80, 1, 0);
+  }
+  static void capture_zone(const char *, int, int, int) {
+    shots_taken->push_back(take_screen_shot("(capture)"));
+    if (next_stage < stages.size()) {
+      for (int key : stages[next_stage]) keyboard_queue_key(key);
+      if (++next_stage < stages.size()) arm_capture();
+    }
+  }
+  // Queues `first`; each later stage is queued after a capture.
+  static void script(const Keys &first, const std::vector<Keys> &later) {
+    for (int key : first) keyboard_queue_key(key);
+    stages = later;
+    next_stage = 0;
+    if (!stages.empty()) arm_capture();
+  }
+  static Keys text(const char *typed) {
+    Keys out;
+    for (; *typed; ++typed) out.push_back(static_cast<unsigned char>(*typed));
+    return out;
+  }
+  static void keys(std::initializer_list<int> codes) {
+    for (int code : codes) keyboard_queue_key(code);
+  }
+  static void type(const char *text) {
+    for (; *text; ++text) keyboard_queue_key(static_cast<unsigned char>(*text));
+  }
+  // A left click at a screen cell, past the pause the key reader keeps.
+  static void click(int column, int row) {
+    clock_advance_ms(600);
+    mouse_feed_click(column, row, 0);
+  }
+};
+
+inline std::vector<int> operator+(std::vector<int> a, const std::vector<int> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}

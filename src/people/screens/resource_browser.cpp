@@ -60,7 +60,6 @@ void draw_current_row(int current) {
 void draw_heads() {
   begin_screen_draw();
   con_textattr(scheme_attr(3));
-  put_cell(' ', 7, 1);
   for (int i = 0; COLUMN_HEADS[i]; ++i) put_cell(static_cast<unsigned char>(COLUMN_HEADS[i]), 7, 2 + i);
   // A line under each head word.
   for (int i = 0; COLUMN_HEADS[i]; ++i)
@@ -149,6 +148,7 @@ void delete_current() {
   if (!ask_yes_no(20, 14, "Delete This Entry")) return;
   ResourceRecord gone = resource_current;
   int gone_record = resource_current_record;
+  int next = gone.next, previous = gone.previous;  // unlinking clears them
   if (gone.calendar_head == NO_CALENDAR)
     show_alert(0, 10, NO_CALENDAR_EXISTS);
   else
@@ -162,9 +162,9 @@ void delete_current() {
   record_file_delete(resource_file, static_cast<uint16_t>(gone_record));
   // The next person takes the row; after the last person, the previous one
   // on the row above.
-  if (make_current(gone.next) == 0) {
+  if (make_current(next) == 0) {
     draw_resource_rows_from(resource_row, resource_current_record);
-  } else if (make_current(gone.previous) == 0) {
+  } else if (make_current(previous) == 0) {
     if (resource_row > 1) {
       --resource_row;
       draw_resource_rows_from(resource_row, resource_current_record);
@@ -288,8 +288,10 @@ bool is_menu_key(int key) {
          key == KEY_ALT_I || key == KEY_ALT_Q;
 }
 
-// One key; false when the browser ends.
+// One key; false when the browser ends. A click recorded on the list rows
+// (by the zone, inside the key reader) is taken first.
 bool act_on(int key) {
+  if (click_y != 0) take_click();
   if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
   switch (key) {
   case KEY_UP: step(-1); break;
@@ -319,8 +321,6 @@ bool act_on(int key) {
     break;
   case KEY_ESC: return false;
   case MOUSE_WINDOW_ZONE:
-    if (click_y != 0) take_click();
-    break;
   case MOUSE_BAR_ZONE:
   case MOUSE_KEY_HELP_ZONE:
   case MOUSE_MISS: break;
