@@ -326,10 +326,14 @@ Leave run_month() {
     int key = read_key();
     if (shutdown_requested) return LEAVE_QUIT;
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-    if (key == MOUSE_WINDOW_ZONE) {
-      if (editor.click_y == 0 || !take_click()) continue;
-      key = KEY_ENTER;
+    // A click recorded by the grid's zone is taken before the key that
+    // came with it (the zone's own event code is no key).
+    if (editor.click_y != 0) {
+      bool enter = take_click();
+      if (key == MOUSE_WINDOW_ZONE) key = enter ? KEY_ENTER : 0;
+      else if (enter) push_key(key), key = KEY_ENTER;
     }
+    if (key == 0 || key == MOUSE_WINDOW_ZONE) continue;
     if (is_arrow(key)) {
       arrow_move(key);
       continue;
