@@ -33,11 +33,14 @@ const char *failure_text() {
 }
 
 // The two databases opened into the module state the data functions use,
-// closed again on every path.
+// closed again on every path; whatever the module held before is put back.
 struct OpenFiles {
   bool ok = false;
   bool missing = false;  // a file does not exist
+  bool closed = false;
+  RecordFile *held_resources = resource_file, *held_calendar = calendar_file;
   OpenFiles(const char *directory, bool with_calendar, PeopleCheck *result) {
+    resource_file = calendar_file = nullptr;
     resource_file = record_file_open(directory, RESOURCE_NAME, RESOURCE_EXTENSION, RESOURCE_BODY_SIZE,
                                      RESOURCE_HEADER_SIZE, resource_header, RESOURCE_RECORDS_PER_PAGE,
                                      RESOURCE_CACHE_PAGES);
@@ -60,11 +63,13 @@ struct OpenFiles {
   }
   // 0, or -1 when what a repair wrote did not reach the disk.
   int close() {
+    if (closed) return 0;
+    closed = true;
     int failed = 0;
     if (resource_file && record_file_close(resource_file) != 0) failed = -1;
     if (calendar_file && record_file_close(calendar_file) != 0) failed = -1;
-    resource_file = nullptr;
-    calendar_file = nullptr;
+    resource_file = held_resources;
+    calendar_file = held_calendar;
     return failed;
   }
   ~OpenFiles() { close(); }

@@ -1,0 +1,239 @@
+// The Personnel menu's Calendar Purge and Re-Index, worklark-check's
+// checks of RES.DB and CALENDAR.DB, and writes that fail: the failure shown,
+// the month on disk as it was, the files left repairable.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "people/people_check.h"
+#include "people/resource_reindex.h"
+#include "people/screens/calendar_editor.h"
+#include "people/screens/personnel_commands.h"
+#include "people/screens/resource_browser.h"
+#include "people_fixture.h"
+
+namespace {
+
+class Personnel : public PeopleScreenTest {
+ protected:
+  std::vector<std::string> people() {
+    std::vector<std::string> names;
+    ResourceWalk walk;
+    ResourceRecord person;
+    for (int r = resource_walk_first(&walk, &person); r != 0; r = resource_walk_next(&walk, &person)) {
+      std::string name(person.name);
+      names.push_back(name.substr(0, name.find_last_not_of(' ') + 1) + "#" + std::to_string(r));
+    }
+    return names;
+  }
+  // Appends a year to the chain whose last record is `tail`.
+  int append_year(int tail, int full_year) {
+    CalendarYear year;
+    EXPECT_EQ(calendar_read_year(tail, &year), 0);
+    int record = record_file_allocate(calendar_file);
+    year.next = static_cast<int16_t>(record);
+    EXPECT_GE(record_file_write(calendar_file, static_cast<uint16_t>(tail), &year, KEEP_FLAG), 0);
+    new_company_year(&year, full_year, 0);
+    year.next = 0;
+    year.previous = static_cast<int16_t>(tail);
+    EXPECT_GE(record_file_write(calendar_file, static_cast<uint16_t>(record), &year, RECORD_IN_USE), 0);
+    return record;
+  }
+  // The data directory's people files as they are on disk now, copied into
+  // a directory of their own.
+  std::string snapshot() {
+    std::string copy = path("snapshot");
+    run_command("rm -rf '" + copy + "' && mkdir '" + copy + "'", nullptr);
+    for (const char *name : {"RES.DB", "CALENDAR.DB"})
+      write_file_bytes(copy + "/" + name, read_file_bytes(path(name)));
+    return copy;
+  }
+  void flush_all() {
+    ASSERT_EQ(resource_flush(), 0);
+    ASSERT_EQ(calendar_flush(), 0);
+  }
+  // Runs a check of worklark-check with the files closed (the program holds
+  // them exclusively), then opens them again.
+  PeopleCheckOutcome checked(PeopleCheckOutcome (*check)(const char *, PeopleCheck *), PeopleCheck *result) {
+    calendar_close();
+    resource_close();
+    PeopleCheckOutcome outcome = check(dir.c_str(), result);
+    EXPECT_EQ(calendar_open(answer_no), CALENDAR_OPENED);
+    EXPECT_EQ(resource_open(), nullptr);
+    return outcome;
+  }
+};
+
+TEST_F(Personnel, PurgeKeepsEveryChainFromTheCurrentYearAndRecordZeroAsTheHead) {
+  // The company chain 2024, 2025, 2026; Ann's 2025, 2026.
+  CalendarYear first;
+  ASSERT_EQ(calendar_read_year(0, &first), 0);
+  new_company_year(&first, 2024, 0);
+  ASSERT_GE(record_file_write(calendar_file, 0, &first, KEEP_FLAG), 0);
+  append_year(append_year(0, 2025), 2026);
+  int ann = add_person("A", "Ann");
+  int head = calendar_new_chain();  // 2026
+  CalendarYear year;
+  ASSERT_EQ(calendar_read_year(head, &year), 0);
+  year.year = 2025;
+  ASSERT_GE(record_file_write(calendar_file, static_cast<uint16_t>(head), &year, KEEP_FLAG), 0);
+  append_year(head, 2026);
+  ResourceRecord person;
+  ASSERT_EQ(resource_read(ann, &person), 0);
+  person.calendar_head = static_cast<int16_t>(head);
+  ASSERT_EQ(resource_write(ann, &person), 0);
+
+  script({}, {Keys{'N'}, Keys{}});
+  calendar_purge_command(0, 0);
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_TRUE(shots[0].shows("Purge All Years Before 2026"));
+  EXPECT_TRUE(shots[1].shows("Purge Canceled"));
+
+  shots.clear();
+  keys({'Y'});
+  calendar_purge_command(0, 0);
+  ASSERT_EQ(calendar_read_year(0, &year), 0);
+  EXPECT_EQ(year.year, 2026);
+  EXPECT_EQ(year.previous, -1);
+  EXPECT_EQ(year.next, 0);
+  ASSERT_EQ(calendar_read_year(head, &year), 0);
+  EXPECT_EQ(year.year, 2026);
+  PeopleCheck check;
+  EXPECT_EQ(checked(check_calendar_file, &check), PEOPLE_SOUND) << check.message;
+  EXPECT_EQ(check.years, 2);
+}
+
+TEST_F(Personnel, ReIndexRebuildsDamagedLinksInDepartmentThenNameOrder) {
+  int zed = add_person("B", "Zed");
+  int ann = add_person("A", "Ann");
+  int bob = add_person("A", "Bob");
+  int bob2 = add_person("A", "Bob");  // equal keys: the later record first, as inserting gives
+  std::vector<std::string> inserted = people();
+  int gone = add_person("A", "Gone");
+  ResourceRecord person;
+  ASSERT_EQ(resource_read(gone, &person), 0);
+  ASSERT_EQ(resource_unlink(gone, &person), 0);
+  record_file_delete(resource_file, static_cast<uint16_t>(gone));
+  // Damage: Ann points back at Zed and on to Zed, looping.
+  ASSERT_EQ(resource_read(ann, &person), 0);
+  person.next = static_cast<int16_t>(zed);
+  person.previous = static_cast<int16_t>(zed);
+  ASSERT_EQ(resource_write(ann, &person), 0);
+  PeopleCheck check;
+  EXPECT_EQ(checked(check_resource_file, &check), PEOPLE_DAMAGED);
+
+  script({}, {Keys{'N'}, Keys{}});  // the question, then the flash
+  resource_reindex(0, 0);
+  EXPECT_TRUE(shots[0].shows("Re-Index Resource Database (may require time)"));
+  keys({'Y'});
+  resource_reindex(0, 0);
+  EXPECT_EQ(people(), inserted);
+  EXPECT_EQ(inserted, (std::vector<std::string>{"Ann#" + std::to_string(ann), "Bob#" + std::to_string(bob2),
+                                                "Bob#" + std::to_string(bob), "Zed#" + std::to_string(zed)}));
+  EXPECT_EQ(checked(check_resource_file, &check), PEOPLE_SOUND) << check.message;
+  EXPECT_EQ(check.people, 4);
+}
+
+TEST_F(Personnel, CheckFindsAndRepairsBrokenChainsAndHeads) {
+  int ann = add_person("A", "Ann");
+  int bob = add_person("A", "Bob");
+  int ann_head = calendar_new_chain(), bob_head = calendar_new_chain();
+  ResourceRecord person;
+  for (auto [record, head] : {std::pair{ann, ann_head}, std::pair{bob, bob_head}}) {
+    ASSERT_EQ(resource_read(record, &person), 0);
+    person.calendar_head = static_cast<int16_t>(head);
+    ASSERT_EQ(resource_write(record, &person), 0);
+  }
+  int next = append_year(ann_head, 2027);
+  PeopleCheck check;
+  ASSERT_EQ(checked(check_calendar_file, &check), PEOPLE_SOUND) << check.message;
+  EXPECT_EQ(check.years, 4);
+
+  struct Damage {
+    const char *what;
+    std::function<void()> apply;
+  } damages[] = {
+      {"back link", [&] {
+         CalendarYear y;
+         calendar_read_year(next, &y);
+         y.previous = 0;
+         record_file_write(calendar_file, static_cast<uint16_t>(next), &y, KEEP_FLAG);
+       }},
+      {"two chains", [&] {
+         resource_read(bob, &person);
+         person.calendar_head = static_cast<int16_t>(ann_head);
+         resource_write(bob, &person);
+       }},
+      {"stray year", [&] { record_file_delete(calendar_file, static_cast<uint16_t>(ann_head)); }},
+  };
+  for (const Damage &damage : damages) {
+    SCOPED_TRACE(damage.what);
+    damage.apply();
+    flush_all();
+    calendar_close();
+    resource_close();
+    EXPECT_EQ(check_calendar_file(dir.c_str(), &check), PEOPLE_DAMAGED);
+    EXPECT_EQ(repair_calendar_file(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
+    EXPECT_EQ(check_resource_file(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
+    ASSERT_EQ(calendar_open(answer_no), CALENDAR_OPENED);
+    ASSERT_EQ(resource_open(), nullptr);
+  }
+}
+
+TEST_F(Personnel, AFailedWriteOfAnAdditionIsShownAndLeavesRepairableFiles) {
+  add_person("A", "Ann");
+  add_person("A", "Bob");
+  add_person("A", "Cy");
+  add_person("A", "Dan");
+  add_person("A", "Eve");
+  flush_all();
+  std::vector<unsigned char> clean = read_file_bytes(path("RES.DB"));
+  std::vector<unsigned char> clean_calendar = read_file_bytes(path("CALENDAR.DB"));
+  int damaged = 0;
+  // Write 1 is SYS.CFG's counter (taken again at once); then come the
+  // header and page of RES.DB and the page of CALENDAR.DB.
+  for (int n = 2; n <= 4; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    shots.clear();
+    // Bz goes between Bob (page 0) and Cy (page 0) from a record on page 1.
+    script(Keys{KEY_INS} + text("Bz") + Keys{KEY_TAB} + text("A") + Keys{KEY_F6}, {Keys{KEY_ESC}});
+    fault_fail_nth_write(n);
+    resource_browse(0, 0);
+    fault_reset();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_TRUE(shots[0].shows("Disk Write Error - Changes Not Saved"));
+    std::string copy = snapshot();
+    PeopleCheck check;
+    PeopleCheckOutcome found = check_resource_file(copy.c_str(), &check);
+    if (found == PEOPLE_DAMAGED) {
+      ++damaged;
+      EXPECT_EQ(repair_resource_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
+    }
+    if (check_calendar_file(copy.c_str(), &check) == PEOPLE_DAMAGED && ++damaged)
+      EXPECT_EQ(repair_calendar_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
+    EXPECT_EQ(check_resource_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
+    EXPECT_EQ(check_calendar_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
+    // Back to the five people for the next round.
+    resource_close();
+    calendar_close();
+    write_file_bytes(path("RES.DB"), clean);
+    write_file_bytes(path("CALENDAR.DB"), clean_calendar);
+    ASSERT_EQ(calendar_open(answer_no), CALENDAR_OPENED);
+    ASSERT_EQ(resource_open(), nullptr);
+  }
+  EXPECT_GT(damaged, 0);  // a person whose calendar year never reached the disk
+}
+
+TEST_F(Personnel, AFailedSaveOfAMonthLeavesTheStoredMonthAsItWas) {
+  flush_all();
+  std::vector<unsigned char> before = read_file_bytes(path("CALENDAR.DB"));
+  script({'h', KEY_ESC}, {Keys{'Y'}, Keys{KEY_ESC}});
+  fault_fail_nth_write(1);
+  organization_calendar(0, 0);
+  fault_reset();
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_TRUE(shots[1].shows("Disk Write Error - Changes Not Saved"));
+  EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), before);
+}
+
+}  // namespace
