@@ -28,18 +28,8 @@ void resource_search_text(const ResourceRecord *person, char *out) {
 }
 static_assert(RESOURCE_SEARCH_TEXT_SIZE > 12 + 12 + 20 + 10 + 20 + 20 + 10 + 6);
 
-int resource_search_from(int record, const char *wanted, ResourceRecord *found) {
-  char key[RESOURCE_SEARCH_SIZE];
-  copy_bounded(key, wanted, sizeof key);
+void resource_search_key(const char *wanted, char *key) {
+  copy_bounded(key, wanted, RESOURCE_SEARCH_SIZE);
   trim_right(key);
   for (char *c = key; *c; ++c) *c = upper_char(*c);
-  if (key[0] == '\0' || record <= RESOURCE_HEAD) return 0;
-  ResourceWalk walk = {record, 0};
-  if (resource_read(record, found) != 0) return 0;
-  char text[RESOURCE_SEARCH_TEXT_SIZE];
-  for (int at = record; at != 0; at = resource_walk_next(&walk, found)) {
-    resource_search_text(found, text);
-    if (strstr(text, key)) return at;
-  }
-  return 0;
 }

@@ -9,7 +9,6 @@
 // RESOURCE_SEARCH_TEXT_SIZE bytes.
 constexpr int RESOURCE_SEARCH_TEXT_SIZE = 160;
 void resource_search_text(const ResourceRecord *person, char *out);
-// The first person from `record` on (in list order) whose search text holds
-// `wanted` (compared in upper case; trailing blanks of wanted ignored): its
-// record number with the person in *found, or 0 when none does.
-int resource_search_from(int record, const char *wanted, ResourceRecord *found);
+// The search string as it is matched: without trailing blanks, in upper
+// case. key holds RESOURCE_SEARCH_SIZE bytes; empty when nothing is left.
+void resource_search_key(const char *wanted, char *key);

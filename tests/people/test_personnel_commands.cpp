@@ -209,8 +209,10 @@ TEST_F(Personnel, AFailedWriteOfAnAdditionIsShownAndLeavesRepairableFiles) {
       ++damaged;
       EXPECT_EQ(repair_resource_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
     }
-    if (check_calendar_file(copy.c_str(), &check) == PEOPLE_DAMAGED && ++damaged)
+    if (check_calendar_file(copy.c_str(), &check) == PEOPLE_DAMAGED) {
+      ++damaged;
       EXPECT_EQ(repair_calendar_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
+    }
     EXPECT_EQ(check_resource_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
     EXPECT_EQ(check_calendar_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
     // Back to the five people for the next round.

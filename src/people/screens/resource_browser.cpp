@@ -2,9 +2,18 @@
 // 15 list rows and one current person, driven by keys and clicks. After
 // every action that changed a file, RES.DB and CALENDAR.DB are written back
 // and a failure is shown.
+//
+// The browser keeps the list order and each person's search text in memory
+// (read once when it opens and again after an addition, change or
+// deletion), so that End and the finds need not walk the file through its
+// two cached pages: with thousands of people such a walk reads a page per
+// person.
 #include "people/screens/resource_browser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "people/calendar.h"
 #include "people/resource_search.h"
@@ -29,6 +38,33 @@ const char COLUMN_HEADS[] =
     "      Name        Serial        Dept.            Phone           Mail Code";
 
 int click_x = 0, click_y = 0;  // last click on the list rows, from 1; 0 = none
+
+// The list as it stands in the file: record numbers in list order and the
+// search text of each.
+struct ListIndex {
+  std::vector<int> records;
+  std::vector<std::string> texts;
+};
+ListIndex list_index;
+
+void rebuild_index() {
+  list_index.records.clear();
+  list_index.texts.clear();
+  ResourceWalk walk;
+  ResourceRecord person;
+  char text[RESOURCE_SEARCH_TEXT_SIZE];
+  for (int r = resource_walk_first(&walk, &person); r != 0; r = resource_walk_next(&walk, &person)) {
+    resource_search_text(&person, text);
+    list_index.records.push_back(r);
+    list_index.texts.push_back(text);
+  }
+}
+
+// Position of a record in the list, or -1.
+long index_of(int record) {
+  auto found = std::find(list_index.records.begin(), list_index.records.end(), record);
+  return found == list_index.records.end() ? -1 : found - list_index.records.begin();
+}
 
 void record_click(const char *, int x, int y, int) {
   click_x = x;
@@ -120,15 +156,8 @@ void move_by(int count) {
 }
 
 void go_end() {
-  if (resource_row == 0) return;
-  ResourceWalk walk = {resource_current_record, 0};
-  ResourceRecord person = resource_current;
-  int last = resource_current_record;
-  for (int at = last; at != 0; at = resource_walk_next(&walk, &person)) {
-    last = at;
-    resource_current = person;
-  }
-  resource_current_record = last;
+  if (resource_row == 0 || list_index.records.empty()) return;
+  if (make_current(list_index.records.back()) != 0) go_first();
   redraw_resource_page();
 }
 
@@ -175,6 +204,7 @@ void delete_current() {
     set_empty();
     redraw_resource_page();
   }
+  rebuild_index();
   write_back();
 }
 
@@ -183,6 +213,7 @@ void change_current() {
   ResourceEditResult result = resource_change();
   if (result == RESOURCE_EDIT_MOVED) redraw_resource_page();
   if (result == RESOURCE_EDIT_ROW) draw_current_row(1);
+  if (result != RESOURCE_EDIT_NONE) rebuild_index();
   write_back();
 }
 
@@ -190,6 +221,7 @@ void add_person() {
   if (resource_add() == RESOURCE_EDIT_MOVED) {
     if (resource_row == 0 && resource_current_record == 0) go_first();
     redraw_resource_page();
+    rebuild_index();
   }
   write_back();
 }
@@ -204,11 +236,20 @@ FormField search_fields[] = {
 FormScreen search_form = {7, 64, 10, 14, "Search String Input", 2, 1, nullptr, nullptr, search_fields,
                           nullptr, nullptr};
 
-void show_found(int record, const ResourceRecord *person) {
-  draw_current_row(0);
-  resource_current = *person;
-  resource_current_record = record;
-  redraw_resource_page();
+// The first person from list position `from` on whose search text holds
+// the search string: it becomes current. False when none does.
+bool find_from(size_t from) {
+  char key[RESOURCE_SEARCH_SIZE];
+  resource_search_key(resource_search, key);
+  for (size_t i = from; i < list_index.texts.size(); ++i) {
+    if (list_index.texts[i].find(key) == std::string::npos) continue;
+    int old_row = resource_row;
+    if (make_current(list_index.records[i]) != 0) return false;
+    if (old_row == 0) resource_row = 1;
+    redraw_resource_page();
+    return true;
+  }
+  return false;
 }
 
 void find_person() {
@@ -218,39 +259,28 @@ void find_person() {
   int key = run_form(&search_form, 0);
   set_key_help(saved_key_help);
   char trimmed[RESOURCE_SEARCH_SIZE];
-  copy_bounded(trimmed, search_value, sizeof trimmed);
-  trim_right(trimmed);
+  resource_search_key(search_value, trimmed);
   if (key == 27 || trimmed[0] == '\0') {
     show_alert(0, 10, "Find Canceled");
     return;
   }
   copy_bounded(resource_search, search_value, sizeof resource_search);
-  ResourceRecord head, found;
-  int record = 0;
-  if (resource_read(RESOURCE_HEAD, &head) == 0) record = resource_search_from(head.next, resource_search, &found);
-  if (record == 0) {
+  if (!find_from(0)) {
     show_alert(0, 10, "No Match Found");
     return;
   }
-  show_found(record, &found);
   flash_message(0, 10, "F5 Repeats Search");
 }
 
 void repeat_find() {
   char trimmed[RESOURCE_SEARCH_SIZE];
-  copy_bounded(trimmed, resource_search, sizeof trimmed);
-  trim_right(trimmed);
+  resource_search_key(resource_search, trimmed);
   if (trimmed[0] == '\0') {
     show_alert(0, 10, "No Search String");
     return;
   }
-  ResourceRecord found;
-  int record = resource_row == 0 ? 0 : resource_search_from(resource_current.next, resource_search, &found);
-  if (record == 0) {
-    show_alert(0, 10, "No Match Found");
-    return;
-  }
-  show_found(record, &found);
+  long at = index_of(resource_current_record);
+  if (resource_row == 0 || at < 0 || !find_from(static_cast<size_t>(at) + 1)) show_alert(0, 10, "No Match Found");
 }
 
 // A click on the list rows: that person becomes current; the first five
@@ -351,11 +381,13 @@ void resource_browse(int, int) {
   click_x = click_y = 0;
   add_window_zone(0, 0, 79, RESOURCE_PAGE_ROWS - 1, record_click, "", 0);
   go_first();
+  rebuild_index();
   resource_row = resource_current_record ? 1 : 0;
   draw_resource_rows_from(1, resource_current_record);
   while (!shutdown_requested && act_on(read_key())) {
   }
   close_window();
+  list_index = ListIndex();
   current_help_id = saved_help_id;
   set_key_help(KEY_HELP_MENU);
 }
