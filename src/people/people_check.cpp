@@ -1,5 +1,5 @@
-// The checks read through the record files and write nothing; a repair
-// opens them for update and writes back what it mended.
+// The checks open the record files for reading only and write nothing; a
+// repair opens them for update and writes back what it mended.
 #include "people/people_check.h"
 
 #include <cstdarg>
@@ -39,9 +39,10 @@ struct OpenFiles {
   bool missing = false;  // a file does not exist
   bool closed = false;
   RecordFile *held_resources = resource_file, *held_calendar = calendar_file;
-  OpenFiles(const char *directory, bool with_calendar, PeopleCheck *result) {
+  OpenFiles(const char *directory, bool with_calendar, bool for_repair, PeopleCheck *result) {
     resource_file = calendar_file = nullptr;
-    resource_file = record_file_open(directory, RESOURCE_NAME, RESOURCE_EXTENSION, RESOURCE_BODY_SIZE,
+    auto open = for_repair ? record_file_open : record_file_open_read_only;
+    resource_file = open(directory, RESOURCE_NAME, RESOURCE_EXTENSION, RESOURCE_BODY_SIZE,
                                      RESOURCE_HEADER_SIZE, resource_header, RESOURCE_RECORDS_PER_PAGE,
                                      RESOURCE_CACHE_PAGES);
     if (!resource_file) {
@@ -50,7 +51,7 @@ struct OpenFiles {
       return;
     }
     if (with_calendar) {
-      calendar_file = record_file_open(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_BODY_SIZE,
+      calendar_file = open(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_BODY_SIZE,
                                        CALENDAR_HEADER_SIZE, nullptr, CALENDAR_RECORDS_PER_PAGE,
                                        CALENDAR_CACHE_PAGES);
       if (!calendar_file) {
@@ -246,14 +247,14 @@ PeopleCheckOutcome walk_calendar(bool repair, PeopleCheck *result) {
 
 PeopleCheckOutcome check_resource_file(const char *directory, PeopleCheck *result) {
   *result = PeopleCheck{};
-  OpenFiles files(directory, false, result);
+  OpenFiles files(directory, false, false, result);
   if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
   return walk_resources(result);
 }
 
 PeopleCheckOutcome check_calendar_file(const char *directory, PeopleCheck *result) {
   *result = PeopleCheck{};
-  OpenFiles files(directory, true, result);
+  OpenFiles files(directory, true, false, result);
   if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
   return walk_calendar(false, result);
 }
@@ -261,7 +262,7 @@ PeopleCheckOutcome check_calendar_file(const char *directory, PeopleCheck *resul
 PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *result) {
   *result = PeopleCheck{};
   {
-    OpenFiles files(directory, false, result);
+    OpenFiles files(directory, false, true, result);
     if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
     ResourceRecord person;
     for (int record = 1; record < slot_limit(resource_file); ++record)
@@ -280,7 +281,7 @@ PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *resu
 PeopleCheckOutcome repair_calendar_file(const char *directory, PeopleCheck *result) {
   *result = PeopleCheck{};
   {
-    OpenFiles files(directory, true, result);
+    OpenFiles files(directory, true, true, result);
     if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
     // New chains start with the current year, as for a new person.
     calendar_today = clock_today();

@@ -12,27 +12,12 @@
 
 namespace {
 
-class PersonnelEndToEnd : public ::testing::Test {
- protected:
-  std::string dir;
-  TmuxSession session;
-  void SetUp() override {
-    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-    dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
-  }
-  void TearDown() override {
-    tmux_kill(session);
-    if (!dir.empty()) remove_tree(dir);
-  }
+class PersonnelEndToEnd : public TmuxTest {};
+
 #define see(text) ASSERT_TRUE(tmux_wait_for(session, text)) << tmux_capture(session)
-};
 
 TEST_F(PersonnelEndToEnd, AddAPersonAndMarkADayOfTheirCalendar) {
-  std::string command = shell_quote(built_program("worklark")) + " -c " + shell_quote("-d" + dir);
-  ASSERT_TRUE(tmux_start(session, dir, command));
-  see("Press any key to begin");
-  tmux_type(session, " ");
+  TmuxSession &session = start_past_title();
   see("Are You Normally Open On Weekends");
   tmux_type(session, "n");
   see("Folder: INBASKET");

@@ -180,6 +180,25 @@ TEST_F(Personnel, CheckFindsAndRepairsBrokenChainsAndHeads) {
   }
 }
 
+TEST_F(Personnel, ACheckChangesNoByteAndMissingFilesAreNoFault) {
+  add_person("A", "Ann");
+  calendar_close();
+  resource_close();
+  std::vector<unsigned char> resources = read_file_bytes(path("RES.DB"));
+  std::vector<unsigned char> calendar = read_file_bytes(path("CALENDAR.DB"));
+  PeopleCheck check;
+  EXPECT_EQ(check_resource_file(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
+  EXPECT_EQ(check_calendar_file(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
+  EXPECT_EQ(read_file_bytes(path("RES.DB")), resources);
+  EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), calendar);
+  std::string empty = path("empty");
+  run_command("mkdir '" + empty + "'", nullptr);
+  EXPECT_EQ(check_resource_file(empty.c_str(), &check), PEOPLE_MISSING);
+  EXPECT_EQ(check_calendar_file(empty.c_str(), &check), PEOPLE_MISSING);
+  EXPECT_EQ(calendar_open(answer_no), CALENDAR_OPENED);
+  EXPECT_EQ(resource_open(), nullptr);
+}
+
 TEST_F(Personnel, AFailedWriteOfAnAdditionIsShownAndLeavesRepairableFiles) {
   add_person("A", "Ann");
   add_person("A", "Bob");
@@ -191,8 +210,8 @@ TEST_F(Personnel, AFailedWriteOfAnAdditionIsShownAndLeavesRepairableFiles) {
   std::vector<unsigned char> clean_calendar = read_file_bytes(path("CALENDAR.DB"));
   int damaged = 0;
   // Write 1 is SYS.CFG's counter (taken again at once); then come the
-  // header and page of RES.DB and the page of CALENDAR.DB.
-  for (int n = 2; n <= 4; ++n) {
+  // written-back pages of RES.DB and of CALENDAR.DB.
+  for (int n = 2; n <= 3; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " fails");
     shots.clear();
     // Bz goes between Bob (page 0) and Cy (page 0) from a record on page 1.

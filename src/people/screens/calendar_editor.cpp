@@ -11,10 +11,13 @@
 #include "people/screens/people_messages.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "ui/key_help.h"
 #include "ui/key_reader.h"
 #include "ui/messages.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
 #include "ui/select_menu.h"
+#include "ui/windows.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "people/screens/people_messages.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 void organization_calendar(int, int) { calendar_edit(COMPANY_HEAD, "Organization Calendar"); }
 

@@ -25,10 +25,13 @@
 #include "platform/keyboard.h"
 #include "store/text_helpers.h"
 #include "ui/form.h"
+#include "ui/key_help.h"
 #include "ui/key_reader.h"
 #include "ui/menu_bar.h"
 #include "ui/messages.h"
+#include "ui/mouse_zones.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 namespace {
 

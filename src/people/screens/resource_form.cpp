@@ -11,8 +11,10 @@
 #include "people/screens/people_messages.h"
 #include "store/text_helpers.h"
 #include "ui/form.h"
+#include "ui/key_help.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
+#include "ui/windows.h"
 
 namespace {
 

@@ -8,18 +8,17 @@
 
 namespace {
 
-ResourceWalk pick_walk;
-
 void copy_name(char *buffer) { copy_bounded(buffer, resource_pick_buffer.name, RESOURCE_NAME_WIDTH + 1); }
 
-int first_person(void *, char *buffer) {
-  if (resource_walk_first(&pick_walk, &resource_pick_buffer) == 0) return 0;
+// `source` is the walk over the list.
+int first_person(void *source, char *buffer) {
+  if (resource_walk_first(static_cast<ResourceWalk *>(source), &resource_pick_buffer) == 0) return 0;
   copy_name(buffer);
   return 1;
 }
 
-int next_person(char *buffer) {
-  if (resource_walk_next(&pick_walk, &resource_pick_buffer) == 0) return 0;
+int next_person(void *source, char *buffer) {
+  if (resource_walk_next(static_cast<ResourceWalk *>(source), &resource_pick_buffer) == 0) return 0;
   copy_name(buffer);
   return 1;
 }
@@ -29,7 +28,8 @@ int next_person(char *buffer) {
 const char *resource_pick() {
   static char chosen[PICK_NAME_SIZE];
   chosen[0] = '\0';
-  pick_list(nullptr, chosen, 32, 5, 14, 14, 12, "Pick", first_person, next_person, nullptr,
+  ResourceWalk walk;
+  pick_list(&walk, chosen, 32, 5, 14, 14, 12, "Pick", first_person, next_person, nullptr,
             "GENPICK");
   return chosen;
 }

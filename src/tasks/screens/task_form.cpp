@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tasks/screens/resource_names.h"
+#include "people/resources.h"
+#include "people/screens/resource_pick.h"
 #include "tasks/screens/task_editing.h"
 #include "tasks/task_fields.h"
 #include "ui/key_help.h"
