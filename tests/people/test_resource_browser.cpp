@@ -7,6 +7,7 @@
 
 #include "people/screens/resource_browser.h"
 #include "people_fixture.h"
+#include "ui/dialer.h"
 
 namespace {
 
@@ -155,6 +156,17 @@ TEST_F(Browser, DeletingTheOnlyPersonLeavesAnEmptyListInWhichInsStillAdds) {
   EXPECT_EQ(current_row(shots[1]), 0);
   EXPECT_EQ(shown_name(shots[2], 1), "Bob");
   EXPECT_EQ(person_named("Bob").calendar_head, 1);  // the released record was taken again
+}
+
+TEST_F(Browser, F8DialsTheCurrentPersonsPhoneAndCannotDialOnAnEmptyList) {
+  dialer_init('0', "", "", "");  // no port: F8 with a number asks for -P
+  script({KEY_F8}, {adding("Ann", "A", "555-1000") + Keys{KEY_F8}, Keys{KEY_ESC}});
+  resource_browse(0, 0);
+  dialer_shutdown();
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_TRUE(shots[0].shows("Cannot Dial Here"));
+  EXPECT_TRUE(shots[1].shows("-p Command Line Option Required to Init Dialer"));
+  EXPECT_EQ(dial_number_source, nullptr);  // nothing to dial once the browser is left
 }
 
 TEST_F(Browser, DeleteMakesTheNextPersonCurrentOrThePreviousAfterTheLast) {

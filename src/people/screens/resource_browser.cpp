@@ -24,6 +24,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "store/text_helpers.h"
+#include "ui/dialer.h"
 #include "ui/form.h"
 #include "ui/key_help.h"
 #include "ui/key_reader.h"
@@ -387,8 +388,14 @@ void resource_browse(int, int) {
   rebuild_index();
   resource_row = resource_current_record ? 1 : 0;
   draw_resource_rows_from(1, resource_current_record);
-  while (!shutdown_requested && act_on(read_key())) {
+  dial_prefix_first = 1;
+  for (;;) {
+    // F8 dials the current person's phone; with an empty list, nothing.
+    dial_number_source = resource_row != 0 ? resource_current.phone : nullptr;
+    if (shutdown_requested || !act_on(read_key())) break;
   }
+  dial_number_source = nullptr;
+  dial_prefix_first = 0;
   close_window();
   list_index = ListIndex();
   current_help_id = saved_help_id;
