@@ -384,7 +384,7 @@ int save_year() {
   int failed =
       record_file_write(calendar_file, static_cast<uint16_t>(calendar_year_record), &calendar_year, KEEP_FLAG) < 0 ||
       record_file_write_back(calendar_file) != 0;
-  if (failed) show_alert(0, 10, PEOPLE_WRITE_ERROR);
+  if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
   return failed ? -1 : 0;
 }
 
@@ -435,7 +435,7 @@ int create_next_year() {
   int record = record_file_allocate(calendar_file);
   if (record > 0x7FFF) record_file_delete(calendar_file, static_cast<uint16_t>(record));
   if (record <= 0 || record > 0x7FFF) {
-    show_alert(0, 10, PEOPLE_WRITE_ERROR);
+    show_alert(0, 10, DISK_WRITE_ERROR);
     return -1;
   }
   fresh.previous = static_cast<int16_t>(calendar_year_record);
@@ -445,7 +445,7 @@ int create_next_year() {
       record_file_write(calendar_file, static_cast<uint16_t>(record), &fresh, RECORD_IN_USE) < 0 ||
       record_file_write(calendar_file, static_cast<uint16_t>(calendar_year_record), &held, KEEP_FLAG) < 0 ||
       record_file_write_back(calendar_file) != 0;
-  if (failed) show_alert(0, 10, PEOPLE_WRITE_ERROR);
+  if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
   calendar_year = fresh;
   calendar_year_record = record;
   editor.unsaved = 0;

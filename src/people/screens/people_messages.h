@@ -1,6 +1,5 @@
-// Texts the people screens show in more than one place.
+// Texts the people screens show in more than one place (a write that did
+// not reach the disk is the ui's DISK_WRITE_ERROR).
 #pragma once
 
-// A write to RES.DB or CALENDAR.DB that did not reach the disk.
-constexpr const char PEOPLE_WRITE_ERROR[] = "Disk Write Error - Changes Not Saved";
 constexpr const char NO_CALENDAR_EXISTS[] = "No Calendar Exists";

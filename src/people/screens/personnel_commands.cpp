@@ -25,7 +25,7 @@ void calendar_purge_command(int, int) {
        record = resource_walk_next(&walk, &person))
     if (calendar_purge_chain(person.calendar_head) < 0) damaged = 1;
   if (record_file_write_back(calendar_file) != 0) {
-    show_alert(0, 10, PEOPLE_WRITE_ERROR);
+    show_alert(0, 10, DISK_WRITE_ERROR);
     return;
   }
   // A damaged chain is left as it was for worklark-check to look at.
@@ -42,5 +42,5 @@ void resource_reindex(int, int) {
   int linked = resource_rebuild_list();
   int written = record_file_write_back(resource_file);
   close_window();
-  if (linked < 0 || written != 0) show_alert(0, 10, PEOPLE_WRITE_ERROR);
+  if (linked < 0 || written != 0) show_alert(0, 10, DISK_WRITE_ERROR);
 }

@@ -111,7 +111,7 @@ void draw_heads() {
 void write_back() {
   int failed = resource_file && record_file_write_back(resource_file) != 0;
   if (calendar_file && record_file_write_back(calendar_file) != 0) failed = 1;
-  if (failed) show_alert(0, 10, PEOPLE_WRITE_ERROR);
+  if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
 }
 
 // One person up (direction -1) or down (+1); at the top or bottom row the
@@ -169,7 +169,7 @@ void toggle_tag() {
   if (resource_row == 0) return;
   resource_current.flags ^= RESOURCE_TAGGED;
   if (resource_write(resource_current_record, &resource_current) != 0) {
-    show_alert(0, 10, PEOPLE_WRITE_ERROR);
+    show_alert(0, 10, DISK_WRITE_ERROR);
     resource_read(resource_current_record, &resource_current);
   }
   draw_current_row(1);
@@ -187,7 +187,7 @@ void delete_current() {
   else
     calendar_delete_chain(gone.calendar_head);
   if (resource_unlink(gone_record, &gone) != 0) {
-    show_alert(0, 10, PEOPLE_WRITE_ERROR);
+    show_alert(0, 10, DISK_WRITE_ERROR);
     write_back();
     redraw_resource_page();
     return;

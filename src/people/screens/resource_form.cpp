@@ -107,14 +107,14 @@ void resource_calendar(const ResourceRecord *person) {
 
 ResourceEditResult resource_add() {
   if (resource_read(RESOURCE_HEAD, &resource_edit) != 0) {
-    show_alert(0, 10, PEOPLE_WRITE_ERROR);
+    show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
   int record = record_file_allocate(resource_file);
   // A record number must fit the list's signed 16-bit links.
   if (record > 0x7FFF) record_file_delete(resource_file, static_cast<uint16_t>(record));
   if (record <= RESOURCE_HEAD || record > 0x7FFF) {
-    show_alert(0, 10, PEOPLE_WRITE_ERROR);
+    show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
   uint32_t serial = next_resource_number(+1);
@@ -136,13 +136,13 @@ ResourceEditResult resource_add() {
       record_file_write(resource_file, static_cast<uint16_t>(record), &resource_edit, RECORD_IN_USE) < 0) {
     if (head >= 0) calendar_delete_chain(head);
     release_addition(record);
-    show_alert(0, 10, PEOPLE_WRITE_ERROR);
+    show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
   if (resource_insert(record, &resource_edit) != 0) {
     // The person is stored but perhaps half linked; worklark-check --repair
     // relinks the list from the stored people.
-    show_alert(0, 10, PEOPLE_WRITE_ERROR);
+    show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_MOVED;
   }
   resource_current = resource_edit;
@@ -163,7 +163,7 @@ ResourceEditResult resource_change() {
   else
     failed = resource_write(record, &resource_edit) != 0;
   if (failed) {
-    show_alert(0, 10, PEOPLE_WRITE_ERROR);
+    show_alert(0, 10, DISK_WRITE_ERROR);
     // What is stored now is what the browser shows.
     resource_read(record, &resource_current);
     return RESOURCE_EDIT_MOVED;
