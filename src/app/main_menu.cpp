@@ -1,11 +1,11 @@
 #include "app/main_menu.h"
 
 #include "app/info_commands.h"
-#include "app/pending_commands.h"
 #include "app/startup.h"
 #include "config/screens/setup_commands.h"
 #include "people/screens/personnel_commands.h"
 #include "people/screens/resource_browser.h"
+#include "people/screens/resource_reports.h"
 #include "platform/keyboard.h"
 #include "reports/screens/task_reports.h"
 #include "tasks/screens/edit_defaults.h"
@@ -35,6 +35,8 @@ void hours_worked_command(int, int) { report_hours_worked(&app_session().folder,
 void brief_command(int, int) { report_brief(&app_session().folder, app_session().today); }
 void abbreviated_command(int, int) { report_abbreviated(&app_session().folder, app_session().today); }
 void full_page_command(int, int) { report_full_page(&app_session().folder, app_session().today); }
+void timeslips_command(int, int) { timeslips_report(&app_session().folder, app_session().today); }
+void allocation_command(int, int) { allocation_report(&app_session().folder, app_session().today); }
 
 const MenuItem tasks_items[] = {
     {"~Select", "PICK_SELECT", select_folder_command},
@@ -65,8 +67,8 @@ const MenuItem reports_items[] = {
     {" ~Abbreviated", "RPT_ABB", abbreviated_command},
     {" ~Full Page", "RPT_FULLPAGE", full_page_command},
     {REPORTS_SEPARATOR, "xxx", nullptr},
-    {" ~Timeslips", "RPT_TIMESLIPS", pending_timeslips_report},
-    {" ~Res. Allocation", "RPT_ALLOCATION", pending_allocation_report},
+    {" ~Timeslips", "RPT_TIMESLIPS", timeslips_command},
+    {" ~Res. Allocation", "RPT_ALLOCATION", allocation_command},
     {nullptr, nullptr, nullptr},
 };
 

@@ -14,7 +14,6 @@
 
 #include "app/info_commands.h"
 #include "app/main_menu.h"
-#include "app/pending_commands.h"
 #include "app/startup.h"
 #include "app/title_screen.h"
 #include "config/config_files.h"
@@ -455,11 +454,10 @@ class Screen : public ::testing::Test {
   }
 };
 
-// The stand-ins for commands not built yet, the Info commands and Quit come
-// back to the bar after one key (none for Quit) with the screen as they
-// found it; Quit only ends the loop. (The real commands have tests of their
-// own.)
-TEST_F(Screen, StandInsInfoAndQuitGiveTheScreenBack) {
+// The Info commands and Quit come back to the bar after one key (none for
+// Quit) with the screen as they found it; Quit only ends the loop. (The
+// other commands have tests of their own.)
+TEST_F(Screen, InfoAndQuitGiveTheScreenBack) {
   init_screen(2, 1, 0xB0, 0);
   set_explode(1);
   int run = 0;
@@ -468,7 +466,7 @@ TEST_F(Screen, StandInsInfoAndQuitGiveTheScreenBack) {
     bool ours = entry.hot_key == KEY_ALT_I || entry.hot_key == KEY_ALT_Q;
     for (int k = 0; entry.items[k].label; ++k) {
       MenuCommand command = entry.items[k].command;
-      if (!command || !(ours || is_pending_command(command))) continue;
+      if (!command || !ours) continue;
       SCOPED_TRACE(std::string(entry.title) + " " + entry.items[k].label);
       std::vector<uint16_t> before(video_buffer, video_buffer + SCREEN_CELLS);
       menu_quit = 0;

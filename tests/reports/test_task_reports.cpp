@@ -96,7 +96,7 @@ TEST_F(TaskReports, CriticalDatesToAFileInTaskOrder) {
   // Sorted by Task, All. The notice waits for a key once the report ran (a
   // key typed while it prints is read and dropped).
   keys({'T', 'A'});
-  arm_message_shot({KEY_ENTER});
+  arm_message_shot();
   report_critical_dates(&folder, today);
   std::string text = report_file("JOBS.PRT");
   size_t first = text.find("0000000010"), second = text.find("0000000020");
@@ -140,7 +140,7 @@ TEST_F(TaskReports, PrinterReportGoesToTheSpoolerWithItsCodes) {
   add_task(7, "JONES", "Print me");
   keys({KEY_F6});           // a blank name: the printer
   keys({'T', 'A', 'Y'});  // order, selection, "Is Printer Ready"
-  arm_message_shot({KEY_ENTER});
+  arm_message_shot();
   report_full_page(&folder, today);
   setenv("PATH", saved_path.c_str(), 1);
   std::string printed = report_file("lp.out");
@@ -153,7 +153,7 @@ TEST_F(TaskReports, FileThatCannotBeWrittenToItsEndIsReported) {
   add_task(1, "JONES", "One");
   keys(file_named("JOBS"));
   keys({'T', 'A'});
-  arm_message_shot({KEY_ENTER});
+  arm_message_shot();
   fault_fail_nth_write(3);
   report_critical_dates(&folder, today);
   EXPECT_TRUE(some_shot_shows("Disk Write Error - Report File Incomplete"));

@@ -18,23 +18,12 @@ inline std::vector<std::vector<std::string>> &message_shots() {
   return shots;
 }
 
-// Keys queued once a click has taken its shot (they answer the message).
-inline std::vector<int> &keys_after_shot() {
-  static std::vector<int> keys;
-  return keys;
-}
-
 inline void take_message_shot(const char *, int, int, int) {
   std::vector<std::string> rows;
   for (int row = 1; row <= 25; ++row) rows.push_back(console_row_text(row));
   message_shots().push_back(rows);
 }
 
-inline void take_click_shot(const char *, int, int, int) {
-  take_message_shot(nullptr, 0, 0, 0);
-  for (int key : keys_after_shot()) keyboard_queue_key(key);
-  keys_after_shot().clear();
-}
 
 inline void take_delay_shot(long) { take_message_shot(nullptr, 0, 0, 0); }
 inline void take_key_shot(int) { take_message_shot(nullptr, 0, 0, 0); }
@@ -43,8 +32,7 @@ inline void take_key_shot(int) { take_message_shot(nullptr, 0, 0, 0); }
 // with arm_message_shot.
 inline void start_message_shots() {
   message_shots().clear();
-  keys_after_shot().clear();
-  add_bar_zone(80, 1, 80, 1, take_click_shot, "", 0);
+  add_bar_zone(80, 1, 80, 1, take_message_shot, "", 0);
   virtual_delay_observer = take_delay_shot;
   memory_key_observer = take_key_shot;
 }
@@ -56,11 +44,9 @@ inline void stop_message_shots() {
   mouse_released();
 }
 
-// The next wait for a key with none queued takes a shot, then gets `keys`.
-inline void arm_message_shot(std::vector<int> keys = {}) {
-  keys_after_shot() = std::move(keys);
-  mouse_feed_click(80, 1, 0);
-}
+// The next wait for a key with none queued takes a shot; the click also
+// ends a message that waits for any key.
+inline void arm_message_shot() { mouse_feed_click(80, 1, 0); }
 
 // True when some recorded screen shows `words`.
 inline bool some_shot_shows(const std::string &words) {

@@ -1,0 +1,186 @@
+// The allocation report prints, person by person, the share of the
+// available hours that the open tasks need in each period from today; the
+// timeslips print each person's timesheet over all folders.
+#include "people/screens/resource_reports.h"
+
+#include <cstring>
+
+#include "config/config_files.h"
+#include "people/resources.h"
+#include "reports/folder_walk.h"
+#include "reports/screens/report_destination.h"
+#include "store/dates.h"
+#include "store/file_names.h"
+#include "tasks/screens/folder_commands.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+#include "ui/windows.h"
+#include "ui/select_menu.h"
+
+namespace {
+
+const char REPORT_CANCELED[] = "Report Canceled";
+const char REPORT_COMPLETE[] = "Report Complete";
+const char PEOPLE_MENU[] = "~All Resources   ^mhelp1|~Tagged Resources^mhelp1";
+constexpr int PEOPLE_TAGGED = 2;
+
+bool person_chosen(const ResourceRecord *person, int choice) {
+  return choice != PEOPLE_TAGGED || (person->flags & RESOURCE_TAGGED);
+}
+
+// The user's folder is closed while a report walks all folders; this puts
+// it back, whatever way the report ends.
+struct UserFolder {
+  TaskFolder *folder;
+  char name[9];
+};
+
+void close_user_folder(UserFolder *user, TaskFolder *folder) {
+  user->folder = folder;
+  memcpy(user->name, folder->name, sizeof user->name);
+  if (task_folder_close(folder) != 0) show_alert(0, 10, "Disk Write Error - Changes Not Saved");
+}
+
+void reopen_user_folder(UserFolder *user) { reopen_folder_or_end(user->folder, user->name); }
+
+// The report's ending: the output closed (an alert when it is not whole),
+// then the result.
+void end_report(ReportOutput *out, bool cancelled) {
+  if (finish_report_output(out) != 0) return;
+  if (cancelled) show_alert(0, 10, REPORT_CANCELED);
+  else show_notice(0, 10, REPORT_COMPLETE);
+}
+
+}  // namespace
+
+int choose_people() {
+  open_select_menu(PEOPLE_MENU, 20, 10, 1, "");
+  set_window_title("Report On");
+  int choice = run_select_menu();
+  close_select_menu();
+  return choice;
+}
+
+void allocation_report(TaskFolder *folder, const char *today) {
+  ReportOutput out;
+  if (!choose_report_output(&out, data_directory)) {
+    show_alert(0, 10, REPORT_CANCELED);
+    return;
+  }
+  int choice = choose_people();
+  if (choice <= 0) {
+    show_alert(0, 10, REPORT_CANCELED);
+    close_report_output(&out);
+    return;
+  }
+  UserFolder user;
+  close_user_folder(&user, folder);
+  FolderWalk walk;
+  list_all_folders(&walk, data_directory);
+  ResourceWalk people;
+  ResourceRecord person;
+  int record = resource_walk_first(&people, &person);
+  if (record == 0) {
+    show_alert(0, 10, "No Resources Available, Report Canceled");
+    close_report_output(&out);
+    end_folder_walk(&walk);
+    reopen_user_folder(&user);
+    return;
+  }
+  if (!confirm_printer_ready(&out)) {
+    close_report_output(&out);
+    end_folder_walk(&walk);
+    reopen_user_folder(&user);
+    return;
+  }
+  AllocationPrinter printer;
+  printer.out = &out;
+  memcpy(printer.today, today, sizeof printer.today);
+  printer.escape_pressed = report_escape_pressed;
+  IntervalList intervals;
+  DayNumber now = day_number(today);
+  bool cancelled = false;
+  for (; record != 0 && !cancelled; record = resource_walk_next(&people, &person)) {
+    if (!person_chosen(&person, choice)) continue;
+    clear_intervals(&intervals);
+    start_folder_walk(&walk);
+    AllocationInterval entry;
+    int found;
+    while ((found = next_allocation(&walk, person.name, person.calendar_head, today, &entry,
+                                    report_escape_pressed)) == 98)
+      add_interval(&intervals, entry);
+    if (found == 27) cancelled = true;
+    ++printer.person_index;
+    printer.person_name = person.name;
+    if (!cancelled && print_person_allocation(&printer, &intervals, now) == 27) cancelled = true;
+  }
+  clear_intervals(&intervals);
+  end_folder_walk(&walk);
+  // The last page is ejected on the printer; a report file gets no form feed.
+  if (printer.lines_printed && !out.to_file) report_put_char(&out, '\f');
+  close_window();
+  reopen_user_folder(&user);
+  end_report(&out, cancelled);
+}
+
+void timeslips_report(TaskFolder *folder, const char *today) {
+  ReportOutput out;
+  if (!choose_report_output(&out, data_directory)) {
+    show_alert(0, 10, REPORT_CANCELED);
+    return;
+  }
+  int choice = choose_people();
+  if (choice <= 0) {
+    show_alert(0, 10, REPORT_CANCELED);
+    close_report_output(&out);
+    return;
+  }
+  // The timeslips always ask the printer's status, whatever -Z says.
+  if (!ask_printer_ready(&out, 1)) {
+    close_report_output(&out);
+    return;
+  }
+  UserFolder user;
+  close_user_folder(&user, folder);
+  FolderWalk walk;
+  list_all_folders(&walk, data_directory);
+  ResourceWalk people;
+  ResourceRecord person;
+  int record = resource_walk_first(&people, &person);
+  if (record == 0) {
+    show_alert(0, 10, "No Resources Available, Printout Canceled");
+    close_report_output(&out);
+    end_folder_walk(&walk);
+    reopen_user_folder(&user);
+    return;
+  }
+  open_window(28, 7, 50, 13, 1, 1);
+  con_textattr(scheme_attr(4));
+  con_gotoxy(3, 3);
+  con_cputs("Printing Timeslips");
+  con_gotoxy(6, 5);
+  con_cputs("ESC to Cancel");
+  console_present();
+  Report report{};
+  report.out = &out;
+  report.settings = report_settings();
+  report.normal_code = config.normal_print_code;
+  report.compressed_code = config.compressed_print_code;
+  memcpy(report.today, today, sizeof report.today);
+  report.start_of_week = config.start_of_week;
+  report.escape_pressed = report_escape_pressed;
+  bool cancelled = false;
+  for (; record != 0 && !cancelled; record = resource_walk_next(&people, &person)) {
+    if (!person_chosen(&person, choice)) continue;
+    memcpy(report.person, person.name, sizeof report.person);
+    report.person[sizeof report.person - 1] = '\0';
+    start_timesheet(&report);
+    start_folder_walk(&walk);
+    if (print_timesheet(&report, &walk) == 27) cancelled = true;
+  }
+  end_folder_walk(&walk);
+  report_send_printer_code(&out, report.normal_code);
+  close_window();
+  reopen_user_folder(&user);
+  end_report(&out, cancelled);
+}

@@ -1,0 +1,157 @@
+// The allocation report and the timeslips as a user runs them on the
+// memory console: the periods of one person over every folder, the
+// timesheets, the cancels, and the user's folder open again afterwards.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/config_files.h"
+#include "people/calendar.h"
+#include "people/resources.h"
+#include "people/screens/resource_reports.h"
+#include "platform/file_io.h"
+#include "reports/screens/report_destination.h"
+#include "tasks/task_folder.h"
+#include "data_dir_fixture.h"
+#include "test_support.h"
+#include "ui/form.h"
+#include "ui/message_shots.h"
+#include "ui/ui_fixture.h"
+
+namespace {
+
+void set_text(char *field, size_t size, const char *text) {
+  memset(field, ' ', size - 1);
+  memcpy(field, text, strnlen(text, size - 1));
+  field[size - 1] = '\0';
+}
+#define SET(field, text) set_text(field, sizeof field, text)
+
+int no_weekends() { return 0; }
+
+class ResourceReports : public DataDirTest {
+ protected:
+  TaskFolder folder;
+  const char *today = "030526";  // Thursday 5 March 2026, the fixture's clock
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
+    clock_frozen = 1;
+    set_enter_mode(1);
+    start_message_shots();
+    set_report_settings(ReportSettings{0, 1, '-'});
+    load_configuration();
+    ASSERT_EQ(calendar_open(no_weekends), CALENDAR_OPENED);
+    ASSERT_EQ(resource_open(), nullptr);
+    task_folder_init(&folder);
+    ASSERT_EQ(task_folder_create(dir.c_str(), "WORK", "AAA"), 0);
+    ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "WORK"), 0);
+  }
+  void TearDown() override {
+    task_folder_close(&folder);
+    calendar_close();
+    resource_close();
+    while (close_window()) {
+    }
+    stop_message_shots();
+    stop_memory_screen();
+    DataDirTest::TearDown();
+  }
+  void add_person(const char *name, bool tagged = false) {
+    int record = record_file_allocate(resource_file);
+    ASSERT_GT(record, 0);
+    ResourceRecord person;
+    init_resource_head(&person);
+    SET(person.name, name);
+    SET(person.department, "OPS");
+    person.serial = record;
+    person.calendar_head = static_cast<int16_t>(calendar_new_chain());
+    if (tagged) person.flags |= RESOURCE_TAGGED;
+    ASSERT_GE(record_file_write(resource_file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
+    ASSERT_EQ(resource_insert(record, &person), 0);
+  }
+  void add_task(const char *assigned, const char *start, const char *deadline, const char *budgeted) {
+    TaskRecord task;
+    init_header_record(&task);
+    task.flags = 0;
+    SET(task.assigned_to, assigned);
+    SET(task.start_date, start);
+    SET(task.deadline, deadline);
+    SET(task.hours_budgeted, budgeted);
+    SET(task.hours_worked, "   0.00");
+    task.task_number = 1;
+    int record = record_file_allocate(folder.file);
+    ASSERT_GT(record, 0);
+    ASSERT_GE(record_file_write(folder.file, static_cast<uint16_t>(record), &task, RECORD_IN_USE), 0);
+    ASSERT_EQ(task_link_all(&folder, record, &task), 0);
+    ++folder.header.task_count;
+  }
+  void keys(const std::vector<int> &codes) {
+    for (int key : codes) keyboard_queue_key(key);
+  }
+  std::string report_file(const char *name) {
+    std::vector<unsigned char> bytes = read_file_bytes(path(name));
+    return std::string(bytes.begin(), bytes.end());
+  }
+  void expect_user_folder_open() {
+    ASSERT_NE(folder.file, nullptr);
+    EXPECT_STREQ(folder.name, "WORK");
+  }
+};
+
+TEST_F(ResourceReports, AllocationShowsTheShareOfAvailableHoursPeriodByPeriod) {
+  add_person("JONES");
+  // Friday 6 and Monday 9 March are working days of 8 hours: 8 of 16 hours.
+  add_task("JONES", "030626", "030926", "   8.00");
+  keys({'A', 'L', 'L', 'O', 'C', KEY_F6, 'A'});
+  arm_message_shot();
+  allocation_report(&folder, today);
+  std::string text = report_file("ALLOC.PRT");
+  EXPECT_NE(text.find("      Allocation Report For JONES\n\n"), std::string::npos);
+  EXPECT_NE(text.find("      03/05/26 - 03/05/26 ...     0.00%\n"), std::string::npos);
+  EXPECT_NE(text.find("      03/06/26 - 03/09/26 ...    50.00%\n"), std::string::npos);
+  EXPECT_EQ(text.find('\f'), std::string::npos);  // a report file gets no form feed
+  EXPECT_TRUE(some_shot_shows("Report Complete"));
+  expect_user_folder_open();
+}
+
+TEST_F(ResourceReports, TimeslipsPrintATimesheetPerPerson) {
+  add_person("JONES");
+  add_person("SMITH", true);
+  add_task("SMITH", "030626", "030926", "   8.00");
+  keys({'S', 'L', 'I', 'P', 'S', KEY_F6, 'T'});  // tagged people only
+  arm_message_shot();
+  timeslips_report(&folder, today);
+  std::string text = report_file("SLIPS.PRT");
+  EXPECT_NE(text.find("Folder: WORK    Assigned To: SMITH"), std::string::npos);
+  EXPECT_EQ(text.find("JONES"), std::string::npos);
+  EXPECT_NE(text.find("Supervisor Signature:"), std::string::npos);
+  EXPECT_TRUE(some_shot_shows("Report Complete"));
+  expect_user_folder_open();
+}
+
+TEST_F(ResourceReports, NoPeopleAndCancelsSayWhyAndReopenTheFolder) {
+  keys({'A', 'L', 'L', 'O', 'C', KEY_F6, 'A'});
+  arm_message_shot();
+  allocation_report(&folder, today);
+  EXPECT_TRUE(some_shot_shows("No Resources Available, Report Canceled"));
+  expect_user_folder_open();
+
+  message_shots().clear();
+  keys({'S', 'L', 'I', 'P', 'S', KEY_F6, 'A'});
+  arm_message_shot();
+  timeslips_report(&folder, today);
+  EXPECT_TRUE(some_shot_shows("No Resources Available, Printout Canceled"));
+  expect_user_folder_open();
+
+  message_shots().clear();
+  keys({KEY_F6, KEY_ESC, KEY_ENTER});  // the printer, Esc in "Report On", the alert
+  allocation_report(&folder, today);
+  EXPECT_TRUE(some_shot_shows("Report Canceled"));
+  expect_user_folder_open();
+}
+
+}  // namespace
