@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/config_files.h"
+#include "reports/report_output.h"
 #include "fuzz_support.h"
 #include "platform/clock.h"
 #include "tasks/folder_check.h"
@@ -23,12 +24,6 @@ namespace {
 
 constexpr size_t MAX_INPUT_BYTES = 1024;
 constexpr int COUNTER_BYTES = sizeof(CounterFile);
-
-int printer_calls = 0;
-void count_printer_bytes(const unsigned char *bytes, int count) {
-  FUZZ_CHECK(bytes != nullptr && count > 0 && count <= 20);
-  ++printer_calls;
-}
 
 uint32_t stored_counter(const std::vector<uint8_t> &file, CounterId counter) {
   uint32_t value;
@@ -69,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string directory = fuzz_enter_data_directory();
   clock_use_virtual(true);  // the counter retries wait on the clock
   clock_set_virtual(2026, 3, 5, 9 * 3600);
-  printer_bytes_hook = count_printer_bytes;
   if (!(flags & 1)) fuzz_write_file(directory, "TSK.CFG", config_bytes, config_length);
   if (!(flags & 2)) fuzz_write_file(directory, "SYS.CFG", counter_bytes, counter_length);
 
@@ -100,8 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(printer_code_bytes(config.normal_print_code, printer, 3) <= 3);
   is_printer_code_text(config.compressed_print_code);
   is_printer_code_text(config.normal_print_code);
-  send_compressed_code();
-  send_normal_code();
+  // The codes as a printed report sends them: at most 20 bytes each.
+  ReportSettings settings{1, 0, '-'};
+  ReportOutput out;
+  open_report_printer(&out, &settings);
+  send_printer_code(&out, config.compressed_print_code);
+  FUZZ_CHECK(out.job.bytes.size() <= 20);
+  send_printer_code(&out, config.normal_print_code);
+  FUZZ_CHECK(out.job.bytes.size() <= 40);
 
   int mode = (flags >> 2) & 3;
   if (mode != 0) {
@@ -125,7 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
              CHECK_SOUND);
   check_config_file_size(directory.c_str(), "SYS.CFG", COUNTER_BYTES, message, sizeof message);
 
-  printer_bytes_hook = nullptr;
   clock_use_virtual(false);
   fuzz_leave_data_directory(directory);
   return 0;

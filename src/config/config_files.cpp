@@ -20,7 +20,6 @@
 ConfigRecord config;
 CounterFile counters;
 
-void (*printer_bytes_hook)(const unsigned char *bytes, int count) = nullptr;
 
 static const char CONFIG_NAME[] = "TSK";
 static const char COUNTER_NAME[] = "SYS";
@@ -217,15 +216,6 @@ int printer_code_bytes(const char *code, unsigned char *out, int max) {
   if (in_group && count < max) out[count++] = static_cast<unsigned char>(value);
   return count;
 }
-
-void send_printer_code(const char *code) {
-  unsigned char bytes[PRINTER_CODE_WIDTH];
-  int count = printer_code_bytes(code, bytes, sizeof bytes);
-  if (count > 0 && printer_bytes_hook) printer_bytes_hook(bytes, count);
-}
-
-void send_compressed_code() { send_printer_code(config.compressed_print_code); }
-void send_normal_code() { send_printer_code(config.normal_print_code); }
 
 int is_printer_code_text(const char *text) {
   for (int i = 0; i < PRINTER_CODE_WIDTH && text[i] != '\0'; ++i) {

@@ -72,11 +72,5 @@ uint32_t next_task_number(int mode);
 uint32_t next_resource_number(int mode);
 // Bytes a printer code text stands for.
 int printer_code_bytes(const char *code, unsigned char *out, int max);
-void send_printer_code(const char *code);
-void send_compressed_code();
-void send_normal_code();
 int is_printer_code_text(const char *text);
 
-// Where printer code bytes go: the printer device, installed by the report
-// layer; null sends nothing.
-extern void (*printer_bytes_hook)(const unsigned char *bytes, int count);

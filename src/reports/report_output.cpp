@@ -56,7 +56,7 @@ void report_printf(ReportOutput *out, const char *format, ...) {
   report_put_text(out, buffer);
 }
 
-void report_send_printer_code(ReportOutput *out, const char *code) {
+void send_printer_code(ReportOutput *out, const char *code) {
   if (out->to_file) return;
   unsigned char bytes[20];
   int count = printer_code_bytes(code, bytes, sizeof bytes);

@@ -37,7 +37,7 @@ void report_put_text(ReportOutput *out, const char *text);
 void report_printf(ReportOutput *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // Printer control codes go to the printer only while the report does; a
 // report file never holds them.
-void report_send_printer_code(ReportOutput *out, const char *code);
+void send_printer_code(ReportOutput *out, const char *code);
 // Closes the destination: the file is synced and closed, the printer job is
 // submitted. 0 when every byte reached its destination, -1 otherwise.
 int close_report_output(ReportOutput *out);

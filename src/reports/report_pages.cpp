@@ -96,7 +96,7 @@ static void timesheet_headings(Report *report) {
 static void page_top(Report *report) {
   if (report->line_on_page == 1) report->section_restart = 0;
   if (!report->section_restart) {
-    report_send_printer_code(report->out, report->normal_code);
+    send_printer_code(report->out, report->normal_code);
     char header[REPORT_LINE_WIDTH];
     snprintf(header, sizeof header, "   %s%21s%s%20sPage %d", date_to_screen(report->today), "", PROGRAM_VERSION, "",
              report->page_number);
@@ -108,7 +108,7 @@ static void page_top(Report *report) {
     case REPORT_HOURS_WORKED: list_headings(report, HOURS_WORKED_HEADINGS); break;
     case REPORT_BRIEF:
     case REPORT_TIMESHEET:
-      report_send_printer_code(report->out, report->compressed_code);
+      send_printer_code(report->out, report->compressed_code);
       if (report->section_restart) {
         if (report->line_on_page > 50) form_feed(report);
         else {

@@ -12,7 +12,7 @@
 void start_timesheet(Report *report) {
   start_report_pages(report);
   report->format = REPORT_TIMESHEET;
-  report_send_printer_code(report->out, report->normal_code);
+  send_printer_code(report->out, report->normal_code);
 }
 
 static void place(char *line, int column, const char *text, int width) {
@@ -64,7 +64,7 @@ void print_timesheet_totals(Report *report) {
   place(line, 54, "TOTALS: ___ ___ ___ ___ ___ ___ ___ ___", 39);
   line[131] = '\0';
   print_report_line(report, line, 0);
-  report_send_printer_code(report->out, report->normal_code);
+  send_printer_code(report->out, report->normal_code);
   print_report_line(report, "", 0);
   print_report_line(report, "", 0);
   print_report_line(report, "Employee Signature  : ____________________________  for week ending __________", 0);

@@ -21,19 +21,11 @@
 
 namespace {
 
-std::vector<unsigned char> printed;
-
 class ConfigFiles : public DataDirTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
     memset(&config, 0, sizeof config);
-    printed.clear();
-    printer_bytes_hook = [](const unsigned char *bytes, int count) { printed.insert(printed.end(), bytes, bytes + count); };
-  }
-  void TearDown() override {
-    printer_bytes_hook = nullptr;
-    DataDirTest::TearDown();
   }
 
   void write_counters(uint32_t task, uint32_t resource, uint32_t start) {
@@ -329,16 +321,6 @@ TEST_F(ConfigFiles, PrinterCodeTextsBecomeBytes) {
   int n = printer_code_bytes(unterminated, out, sizeof out);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(out[0], 27);
-
-  default_configuration(&config);
-  send_normal_code();
-  send_compressed_code();
-  EXPECT_EQ(printed, (std::vector<unsigned char>{27, 73, 0, 27, 15}));
-  printed.clear();
-  send_printer_code("                    ");
-  EXPECT_TRUE(printed.empty());
-  printer_bytes_hook = nullptr;
-  send_normal_code();  // no printer: nothing happens
 }
 
 TEST_F(ConfigFiles, PrinterCodeFieldCheck) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_files.h"
 #include "platform/file_io.h"
 #include "platform/printer.h"
 #include "reports/report_output.h"
@@ -282,7 +283,7 @@ TEST_F(Printer, ReportGoesToTheSpoolerAsOneRawJobWithItsCodes) {
   ReportSettings settings{1, 1, '-'};
   ReportOutput out;
   open_report_printer(&out, &settings);
-  report_send_printer_code(&out, "1B 0F               ");
+  send_printer_code(&out, "1B 0F               ");
   report_put_text(&out, "Hello\n");
   EXPECT_EQ(printer_selected(), 1);
   EXPECT_EQ(close_report_output(&out), 0);
@@ -290,6 +291,20 @@ TEST_F(Printer, ReportGoesToTheSpoolerAsOneRawJobWithItsCodes) {
   EXPECT_EQ(std::string(printed.begin(), printed.end()), "\x1b\x0fHello\r\n");
   std::vector<unsigned char> args = read_file_bytes(path("lp.args"));
   EXPECT_EQ(std::string(args.begin(), args.end()), "-o raw\n");
+}
+
+TEST_F(Printer, DefaultCodesReachTheJobAndABlankCodeSendsNothing) {
+  ConfigRecord defaults;
+  default_configuration(&defaults);
+  ReportSettings settings{1, 1, '-'};
+  ReportOutput out;
+  open_report_printer(&out, &settings);
+  send_printer_code(&out, defaults.normal_print_code);
+  send_printer_code(&out, defaults.compressed_print_code);
+  send_printer_code(&out, "                    ");
+  EXPECT_EQ(out.job.bytes, std::string("\x1b\x49\x00\x1b\x0f", 5));
+  EXPECT_TRUE(out.job.raw);
+  close_report_output(&out);
 }
 
 TEST_F(Printer, RefusedJobAndMissingSpoolerAreFailures) {

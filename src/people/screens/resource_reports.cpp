@@ -179,7 +179,7 @@ void timeslips_report(TaskFolder *folder, const char *today) {
     if (print_timesheet(&report, &walk) == 27) cancelled = true;
   }
   end_folder_walk(&walk);
-  report_send_printer_code(&out, report.normal_code);
+  send_printer_code(&out, report.normal_code);
   close_window();
   reopen_user_folder(&user);
   end_report(&out, cancelled);
