@@ -71,7 +71,7 @@ TEST_F(FolderTasksTest, ImportAddsNewTasksWithNewNumbersLinkedInAllLists) {
   TaskFolder folder;
   task_folder_init(&folder);
   ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "HOME"), 0);
-  EXPECT_EQ(folder.header.task_count, 4);
+  EXPECT_EQ(+folder.header.task_count, 4);
   task_folder_close(&folder);
 }
 

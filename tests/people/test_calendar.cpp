@@ -84,7 +84,7 @@ TEST_F(Calendar, FirstStartAsksAndBuildsTheCompanyYearWithWeekends) {
   EXPECT_EQ(year.days[1], DAY_WEEKEND);
   EXPECT_EQ(year.days[2], DAY_DEFAULT);
   // 29 February (Tuesday) is the leap_day byte; 1 March keeps index 59.
-  EXPECT_EQ(year.leap_day, DAY_DEFAULT);
+  EXPECT_EQ(+year.leap_day, DAY_DEFAULT);
   EXPECT_EQ(calendar_day_index(3, 1), 59);
   EXPECT_EQ(year.days[59], DAY_DEFAULT);      // Wednesday 1 March
   EXPECT_EQ(year.days[62], DAY_WEEKEND);      // Saturday 4 March
@@ -134,7 +134,7 @@ TEST_F(Calendar, WeekdayAndLeapRulesFollowTheGregorianCalendar) {
   EXPECT_EQ(year.days[1], DAY_WEEKEND);
   EXPECT_EQ(year.days[58], DAY_WEEKEND);
   EXPECT_EQ(year.days[59], DAY_DEFAULT);
-  EXPECT_EQ(year.leap_day, 0);
+  EXPECT_EQ(+year.leap_day, 0);
   // A common year starting on a Thursday (2026): Saturday 3 January.
   new_company_year(&year, 2026, 0);
   EXPECT_EQ(year.days[1], DAY_DEFAULT);
@@ -221,7 +221,7 @@ TEST_F(Calendar, DayTenthsLooksUpTheChain) {
       {0, 4, 31, 94, 0},             // no such day
   };
   for (auto &c : cases)
-    EXPECT_EQ(calendar_day_tenths(c.head, c.month, c.day, c.year), c.tenths)
+    EXPECT_EQ(calendar_day_tenths(c.head, c.month, c.day, +c.year), c.tenths)
         << c.head << " " << c.month << "/" << c.day << "/" << c.year;
 }
 
@@ -270,7 +270,7 @@ TEST_F(Calendar, NewChainCopiesTheCompanysCurrentYear) {
   EXPECT_EQ(+person.previous, -1);
   EXPECT_EQ(memcmp(calendar_day_bytes(&person), calendar_day_bytes(&company), 366), 0);
   EXPECT_EQ(person.days[10], DAY_HOLIDAY);
-  EXPECT_EQ(person.leap_day, 65);
+  EXPECT_EQ(+person.leap_day, 65);
   // The company chain is unchanged.
   EXPECT_EQ(+company.next, 0);
 }

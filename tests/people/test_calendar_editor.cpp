@@ -122,12 +122,12 @@ TEST_F(Editor, YearsAreCreatedWithTheQuestionAndLeapFebruaryHasA29thCell) {
   CalendarYear y2028;
   int record = calendar_find_year(0, 2028, &y2028);
   ASSERT_GT(record, 0);
-  EXPECT_EQ(y2028.leap_day, DAY_DEFAULT);
+  EXPECT_EQ(+y2028.leap_day, DAY_DEFAULT);
   EXPECT_EQ(y2028.days[59], DAY_DEFAULT);  // 1 March 2028, a Wednesday
   EXPECT_EQ(y2028.days[60 + 3], DAY_WEEKEND);  // 5 March 2028, a Sunday
   CalendarYear y2027;
-  EXPECT_EQ(y2028.previous, calendar_find_year(0, 2027, &y2027));
-  EXPECT_EQ(y2027.next, record);
+  EXPECT_EQ(static_cast<int>(y2028.previous), calendar_find_year(0, 2027, &y2027));
+  EXPECT_EQ(+y2027.next, record);
 }
 
 TEST_F(Editor, APersonalYearWithoutACompanyYearIsEightHoursEverywhere) {

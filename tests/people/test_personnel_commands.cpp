@@ -93,11 +93,11 @@ TEST_F(Personnel, PurgeKeepsEveryChainFromTheCurrentYearAndRecordZeroAsTheHead) 
   keys({'Y'});
   calendar_purge_command(0, 0);
   ASSERT_EQ(calendar_read_year(0, &year), 0);
-  EXPECT_EQ(year.year, 2026);
-  EXPECT_EQ(year.previous, -1);
-  EXPECT_EQ(year.next, 0);
+  EXPECT_EQ(static_cast<int>(year.year), 2026);
+  EXPECT_EQ(+year.previous, -1);
+  EXPECT_EQ(+year.next, 0);
   ASSERT_EQ(calendar_read_year(head, &year), 0);
-  EXPECT_EQ(year.year, 2026);
+  EXPECT_EQ(static_cast<int>(year.year), 2026);
   PeopleCheck check;
   EXPECT_EQ(checked(check_calendar_file, &check), PEOPLE_SOUND) << check.message;
   EXPECT_EQ(check.years, 2);

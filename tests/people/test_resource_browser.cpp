@@ -80,7 +80,7 @@ TEST_F(Browser, PeopleAreListedByDepartmentThenName) {
   EXPECT_EQ(top_window, nullptr);
   // Each person got a calendar chain of its own, a copy of the company's.
   ResourceRecord zed = person_named("Zed");
-  ASSERT_GT(zed.calendar_head, 0);
+  ASSERT_GT(static_cast<int>(zed.calendar_head), 0);
   EXPECT_EQ(calendar_day_tenths(zed.calendar_head, 3, 7, 126), 0);  // a Saturday
   EXPECT_EQ(calendar_day_tenths(zed.calendar_head, 3, 9, 126), DAY_DEFAULT);
 }
@@ -115,7 +115,7 @@ TEST_F(Browser, CancelledChangeAndAdditionSaySoAndKeepTheSerialCounter) {
   EXPECT_TRUE(shots[0].shows("No Changes in Detail Window"));
   EXPECT_TRUE(shots[1].shows("Data Not Added"));
   EXPECT_EQ(people(), (std::vector<std::string>{"A/Ann", "A/Bea"}));
-  EXPECT_EQ(person_named("Bea").serial, 2);  // the cancelled addition gave its number back
+  EXPECT_EQ(+person_named("Bea").serial, 2);  // the cancelled addition gave its number back
   // The record it had is free again: Bea took it.
   EXPECT_EQ(record_file_slot_count(resource_file), 4u);
 }
@@ -155,7 +155,7 @@ TEST_F(Browser, DeletingTheOnlyPersonLeavesAnEmptyListInWhichInsStillAdds) {
   EXPECT_EQ(shown_name(shots[0], 1), "");
   EXPECT_EQ(current_row(shots[1]), 0);
   EXPECT_EQ(shown_name(shots[2], 1), "Bob");
-  EXPECT_EQ(person_named("Bob").calendar_head, 1);  // the released record was taken again
+  EXPECT_EQ(static_cast<int>(person_named("Bob").calendar_head), 1);  // the released record was taken again
 }
 
 TEST_F(Browser, F8DialsTheCurrentPersonsPhoneAndCannotDialOnAnEmptyList) {

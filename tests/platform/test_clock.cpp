@@ -13,7 +13,7 @@ class VirtualClock : public ::testing::Test {
 };
 
 void expect_date(ClockDate d, int y, int m, int day) {
-  EXPECT_EQ(d.year, y);
+  EXPECT_EQ(+d.year, y);
   EXPECT_EQ(d.month, m);
   EXPECT_EQ(d.day, day);
 }
@@ -85,7 +85,7 @@ TEST(RealClock, FollowsTheSystemClocks) {
   struct tm parts{};
   localtime_r(&t, &parts);
   ClockDate d = clock_today();
-  EXPECT_EQ(d.year, parts.tm_year + 1900);
+  EXPECT_EQ(+d.year, parts.tm_year + 1900);
   EXPECT_EQ(d.month, parts.tm_mon + 1);
   EXPECT_LE(clock_now() - static_cast<long long>(t), 2);
   long tod = clock_time_of_day();

@@ -172,11 +172,11 @@ TEST_F(TaskReports, ReIndexMendsDamagedListsAndCanBeDeclined) {
   keys({'N'});
   reindex_folder(&folder);
   EXPECT_TRUE(some_shot_shows("Re-Indexing of Task Database Canceled"));
-  EXPECT_EQ(folder.header.task_count, 0);
+  EXPECT_EQ(+folder.header.task_count, 0);
 
   keys({'Y'});
   reindex_folder(&folder);
-  EXPECT_EQ(folder.header.task_count, 2);
+  EXPECT_EQ(+folder.header.task_count, 2);
   ASSERT_GE(read_task(&folder, 0, &header), 0);
   TaskRecord first;
   ASSERT_GE(read_task(&folder, header.next_link[SORT_TASK], &first), 0);

@@ -45,13 +45,13 @@ TEST(Dates, FromDayNumber) {
   EXPECT_STREQ(date_from_day_number(7306, &parts), "010100");
   EXPECT_EQ(parts.month, 1);
   EXPECT_EQ(parts.day, 1);
-  EXPECT_EQ(parts.year, 100);
+  EXPECT_EQ(+parts.year, 100);
   EXPECT_STREQ(date_from_day_number(day_number("010185")), "010185");
   EXPECT_STREQ(date_from_day_number(36525), "123179");
   parts_from_day_number(7365, &parts);
   EXPECT_EQ(parts.month, 2);
   EXPECT_EQ(parts.day, 29);
-  EXPECT_EQ(parts.year, 100);
+  EXPECT_EQ(+parts.year, 100);
   // Outside the supported range the search still ends.
   EXPECT_STREQ(date_from_day_number(INVALID_DAY), "123179");
   EXPECT_STREQ(date_from_day_number(0), "010185");

@@ -160,7 +160,7 @@ TEST_F(FolderCommands, CreateMakesAnEmptyFolderTheOpenOne) {
   EXPECT_GE(clock_monotonic_ms() - start, 2300);  // "New Folder Created" was flashed
 
   expect_open_folder("PROJ1", "AAB");
-  EXPECT_EQ(folder_header.task_count, 0);
+  EXPECT_EQ(+folder_header.task_count, 0);
   EXPECT_EQ(title_names, std::vector<std::string>({"PROJ1"}));
   EXPECT_TRUE(can_open("INBASKET"));  // closed
   EXPECT_EQ(current_record, 0);
@@ -246,7 +246,9 @@ TEST_F(FolderCommands, CreateWithAnUnsavedFolderCodeMakesNothing) {
     SCOPED_TRACE(held_file ? "held" : "write fails");
     screens.clear();
     HeldFile *held = held_file ? new HeldFile(dir, "TSK.CFG") : nullptr;
-    if (held) ASSERT_TRUE(held->holding);
+    if (held) {
+      ASSERT_TRUE(held->holding);
+    }
     script({'n', 'e', 'w', KEY_ENTER}, {{}});
     ASSERT_EQ(flush_task_folder(), 0);  // nothing of INBASKET is left to write
     if (!held) fault_fail_nth_write(1);  // the new TSK.CFG
@@ -335,7 +337,7 @@ TEST_F(FolderCommands, SelectWritesTheOpenFolderBack) {
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_MESSAGE(screens[0], "Disk Write Error - Changes Not Saved");
   expect_open_folder("INBASKET", "AAA");
-  EXPECT_EQ(folder_header.task_count, 3);
+  EXPECT_EQ(+folder_header.task_count, 3);
 
   script({'P', KEY_ENTER}, {});
   select_folder(0, 0);

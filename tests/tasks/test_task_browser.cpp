@@ -78,7 +78,7 @@ class TaskBrowserTest : public DataDirTest {
 TEST_F(TaskBrowserTest, AddingTheFirstTaskTakesTheDefaultsTodayAndTheNextNumber) {
   queue_add("Fix printer");
   browse();
-  EXPECT_EQ(folder_header.task_count, 1);
+  EXPECT_EQ(+folder_header.task_count, 1);
   TaskRecord task = task_at(1);
   EXPECT_EQ(std::string(task.hours_worked), "   0.00");
   EXPECT_EQ(std::string(task.date_reported), "030526");
@@ -92,7 +92,7 @@ TEST_F(TaskBrowserTest, CancellingAnAddLeavesCountListsAndCounterAsTheyWere) {
   queue_add("First");
   keys({KEY_INS, KEY_ESC, ' '});  // the form's Esc, then the alert's key
   browse();
-  EXPECT_EQ(folder_header.task_count, 1);
+  EXPECT_EQ(+folder_header.task_count, 1);
   EXPECT_EQ(counters.task_number_counter, 1u);
   queue_add("Second");
   browse();
@@ -106,11 +106,11 @@ TEST_F(TaskBrowserTest, DeletingTheLastAndTheOnlyTaskKeepsTheListsSound) {
   queue_add("Three");
   keys({KEY_END, KEY_DEL, 'Y'});
   browse();
-  EXPECT_EQ(folder_header.task_count, 2);
+  EXPECT_EQ(+folder_header.task_count, 2);
   expect_sound();
   keys({KEY_DEL, 'Y', KEY_DEL, 'Y'});
   browse();
-  EXPECT_EQ(folder_header.task_count, 0);
+  EXPECT_EQ(+folder_header.task_count, 0);
   expect_sound();
 }
 
@@ -123,7 +123,7 @@ TEST_F(TaskBrowserTest, TagAllDeleteTaggedAndCloseTagged) {
   EXPECT_EQ(closed, 1);
   keys({20, 25, 'Y'});  // tag all, delete all tagged
   browse();
-  EXPECT_EQ(folder_header.task_count, 0);
+  EXPECT_EQ(+folder_header.task_count, 0);
   expect_sound();
 }
 
@@ -191,7 +191,7 @@ TEST_F(TaskBrowserTest, CtrlVMovesTheTaggedTasksOutAndTheListKeepsTheRest) {
   for (const char *d : {"A", "B", "C"}) queue_add(d);
   keys({KEY_HOME, 'T', KEY_DOWN, 'T', 22, 'B', KEY_ENTER, ' '});  // tag two, move them to B, answer the alert
   browse();
-  EXPECT_EQ(folder_header.task_count, 1);
+  EXPECT_EQ(+folder_header.task_count, 1);
   EXPECT_EQ(file_length(path("B.CPY")), 2 * 185L);
   expect_sound();
 }

@@ -150,7 +150,7 @@ TEST_F(TransferFile, TaskWhoseMemoFileIsGoneTravelsWithoutMemo) {
   int record = add("lost memo", "1", true, "soon gone");
   TaskRecord task;
   ASSERT_NE(read_task(&folder, record, &task), -1);
-  ASSERT_EQ(unlink(memo_path("AAA", task.task_number).c_str()), 0);
+  ASSERT_EQ(unlink(memo_path("AAA", +task.task_number).c_str()), 0);
   TransferOutcome outcome;
   ASSERT_EQ(export_to("OUT", &outcome), TRANSFER_OK);
   EXPECT_EQ(read_file_bytes(path("OUT.EXP")).size(), 185u);
