@@ -111,9 +111,7 @@ void run_list_report(TaskFolder *folder, const char *today, int format) {
   Report report;
   start_report(&report, &out, format, folder, today);
   const char *result = REPORT_CANCELED;
-  int16_t saved_order = config.default_sort_order;
   if (choose_order_and_selection(&report)) {
-    config.default_sort_order = static_cast<int16_t>(report.sort_order);
     start_report_pages(&report);
     int record = first_record(folder, &report);
     if (record == 0) {
@@ -129,7 +127,6 @@ void run_list_report(TaskFolder *folder, const char *today, int format) {
       result = REPORT_COMPLETE;
     }
   }
-  config.default_sort_order = saved_order;
   end_report(&out, result);
 }
 
@@ -140,9 +137,7 @@ void run_block_report(TaskFolder *folder, const char *today, int format,
   Report report;
   start_report(&report, &out, format, folder, today);
   const char *result = REPORT_CANCELED;
-  int16_t saved_order = config.default_sort_order;
   if (choose_order_and_selection(&report)) {
-    config.default_sort_order = static_cast<int16_t>(report.sort_order);
     start_report_pages(&report);
     int record = first_record(folder, &report);
     if (record == 0) {
@@ -158,7 +153,6 @@ void run_block_report(TaskFolder *folder, const char *today, int format,
       result = REPORT_COMPLETE;
     }
   }
-  config.default_sort_order = saved_order;
   end_report(&out, result);
 }
 
