@@ -16,4 +16,5 @@ void put_padded(const char *text, int width);
 void put_code8(const char *text, int width);
 const char *hotkey_label(const char *head, const char *used_letters, const char *tail);
 // The label used for the systems_affected field (option -S), 16 chars + NUL.
+extern const char DEFAULT_SYSTEMS_LABEL[];
 extern char systems_label[17];
