@@ -20,7 +20,7 @@ static int is_white(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r
 
 static int fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
-static size_t trimmed_length(const char *text) {
+size_t trimmed_length(const char *text) {
   size_t length = strlen(text);
   while (length > 0 && is_white(static_cast<unsigned char>(text[length - 1]))) --length;
   return length;

@@ -1,6 +1,9 @@
 // Small text helpers shared by the whole program.
 #pragma once
+#include <cstddef>
 
+// Length of `text` without its trailing white space.
+size_t trimmed_length(const char *text);
 void trim_right(char *text);
 int compare_names(const char *a, const char *b);
 int compare_nocase(const char *a, const char *b);
