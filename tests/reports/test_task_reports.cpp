@@ -192,7 +192,7 @@ TEST_F(TaskReports, ReIndexThatCannotBeWrittenIsReported) {
   ASSERT_EQ(task_folder_flush(&folder), 0);
   folder.header.task_count = 0;
   keys({'Y'});
-  arm_message_shot({KEY_ENTER});
+  arm_message_shot();
   fault_fail_nth_write(1);
   reindex_folder(&folder);
   fault_reset();
