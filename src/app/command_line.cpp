@@ -13,7 +13,6 @@ const char *usage_error = "";
 
 namespace {
 
-constexpr const char *DEFAULT_SYSTEMS_LABEL = "Systems Affected";
 constexpr const char *DEFAULT_DATA_DIRECTORY = ".";
 
 const char *const ERROR_NO_OPTION = "No Options Given";

@@ -48,3 +48,6 @@ Decoded decode_input(DecoderState *state, const unsigned char *bytes, int length
 // reports the Ctrl key only through its shift-state query); other keys
 // unchanged.
 int key_with_ctrl(int key);
+
+// Alt-letter code for 'A'..'Z' (PC scan code + 128), 0 for others.
+int alt_letter_code(int letter);

@@ -23,9 +23,6 @@ enum KeyCode : int {
   KEY_CTRL_HOME = 247,
 };
 
-// Alt-letter code for 'A'..'Z' (PC scan code + 128), 0 for others.
-int alt_letter_code(int letter);
-
 // 1 when a key is waiting (decoding whatever bytes have arrived).
 int keyboard_key_waiting();
 // Next key, blocking; 0 when the wait was ended by a stop signal. With the

@@ -1,5 +1,7 @@
 // A folder that is listed but cannot be opened (another copy holds it, or
 // it is damaged) is skipped and counted; the walk goes on with the next.
+// Taking a folder's transfer file in commits whole or not at all and leaves
+// the folder written back, so closing a walked folder has nothing to write.
 #include "reports/folder_walk.h"
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cstring>
 
 #include "people/calendar.h"
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "store/dates.h"
 #include "store/text_helpers.h"
@@ -87,8 +90,9 @@ int print_timesheet(Report *report, FolderWalk *walk) {
 // Upper case, trailing blanks removed.
 static void name_key(const char *name, size_t width, char *out) {
   size_t n = strnlen(name, width);
-  for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(name[i] >= 'a' && name[i] <= 'z' ? name[i] - 32 : name[i]);
+  memcpy(out, name, n);
   out[n] = '\0';
+  upper_ascii(out);
   trim_right(out);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "store/text_helpers.h"
+
 char data_directory[DATA_DIRECTORY_SIZE] = ".";
 
 const unsigned char MEMO_NAME_ALPHABET[65] = {
@@ -145,13 +147,10 @@ int is_name_character(unsigned char c) {
   return strchr("-_~!@#$", c) != nullptr && c != '\0';
 }
 
-static int is_white(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 int check_file_name(const char *name) {
   // The whole name is checked (trailing white space aside), not only a
   // leading part, so no separator can slip through behind it.
-  size_t length = strlen(name);
-  while (length > 0 && is_white(static_cast<unsigned char>(name[length - 1]))) --length;
+  size_t length = trimmed_length(name);
   for (size_t i = 0; i < length; ++i) {
     if (is_name_character(static_cast<unsigned char>(name[i]))) continue;
     if (file_name_notice_hook) {

@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
+
+const char DEFAULT_SYSTEMS_LABEL[] = "Systems Affected";
 char systems_label[17] = "Systems Affected";
 void (*put_char_hook)(char c) = nullptr;
 
@@ -17,7 +20,7 @@ static int is_white(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r
 
 static int fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
-static size_t trimmed_length(const char *text) {
+size_t trimmed_length(const char *text) {
   size_t length = strlen(text);
   while (length > 0 && is_white(static_cast<unsigned char>(text[length - 1]))) --length;
   return length;
@@ -40,9 +43,7 @@ int compare_names(const char *a, const char *b) {
   return compare_folded(a, trimmed_length(a), b, trimmed_length(b));
 }
 
-int compare_nocase(const char *a, const char *b) {
-  return compare_folded(a, strlen(a), b, strlen(b));
-}
+int compare_nocase(const char *a, const char *b) { return compare_ascii_nocase(a, b); }
 
 void append_char(char *text, char c) {
   size_t length = strlen(text);

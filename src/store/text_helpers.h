@@ -1,6 +1,9 @@
 // Small text helpers shared by the whole program.
 #pragma once
+#include <cstddef>
 
+// Length of `text` without its trailing white space.
+size_t trimmed_length(const char *text);
 void trim_right(char *text);
 int compare_names(const char *a, const char *b);
 int compare_nocase(const char *a, const char *b);
@@ -16,4 +19,5 @@ void put_padded(const char *text, int width);
 void put_code8(const char *text, int width);
 const char *hotkey_label(const char *head, const char *used_letters, const char *tail);
 // The label used for the systems_affected field (option -S), 16 chars + NUL.
+extern const char DEFAULT_SYSTEMS_LABEL[];
 extern char systems_label[17];

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "store/dates.h"
 
 int date_value_valid(const char *value) {
@@ -72,7 +73,7 @@ void search_text(const TaskRecord *task, char *out) {
   append_field(out, SEARCH_TEXT_SIZE, number, sizeof number);
   strcat(out, "|");
   append_field(out, SEARCH_TEXT_SIZE, task->description, sizeof task->description);
-  for (char *p = out; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  upper_ascii(out);
 }
 
 // A search string of digits only that reads as this task's number.

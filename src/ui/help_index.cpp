@@ -1,10 +1,10 @@
 // Reading the help file's index, finding a topic and decoding it.
 #include "ui/help_index.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
 
@@ -32,7 +32,8 @@ long help_lookup_in(const HelpFile *help, const char *name) {
   size_t length = strlen(name);
   if (length >= (size_t)HELP_NAME_SIZE) return HELP_NOT_FOUND;
   char upper[HELP_NAME_SIZE];
-  for (size_t i = 0; i <= length; ++i) upper[i] = (char)toupper((unsigned char)name[i]);
+  memcpy(upper, name, length + 1);
+  upper_ascii(upper);
   for (const HelpIndexEntry &entry : help->index)
     if (strcmp(entry.name, upper) == 0) return (long)entry.offset;
   return HELP_NOT_FOUND;

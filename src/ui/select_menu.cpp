@@ -217,3 +217,11 @@ void close_select_menu() {
     current_help_id = saved_help_id;
   }
 }
+
+int choose_from_menu(const char *text, int left, int top, int initial_item, const char *title) {
+  open_select_menu(text, left, top, initial_item, "");
+  if (title) set_window_title(title);
+  int choice = run_select_menu();
+  close_select_menu();
+  return choice;
+}

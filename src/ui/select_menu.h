@@ -35,3 +35,6 @@ void open_select_menu(const char *text, int left, int top, int initial_item, con
 int16_t run_select_menu();
 // Closes the top select menu.
 void close_select_menu();
+// Opens a select menu with `title` in its border (none when null), runs it
+// and closes it: the 1-based choice, or 0 for Esc.
+int choose_from_menu(const char *text, int left, int top, int initial_item, const char *title);

@@ -183,4 +183,33 @@ TEST_F(TaskReports, ReIndexMendsDamagedListsAndCanBeDeclined) {
   EXPECT_EQ(static_cast<uint32_t>(first.task_number), 1u);
 }
 
+// A rebuild whose pages cannot be written says so; the lists it built stay
+// in the folder's cache and reach the file at the next write-back, which a
+// second Re-Index then finds sound.
+TEST_F(TaskReports, ReIndexThatCannotBeWrittenIsReported) {
+  add_task(2, "B", "b");
+  add_task(1, "A", "a");
+  ASSERT_EQ(task_folder_flush(&folder), 0);
+  folder.header.task_count = 0;
+  keys({'Y'});
+  arm_message_shot();
+  fault_fail_nth_write(1);
+  reindex_folder(&folder);
+  fault_reset();
+  EXPECT_TRUE(some_shot_shows("Disk Write Error - Changes Not Saved"));
+
+  message_shots().clear();
+  ASSERT_EQ(task_folder_flush(&folder), 0);
+  keys({'Y'});
+  reindex_folder(&folder);
+  EXPECT_FALSE(some_shot_shows("Disk Write Error"));
+  ASSERT_EQ(task_folder_close(&folder), 0);
+  ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "WORK"), 0);
+  EXPECT_EQ(folder.header.task_count, 2);
+  TaskRecord header, first;
+  ASSERT_GE(read_task(&folder, 0, &header), 0);
+  ASSERT_GE(read_task(&folder, header.next_link[SORT_TASK], &first), 0);
+  EXPECT_EQ(static_cast<uint32_t>(first.task_number), 1u);
+}
+
 }  // namespace

@@ -133,6 +133,28 @@ TEST_F(FolderCheckTest, WrongTaskCountIsReportedAndRecounted) {
   EXPECT_EQ(read_file_bytes(path("INBASKET.TSK"))[2], 4);
 }
 
+// A repair whose rebuild cannot be written (a page, or the sync at the
+// close) says so and is never reported as done; the folder is left for a
+// later repair, which mends it.
+TEST_F(FolderCheckTest, RepairThatCannotWriteIsReportedAndCanBeRunAgain) {
+  make_folder(12);  // two pages: the rebuild writes both
+  for (int fault : {1, 2, -1}) {
+    SCOPED_TRACE(fault);
+    change_record(0, [](TaskRecord &t) {
+      for (int k = 0; k < SORT_ORDER_COUNT; ++k) t.next_link[k] = 0;
+    });
+    FolderCheck result;
+    ASSERT_EQ(check_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_DAMAGED);
+    if (fault > 0) fault_fail_nth_write(fault);
+    else fault_fail_nth_sync(1);
+    EXPECT_EQ(repair_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_UNREADABLE);
+    fault_reset();
+    EXPECT_STREQ(result.message, "the rebuild could not be written");
+    EXPECT_EQ(repair_folder_file(dir.c_str(), "INBASKET.TSK", &result), CHECK_SOUND) << result.message;
+    EXPECT_EQ(result.live_tasks, 12);
+  }
+}
+
 TEST_F(FolderCheckTest, DamagedLengthsAreReportedAndLeftAlone) {
   struct Case {
     long length;

@@ -389,6 +389,28 @@ TEST_F(FolderCommands, SelectOfAFolderThatCannotBeOpened) {
   remove_tree(outside);
 }
 
+// The refusal names why the command's own handle failed, whichever handle
+// the program holds its folder in (here not the shared one).
+TEST_F(FolderCommands, SelectRefusesALinkOnAnyHandle) {
+  std::string outside = make_temp_dir();
+  make_folder("PROJ1", "AAB");
+  ASSERT_EQ(rename(path("PROJ1.TSK").c_str(), (outside + "/PROJ1.TSK").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/PROJ1.TSK").c_str(), path("LINKED.TSK").c_str()), 0);
+  make_folder("OWN", "AAC");
+  TaskFolder own;
+  task_folder_init(&own);
+  ASSERT_EQ(task_folder_open(&own, data_directory, "OWN"), 0);
+  // INBASKET, LINKED, OWN: the list starts on INBASKET.
+  script({'L', KEY_ENTER}, {{}});
+  EXPECT_EQ(select_folder(&own, 0, 0), 1);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_MESSAGE(screens[0], "Folder LINKED Is A Symbolic Link - Refused");
+  EXPECT_STREQ(own.name, "OWN");
+  EXPECT_NE(own.file, nullptr);
+  EXPECT_EQ(task_folder_close(&own), 0);
+  remove_tree(outside);
+}
+
 TEST_F(FolderCommands, SelectEndsTheProgramWhenNoFolderCanBeReopened) {
   write_file_bytes(path("BAD.TSK"), {1, 2, 3});
   // The open of BAD.TSK fails by its length, the reopen of INBASKET by a fault.

@@ -31,16 +31,6 @@ void save_and_confirm(const char *confirmation) {
   if (confirmation) flash_message(0, 10, confirmation);
 }
 
-// Runs a select menu at (left, top) with `initial` (1-based) highlighted and
-// an optional window title; returns the 1-based choice, 0 for Esc.
-int choose(const char *text, int left, int top, int initial, const char *title) {
-  open_select_menu(text, left, top, initial, "");
-  if (title) set_window_title(title);
-  int choice = run_select_menu();
-  close_select_menu();
-  return choice;
-}
-
 // A printer code stored as 20 characters padded with blanks.
 void set_printer_code(char *field, const char *code) {
   snprintf(field, 21, "%-20s", code);
@@ -109,7 +99,7 @@ void run_settings_form(const FormScreen *form) {
 void setup_display_format(int, int) {
   const char *text = hotkey_label("~Deadline^qhelp2|", "Deh",
                                   "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
-  int choice = choose(text, 45, 6, config.default_display_format + 1, "Pick Format");
+  int choice = choose_from_menu(text, 45, 6, config.default_display_format + 1, "Pick Format");
   if (choice <= 0) {
     flash_message(0, 10, SETUP_CANCELED);
     return;
@@ -119,7 +109,7 @@ void setup_display_format(int, int) {
 }
 
 void setup_sort_order(int, int) {
-  int choice = choose(sort_menu_text().c_str(), 45, 7, config.default_sort_order + 1, SORT_MENU_TITLE);
+  int choice = choose_from_menu(sort_menu_text().c_str(), 45, 7, config.default_sort_order + 1, SORT_MENU_TITLE);
   if (choice <= 0) {
     flash_message(0, 10, SETUP_CANCELED);
     return;
@@ -129,7 +119,7 @@ void setup_sort_order(int, int) {
 }
 
 void setup_printer(int, int) {
-  int choice = choose(PRINTER_MENU, 50, 8, 1, "Select");
+  int choice = choose_from_menu(PRINTER_MENU, 50, 8, 1, "Select");
   if (choice <= 0) {
     show_alert(0, 10, "Printer Selection Canceled");
     return;
@@ -147,7 +137,7 @@ void setup_printer(int, int) {
 void setup_custom_codes() { run_settings_form(&printer_form); }
 
 void setup_week_start(int, int) {
-  int choice = choose(WEEK_START_MENU, 45, 7, config.start_of_week + 1, nullptr);
+  int choice = choose_from_menu(WEEK_START_MENU, 45, 7, config.start_of_week + 1, nullptr);
   if (choice <= 0) {
     flash_message(0, 10, SETUP_CANCELED);
     return;

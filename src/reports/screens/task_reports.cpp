@@ -25,15 +25,6 @@ const char REPORT_COMPLETE[] = "Report Complete";
 const char DATABASE_EMPTY[] = "Database Empty";
 const char SELECTION_MENU[] = "~All   ^tthelp1|~Late  ^tthelp1|~Open  ^tthelp1|~Closed^tthelp1|~Tagged^tthelp1";
 
-// A select menu's choice (1-based), 0 for Esc.
-int choose(const char *text, int left, int top, const char *title) {
-  open_select_menu(text, left, top, 1, "");
-  set_window_title(title);
-  int choice = run_select_menu();
-  close_select_menu();
-  return choice;
-}
-
 void start_report(Report *report, ReportOutput *out, int format, const TaskFolder *folder, const char *today) {
   memset(report, 0, sizeof *report);
   report->out = out;
@@ -53,9 +44,9 @@ void start_report(Report *report, ReportOutput *out, int format, const TaskFolde
 
 // Sort order and selection; 0 when either menu was left with Esc.
 int choose_order_and_selection(Report *report) {
-  int order = choose(sort_menu_text().c_str(), 30, 8, SORT_MENU_TITLE);
+  int order = choose_from_menu(sort_menu_text().c_str(), 30, 8, 1, SORT_MENU_TITLE);
   if (order <= 0) return 0;
-  int selection = choose(SELECTION_MENU, 32, 10, "Select");
+  int selection = choose_from_menu(SELECTION_MENU, 32, 10, 1, "Select");
   if (selection <= 0) return 0;
   report->sort_order = order - 1;
   report->selection = selection;
@@ -111,9 +102,7 @@ void run_list_report(TaskFolder *folder, const char *today, int format) {
   Report report;
   start_report(&report, &out, format, folder, today);
   const char *result = REPORT_CANCELED;
-  int16_t saved_order = config.default_sort_order;
   if (choose_order_and_selection(&report)) {
-    config.default_sort_order = static_cast<int16_t>(report.sort_order);
     start_report_pages(&report);
     int record = first_record(folder, &report);
     if (record == 0) {
@@ -129,7 +118,6 @@ void run_list_report(TaskFolder *folder, const char *today, int format) {
       result = REPORT_COMPLETE;
     }
   }
-  config.default_sort_order = saved_order;
   end_report(&out, result);
 }
 
@@ -140,9 +128,7 @@ void run_block_report(TaskFolder *folder, const char *today, int format,
   Report report;
   start_report(&report, &out, format, folder, today);
   const char *result = REPORT_CANCELED;
-  int16_t saved_order = config.default_sort_order;
   if (choose_order_and_selection(&report)) {
-    config.default_sort_order = static_cast<int16_t>(report.sort_order);
     start_report_pages(&report);
     int record = first_record(folder, &report);
     if (record == 0) {
@@ -158,7 +144,6 @@ void run_block_report(TaskFolder *folder, const char *today, int format,
       result = REPORT_COMPLETE;
     }
   }
-  config.default_sort_order = saved_order;
   end_report(&out, result);
 }
 

@@ -78,7 +78,7 @@ static int switch_to_folder(TaskFolder *folder, const char *name) {
   snprintf(shown, sizeof shown, "%s", folder->name);
   if (folder->open_failure == OPEN_FAILED_HELD)
     show_alert_f("Folder %s Is In Use By Another Copy", shown);
-  else if (folder_open_failure == OPEN_FAILED_LINK)
+  else if (folder->open_failure == OPEN_FAILED_LINK)
     show_alert_f("Folder %s Is A Symbolic Link - Refused", shown);
   else
     show_alert_f("Cannot Open Folder %s", shown);

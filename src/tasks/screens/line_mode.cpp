@@ -20,6 +20,7 @@
 #include "store/record_file.h"
 #include "store/text_helpers.h"
 #include "tasks/task_folder.h"
+#include "ui/messages.h"
 
 constexpr int FOLDER_NAME_LIMIT = 8;
 
@@ -54,8 +55,6 @@ const char *const HELP_LINES[11] = {
     "A task is named by its task number; leading zeros may be left out.",
     "Each update is saved in the folder file before \"Update Performed\" is shown.",
 };
-
-const char *const WRITE_ERROR = "Disk Write Error - Changes Not Saved\n";
 
 // nth_word hands back at most 79 characters; a word that long may have been
 // cut, so it never counts as a number.
@@ -164,7 +163,7 @@ int close_shell_folder(LineShell *shell) {
   shell->unsynced = false;
   if (!shell->folder.file) return 0;
   int result = task_folder_close(&shell->folder);
-  if (result != 0) fputs(WRITE_ERROR, shell->out);
+  if (result != 0) fprintf(shell->out, "%s\n", DISK_WRITE_ERROR);
   return result;
 }
 

@@ -16,5 +16,5 @@ void reindex_folder(TaskFolder *folder) {
   open_message(0, 10, "Re-Indexing Task Database");
   int count = rebuild_folder_lists(folder);
   close_window();
-  if (count < 0 || task_folder_flush(folder) != 0) show_alert(0, 10, "Disk Write Error - Changes Not Saved");
+  if (count < 0 || task_folder_flush(folder) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
 }
