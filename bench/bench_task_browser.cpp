@@ -46,7 +46,7 @@ struct BigFolder {
     create_task_folder_file("BIG", "AAA");
     snprintf(folder_name, sizeof folder_name, "BIG");
     open_task_folder();
-    sort_index_build(&index);
+    sort_index_build(&index, &shared_folder);
     for (int i = 1; i <= TASKS; ++i) {
       TaskRecord task;
       random_task(random, static_cast<uint32_t>(i), &task);
@@ -109,7 +109,7 @@ void BM_BuildIndex(benchmark::State &state) {
   BigFolder folder;
   for (auto _ : state) {
     SortIndex index;
-    sort_index_build(&index);
+    sort_index_build(&index, &shared_folder);
     benchmark::DoNotOptimize(index.usable);
   }
 }

@@ -28,6 +28,8 @@ void delete_folder_command(int column, int row) { note_switch(delete_folder(&app
 void reindex_folder_command(int, int) { reindex_folder(&app_session().folder); }
 void import_command(int, int) { import_tasks(&app_session().folder); }
 void export_command(int, int) { export_tagged(&app_session().folder); }
+void browse_tasks_command(int, int) { run_task_browser(&app_session().folder, app_session().today); }
+void edit_defaults_command(int, int) { edit_defaults(&app_session().folder, app_session().today); }
 
 // The task reports work on the session's open folder as of its date.
 void critical_dates_command(int, int) { report_critical_dates(&app_session().folder, app_session().today); }
@@ -41,8 +43,8 @@ void allocation_command(int, int) { allocation_report(&app_session().folder, app
 const MenuItem tasks_items[] = {
     {"~Select", "PICK_SELECT", select_folder_command},
     {"~Create", "FILE_CREATE", create_folder_command},
-    {"~View", "MAIN_BROWSE", run_task_browser},
-    {"~Defaults", "MAIN_DEFAULT", edit_defaults},
+    {"~View", "MAIN_BROWSE", browse_tasks_command},
+    {"~Defaults", "MAIN_DEFAULT", edit_defaults_command},
     {"D~elete", "FILE_DELETE", delete_folder_command},
     {"~Import", "FILE_IMPORT", import_command},
     {"E~xport", "FILE_EXPORT", export_command},

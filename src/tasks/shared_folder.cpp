@@ -10,7 +10,7 @@
 #include "tasks/reindex.h"
 #include "tasks/task_state.h"
 
-TaskFolder shared_folder = {nullptr, {0}, {0}, {0, 0, {0}}, 0, OPEN_FAILED_NONE};
+TaskFolder shared_folder = {nullptr, {0}, {0}, {0, 0, {0}}, 0, OPEN_FAILED_NONE, nullptr};
 RecordFile *&open_folder_file = shared_folder.file;
 char (&folder_name)[9] = shared_folder.name;
 FolderHeader &folder_header = shared_folder.header;

@@ -63,16 +63,17 @@ static bool take_list(SortIndex *index, const std::vector<unsigned char> &live, 
   return count == live_count;
 }
 
-int sort_index_build(SortIndex *index) {
+int sort_index_build(SortIndex *index, TaskFolder *folder) {
   reset(index);
-  if (!open_folder_file) return -1;
-  size_t slots = record_file_slot_count(open_folder_file);
+  index->folder = folder;
+  if (!folder || !folder->file) return -1;
+  size_t slots = record_file_slot_count(folder->file);
   if (slots == 0) return -1;
   make_room(index, slots);
   std::vector<unsigned char> live(slots, 0);
   int live_count = 0;
   for (size_t r = 0; r < slots; ++r) {
-    int flag = record_file_read(open_folder_file, static_cast<uint16_t>(r), &index->keys[r]);
+    int flag = record_file_read(folder->file, static_cast<uint16_t>(r), &index->keys[r]);
     if (flag == -1) return -1;
     if (r > 0 && (flag & RECORD_IN_USE)) {
       live[r] = 1;
@@ -91,22 +92,22 @@ int sort_index_build(SortIndex *index) {
 
 // Reads record r, lets `change` set one link, writes it back. 0 or -1.
 template <typename Change>
-static int rewrite_link(int r, Change change) {
+static int rewrite_link(const SortIndex *index, int r, Change change) {
   TaskRecord neighbour;
-  if (record_file_read(open_folder_file, static_cast<uint16_t>(r), &neighbour) == -1) return -1;
+  if (read_task(index->folder, r, &neighbour) == -1) return -1;
   change(&neighbour);
-  return record_file_write(open_folder_file, static_cast<uint16_t>(r), &neighbour, KEEP_FLAG) == -1 ? -1 : 0;
+  return write_task(index->folder, r, &neighbour) == -1 ? -1 : 0;
 }
 
-// The walking insert, for a folder whose lists the index could not take.
-static int walk_link(TaskRecord *task, int order, int r) {
-  current_record = r;
-  task_link(task, order);
-  return 0;
+// The walking insert and removal, for a folder whose lists the index could
+// not take. They write the task as well, which the caller does again.
+static int walk_link(SortIndex *index, TaskRecord *task, int order, int r) {
+  if (!index->folder) return -1;
+  return task_link(index->folder, r, task, order);
 }
 
 int sort_index_link(SortIndex *index, TaskRecord *task, int order, int r) {
-  if (!index->usable) return walk_link(task, order, r);
+  if (!index->usable) return walk_link(index, task, order, r);
   size_t at = static_cast<size_t>(r);
   make_room(index, at + 1);
   index->keys[at] = *task;
@@ -118,9 +119,9 @@ int sort_index_link(SortIndex *index, TaskRecord *task, int order, int r) {
   auto after_place = std::next(place);
   int after = after_place == list->end() ? 0 : after_place->record;
   int rc = 0;
-  if (after != 0 && rewrite_link(after, [&](TaskRecord *t) { t->prev_link[order] = static_cast<int16_t>(r); }) != 0)
+  if (after != 0 && rewrite_link(index, after, [&](TaskRecord *t) { t->prev_link[order] = static_cast<int16_t>(r); }) != 0)
     rc = -1;
-  if (rewrite_link(before, [&](TaskRecord *t) { t->next_link[order] = static_cast<int16_t>(r); }) != 0) rc = -1;
+  if (rewrite_link(index, before, [&](TaskRecord *t) { t->next_link[order] = static_cast<int16_t>(r); }) != 0) rc = -1;
   task->prev_link[order] = static_cast<int16_t>(before);
   task->next_link[order] = static_cast<int16_t>(after);
   return rc;
@@ -128,11 +129,7 @@ int sort_index_link(SortIndex *index, TaskRecord *task, int order, int r) {
 
 int sort_index_unlink(SortIndex *index, TaskRecord *task, int order, int r) {
   size_t at = static_cast<size_t>(r);
-  if (!index->usable) {
-    current_record = r;
-    task_unlink(task, order);
-    return 0;
-  }
+  if (!index->usable) return index->folder ? task_unlink(index->folder, r, task, order) : -1;
   if (at >= index->keys.size() || !index->linked[static_cast<size_t>(order)][at]) return -1;
   OrderSet *list = index->lists[static_cast<size_t>(order)].get();
   auto place = index->places[static_cast<size_t>(order)][at];
@@ -142,25 +139,26 @@ int sort_index_unlink(SortIndex *index, TaskRecord *task, int order, int r) {
   list->erase(place);
   index->linked[static_cast<size_t>(order)][at] = 0;
   int rc = 0;
-  if (rewrite_link(before, [&](TaskRecord *t) { t->next_link[order] = static_cast<int16_t>(after); }) != 0) rc = -1;
+  if (rewrite_link(index, before, [&](TaskRecord *t) { t->next_link[order] = static_cast<int16_t>(after); }) != 0) rc = -1;
   if (after != 0 &&
-      rewrite_link(after, [&](TaskRecord *t) { t->prev_link[order] = static_cast<int16_t>(before); }) != 0)
+      rewrite_link(index, after, [&](TaskRecord *t) { t->prev_link[order] = static_cast<int16_t>(before); }) != 0)
     rc = -1;
   task->next_link[order] = -1;
   task->prev_link[order] = -1;
   return rc;
 }
 
-static int write_linked_task(const TaskRecord *task, int r) {
-  current_record = r;
-  return write_task(r, task) == -1 ? -1 : 0;
+static int write_linked_task(const SortIndex *index, const TaskRecord *task, int r) {
+  if (!index->folder) return -1;
+  index->folder->current_record = r;
+  return write_task(index->folder, r, task) == -1 ? -1 : 0;
 }
 
 int sort_index_link_all(SortIndex *index, TaskRecord *task, int r) {
   int rc = 0;
   for (int k = 0; k < SORT_ORDER_COUNT; ++k)
     if (sort_index_link(index, task, k, r) != 0) rc = -1;
-  if (write_linked_task(task, r) != 0) rc = -1;
+  if (write_linked_task(index, task, r) != 0) rc = -1;
   return rc;
 }
 
@@ -168,7 +166,7 @@ int sort_index_unlink_all(SortIndex *index, TaskRecord *task, int r) {
   int rc = 0;
   for (int k = 0; k < SORT_ORDER_COUNT; ++k)
     if (sort_index_unlink(index, task, k, r) != 0) rc = -1;
-  if (write_linked_task(task, r) != 0) rc = -1;
+  if (write_linked_task(index, task, r) != 0) rc = -1;
   return rc;
 }
 
@@ -184,23 +182,25 @@ int sort_index_last(const SortIndex *index, int order) {
 }
 
 // One by one, for a folder whose lists the index could not take.
-static int remove_walking(const std::vector<int> &doomed) {
+static int remove_walking(TaskFolder *folder, const std::vector<int> &doomed) {
   int rc = 0;
   for (int r : doomed) {
     TaskRecord task;
-    if (read_task(r, &task) == -1) {
+    if (read_task(folder, r, &task) == -1) {
       rc = -1;
       continue;
     }
     task.flags = 0;
-    task_unlink_all(&task);
-    if (record_file_delete(open_folder_file, static_cast<uint16_t>(r)) != 1) rc = -1;
+    if (task_unlink_all(folder, r, &task) != 0) rc = -1;
+    if (record_file_delete(folder->file, static_cast<uint16_t>(r)) != 1) rc = -1;
   }
   return rc;
 }
 
 int sort_index_remove_many(SortIndex *index, const std::vector<int> &doomed) {
-  if (!index->usable) return remove_walking(doomed);
+  if (!index->folder || !index->folder->file) return -1;
+  if (!index->usable) return remove_walking(index->folder, doomed);
+  RecordFile *file = index->folder->file;
   size_t slots = index->keys.size();
   std::vector<unsigned char> removed(slots, 0);
   for (int r : doomed) {
@@ -227,7 +227,7 @@ int sort_index_remove_many(SortIndex *index, const std::vector<int> &doomed) {
   int rc = 0;
   for (size_t r = 0; r < slots; ++r) {
     TaskRecord task;
-    int flag = record_file_read(open_folder_file, static_cast<uint16_t>(r), &task);
+    int flag = record_file_read(file, static_cast<uint16_t>(r), &task);
     if (flag == -1) {
       rc = -1;
       continue;
@@ -245,8 +245,8 @@ int sort_index_remove_many(SortIndex *index, const std::vector<int> &doomed) {
       task.flags = 0;
       changed = true;
     }
-    if (changed && record_file_write(open_folder_file, static_cast<uint16_t>(r), &task, KEEP_FLAG) == -1) rc = -1;
-    if (removed[r] && record_file_delete(open_folder_file, static_cast<uint16_t>(r)) != 1) rc = -1;
+    if (changed && record_file_write(file, static_cast<uint16_t>(r), &task, KEEP_FLAG) == -1) rc = -1;
+    if (removed[r] && record_file_delete(file, static_cast<uint16_t>(r)) != 1) rc = -1;
   }
   return rc;
 }

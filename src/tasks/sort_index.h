@@ -28,6 +28,7 @@ struct SortIndexOrder {
 };
 
 struct SortIndex {
+  TaskFolder *folder = nullptr;  // the folder the index was built from
   // Copy of each record by record number: its fields as last written, but
   // not its links (the lists below hold the order).
   std::vector<TaskRecord> keys;
@@ -42,10 +43,10 @@ struct SortIndex {
 };
 
 
-// Builds the index from the open folder: reads every slot once and follows
+// Builds the index from the open `folder`: reads every slot once and follows
 // each list in memory. 0; -1 when a record cannot be read. A folder whose
 // lists are damaged or out of order gives an index that is not usable.
-int sort_index_build(SortIndex *index);
+int sort_index_build(SortIndex *index, TaskFolder *folder);
 // Inserts the task of record r (its buffer holds its keys) into list k,
 // writing its neighbours; the task's own links are set in the buffer but not
 // written. 0, or -1 when a neighbour could not be read or written.

@@ -10,6 +10,7 @@
 #include "platform/file_io.h"
 #include "store/dates.h"
 #include "store/file_names.h"
+#include "tasks/sort_index.h"
 
 // Offsets of the NUL that ends each text field of a header record.
 static const int HEADER_TERMINATORS[] = {13, 15, 22, 30, 32, 45, 62, 112, 120, 128, 135, 142, 149};
@@ -25,6 +26,7 @@ void task_folder_init(TaskFolder *folder) {
   memset(folder, 0, sizeof *folder);
   folder->file = nullptr;
   folder->open_failure = OPEN_FAILED_NONE;
+  folder->index = nullptr;
 }
 
 void task_folder_set_name(TaskFolder *folder, const char *name) {
@@ -146,6 +148,7 @@ int task_folder_open_or_create(TaskFolder *folder, const char *directory, const 
 }
 
 int task_folder_close(TaskFolder *folder) {
+  folder->index = nullptr;
   if (!folder->file) return 0;
   int rc = record_file_close(folder->file);
   folder->file = nullptr;
@@ -272,11 +275,20 @@ static int finish_relink(TaskFolder *folder, int record, const TaskRecord *task,
   return result;
 }
 
+// An attached index that can place tasks; when it cannot (damaged lists), the
+// index itself falls back to the walks below.
+static SortIndex *usable_index(const TaskFolder *folder) {
+  return folder->index && folder->index->usable ? folder->index : nullptr;
+}
+
 int task_link(TaskFolder *folder, int record, TaskRecord *task, int order) {
+  if (SortIndex *index = usable_index(folder))
+    return finish_relink(folder, record, task, sort_index_link(index, task, order, record));
   return finish_relink(folder, record, task, link_into_list(folder, task, order, record));
 }
 
 int task_link_all(TaskFolder *folder, int record, TaskRecord *task) {
+  if (SortIndex *index = usable_index(folder)) return sort_index_link_all(index, task, record);
   int result = 0;
   for (int k = 0; k < SORT_ORDER_COUNT; ++k)
     if (link_into_list(folder, task, k, record) != 0) result = -1;
@@ -304,10 +316,13 @@ static int unlink_from_list(TaskFolder *folder, TaskRecord *task, int k) {
 }
 
 int task_unlink(TaskFolder *folder, int record, TaskRecord *task, int order) {
+  if (SortIndex *index = usable_index(folder))
+    return finish_relink(folder, record, task, sort_index_unlink(index, task, order, record));
   return finish_relink(folder, record, task, unlink_from_list(folder, task, order));
 }
 
 int task_unlink_all(TaskFolder *folder, int record, TaskRecord *task) {
+  if (SortIndex *index = usable_index(folder)) return sort_index_unlink_all(index, task, record);
   int result = 0;
   for (int k = 0; k < SORT_ORDER_COUNT; ++k)
     if (unlink_from_list(folder, task, k) != 0) result = -1;

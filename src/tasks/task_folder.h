@@ -76,6 +76,8 @@ constexpr int TASK_CACHE_PAGES = 8;
 constexpr const char *FOLDER_EXTENSION = "TSK";
 constexpr const char *MEMO_EXTENSION = "MMO";  // a task's memo file: task_memo_name + this
 
+struct SortIndex;
+
 // An open task folder: its record file and what belongs with it. Every task
 // function takes the folder it works on; nothing about a folder lives in
 // globals. A handle that is not open has a null file.
@@ -88,6 +90,11 @@ struct TaskFolder {
   alignas(4) FolderHeader header;
   int current_record;        // the record the caller works on; set by callers only
   int open_failure;          // OpenFailure of the last failed open, else OPEN_FAILED_NONE
+  // While a screen holds the in-memory index of the lists (the browser), it
+  // is attached here so that every link and unlink of the folder, whoever
+  // makes it, finds its place through the index and keeps the index true.
+  // Null otherwise; closing the folder detaches it.
+  SortIndex *index;
 };
 
 // A closed handle with no name.
@@ -125,7 +132,7 @@ int read_task(TaskFolder *folder, int record, TaskRecord *task);
 int write_task(TaskFolder *folder, int record, const TaskRecord *task);
 int task_sorts_after(const TaskRecord *a, const TaskRecord *b, int order);
 // Insert the task of record `record` into list `order` (or all seven) and
-// write it; remove it likewise. 0, or -1 when a read or write failed (the
+// write it, through the attached index when there is a usable one; remove it likewise. 0, or -1 when a read or write failed (the
 // lists may then be half linked: the list rebuild mends them).
 int task_link(TaskFolder *folder, int record, TaskRecord *task, int order);
 int task_link_all(TaskFolder *folder, int record, TaskRecord *task);

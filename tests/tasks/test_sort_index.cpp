@@ -107,7 +107,7 @@ class SortIndexTest : public DataDirTest {
     ASSERT_NO_FATAL_FAILURE(run_operations(random, walked, nullptr, &live, &number));
     SortIndex index;
     if (use_index) {
-      ASSERT_EQ(sort_index_build(&index), 0);
+      ASSERT_EQ(sort_index_build(&index, &shared_folder), 0);
       ASSERT_EQ(index.usable, 1);
     }
     ASSERT_NO_FATAL_FAILURE(run_operations(random, indexed, use_index ? &index : nullptr, &live, &number));
@@ -140,7 +140,7 @@ TEST_F(SortIndexTest, RemovingManyAtOnceEqualsRemovingOneByOne) {
     for (size_t i = 0; i < live.size(); i += 2) doomed.push_back(live[i]);
     SortIndex index;
     if (at_once) {
-      ASSERT_EQ(sort_index_build(&index), 0);
+      ASSERT_EQ(sort_index_build(&index, &shared_folder), 0);
       ASSERT_EQ(sort_index_remove_many(&index, doomed), 0);
     } else {
       for (int r : doomed) {
@@ -168,7 +168,7 @@ TEST_F(SortIndexTest, DamagedListsMakeTheIndexFallBackToWalking) {
   header.next_link[SORT_TASK] = 0;  // the Task list lost its head
   ASSERT_NE(write_task(0, &header), -1);
   SortIndex index;
-  ASSERT_EQ(sort_index_build(&index), 0);
+  ASSERT_EQ(sort_index_build(&index, &shared_folder), 0);
   EXPECT_EQ(index.usable, 0);
   EXPECT_EQ(sort_index_last(&index, SORT_TASK), 0);
   close_task_folder();

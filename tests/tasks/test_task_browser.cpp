@@ -31,19 +31,18 @@ class TaskBrowserTest : public DataDirTest {
     clock_frozen = 1;
     set_enter_mode(1);
     load_configuration();
-    snprintf(systems_prompt, sizeof systems_prompt, "%-16s: [_______________]", systems_label);
-    memcpy(today, "030526", 7);
-    ASSERT_EQ(create_task_folder_file("INBASKET", "AAA"), 0);
-    snprintf(folder_name, sizeof folder_name, "INBASKET");
-    ASSERT_EQ(open_task_folder(), 0);
-    init_header_record(&current_task);
-    current_record = 0;
+    task_folder_init(&folder);
+    ASSERT_EQ(task_folder_create(dir.c_str(), "INBASKET", "AAA"), 0);
+    ASSERT_NO_FATAL_FAILURE(reopen());
   }
   void TearDown() override {
-    close_task_folder();
+    task_folder_close(&folder);
     stop_memory_screen();
     DataDirTest::TearDown();
   }
+  TaskFolder folder;
+  char today[7] = "030526";
+  void reopen() { ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "INBASKET"), 0); }
   void keys(std::initializer_list<int> codes) {
     for (int code : codes) keyboard_queue_key(code);
   }
@@ -53,7 +52,7 @@ class TaskBrowserTest : public DataDirTest {
   // Runs the browser over the queued keys and an Esc that leaves it.
   void browse() {
     keyboard_queue_key(KEY_ESC);
-    run_task_browser(0, 0);
+    run_task_browser(&folder, today);
   }
   // Adds a task from the defaults with this description.
   void queue_add(const char *description) {
@@ -63,14 +62,14 @@ class TaskBrowserTest : public DataDirTest {
     keys({KEY_F6});
   }
   void expect_sound() {
-    ASSERT_EQ(close_task_folder(), 0);  // the check opens the file exclusively
+    ASSERT_EQ(task_folder_close(&folder), 0);  // the check opens the file exclusively
     FolderCheck check;
     EXPECT_EQ(check_folder_file(dir.c_str(), "INBASKET.TSK", &check), CHECK_SOUND) << check.message;
-    ASSERT_EQ(open_task_folder(), 0);
+    ASSERT_NO_FATAL_FAILURE(reopen());
   }
   TaskRecord task_at(int record) {
     TaskRecord task;
-    EXPECT_NE(read_task(record, &task), -1);
+    EXPECT_NE(read_task(&folder, record, &task), -1);
     return task;
   }
 };
@@ -78,7 +77,7 @@ class TaskBrowserTest : public DataDirTest {
 TEST_F(TaskBrowserTest, AddingTheFirstTaskTakesTheDefaultsTodayAndTheNextNumber) {
   queue_add("Fix printer");
   browse();
-  EXPECT_EQ(+folder_header.task_count, 1);
+  EXPECT_EQ(+folder.header.task_count, 1);
   TaskRecord task = task_at(1);
   EXPECT_EQ(std::string(task.hours_worked), "   0.00");
   EXPECT_EQ(std::string(task.date_reported), "030526");
@@ -92,7 +91,7 @@ TEST_F(TaskBrowserTest, CancellingAnAddLeavesCountListsAndCounterAsTheyWere) {
   queue_add("First");
   keys({KEY_INS, KEY_ESC, ' '});  // the form's Esc, then the alert's key
   browse();
-  EXPECT_EQ(+folder_header.task_count, 1);
+  EXPECT_EQ(+folder.header.task_count, 1);
   EXPECT_EQ(counters.task_number_counter, 1u);
   queue_add("Second");
   browse();
@@ -106,11 +105,11 @@ TEST_F(TaskBrowserTest, DeletingTheLastAndTheOnlyTaskKeepsTheListsSound) {
   queue_add("Three");
   keys({KEY_END, KEY_DEL, 'Y'});
   browse();
-  EXPECT_EQ(+folder_header.task_count, 2);
+  EXPECT_EQ(+folder.header.task_count, 2);
   expect_sound();
   keys({KEY_DEL, 'Y', KEY_DEL, 'Y'});
   browse();
-  EXPECT_EQ(+folder_header.task_count, 0);
+  EXPECT_EQ(+folder.header.task_count, 0);
   expect_sound();
 }
 
@@ -123,7 +122,7 @@ TEST_F(TaskBrowserTest, TagAllDeleteTaggedAndCloseTagged) {
   EXPECT_EQ(closed, 1);
   keys({20, 25, 'Y'});  // tag all, delete all tagged
   browse();
-  EXPECT_EQ(+folder_header.task_count, 0);
+  EXPECT_EQ(+folder.header.task_count, 0);
   expect_sound();
 }
 
@@ -134,12 +133,12 @@ TEST_F(TaskBrowserTest, SearchFindsANameInAnyCaseAndTheNumberAsShown) {
   type("SMITH");
   keys({KEY_F6});
   browse();
-  EXPECT_EQ(std::string(current_task.description, 10), "call Smith");
+  EXPECT_EQ(std::string(task_at(folder.current_record).description, 10), "call Smith");
   keys({KEY_CTRL_F5});
   type("0000000002");
   keys({KEY_F6});
   browse();
-  EXPECT_EQ(static_cast<uint32_t>(current_task.task_number), 2u);
+  EXPECT_EQ(static_cast<uint32_t>(task_at(folder.current_record).task_number), 2u);
 }
 
 TEST_F(TaskBrowserTest, ChangingTheDeadlineRelinksAndAFailedWriteIsReported) {
@@ -161,9 +160,9 @@ TEST_F(TaskBrowserTest, ChangingTheDeadlineRelinksAndAFailedWriteIsReported) {
   browse();
   fault_reset();
   FolderCheck check;
-  close_task_folder();
+  task_folder_close(&folder);
   EXPECT_NE(repair_folder_file(dir.c_str(), "INBASKET.TSK", &check), CHECK_UNREADABLE) << check.message;
-  ASSERT_EQ(open_task_folder(), 0);
+  ASSERT_NO_FATAL_FAILURE(reopen());
 }
 
 // F8 on the highlighted task dials the number between its two "#" through
@@ -187,11 +186,11 @@ TEST_F(TaskBrowserTest, F8DialsTheNumberInTheHighlightedDescription) {
 namespace {
 
 TEST_F(TaskBrowserTest, CtrlVMovesTheTaggedTasksOutAndTheListKeepsTheRest) {
-  ASSERT_EQ(create_task_folder_file("B", "AAB"), 0);
+  ASSERT_EQ(task_folder_create(dir.c_str(), "B", "AAB"), 0);
   for (const char *d : {"A", "B", "C"}) queue_add(d);
   keys({KEY_HOME, 'T', KEY_DOWN, 'T', 22, 'B', KEY_ENTER, ' '});  // tag two, move them to B, answer the alert
   browse();
-  EXPECT_EQ(+folder_header.task_count, 1);
+  EXPECT_EQ(+folder.header.task_count, 1);
   EXPECT_EQ(file_length(path("B.CPY")), 2 * 185L);
   expect_sound();
 }

@@ -2,5 +2,7 @@
 // the starting values of every task added afterwards; F10 edits the
 // defaults memo that seeds each task's first memo.
 #pragma once
+#include "tasks/task_folder.h"
 
-void edit_defaults(int column, int row);
+// The defaults of `folder`, the status shown as of `today`.
+void edit_defaults(TaskFolder *folder, const char *today);

@@ -1,4 +1,4 @@
-// The task browser. It keeps only the highlighted task (current_task) and
+// The task browser. It keeps only the highlighted task (b->current) and
 // walks the folder's lists through the record cache one record per step;
 // jumps to the end, bulk commands and searches use the in-memory index of
 // the lists, so that none of them walks a folder of 30,000 tasks on disk.
@@ -50,45 +50,45 @@ static void publish_dial_number(const TaskRecord *task) {
   dial_number_source = task ? browser_dial_number : nullptr;
 }
 
-static void draw_row(int row, const TaskRecord *task, int highlighted) {
-  draw_task_line(row, task, highlighted, shown_format());
+static void draw_row(const TaskBrowser *b, int row, const TaskRecord *task, int highlighted) {
+  draw_task_line(row, task, highlighted, shown_format(), b->today);
   if (highlighted) publish_dial_number(task);
 }
 
-static void draw_current(TaskBrowser *b, int highlighted) { draw_row(b->row, &current_task, highlighted); }
+static void draw_current(TaskBrowser *b, int highlighted) { draw_row(b, b->row, &b->current, highlighted); }
 
 // Makes record r the highlighted task. False when it cannot be read.
-static bool make_current(int r) { return r > 0 && read_task(r, &current_task) != -1; }
+static bool make_current(TaskBrowser *b, int r) {
+  if (r <= 0 || read_task(b->folder, r, &b->current) == -1) return false;
+  b->folder->current_record = r;
+  return true;
+}
 
 // Draws from task `start` on list row `row` downwards, highlighting row
 // `highlight`; rows past the list's end are cleared.
-static void draw_from(int start, int row, int highlight) {
-  int keep = current_record;
+static void draw_from(TaskBrowser *b, int start, int row, int highlight) {
   TaskRecord walk;
   int r = start;
   for (; row <= LIST_ROWS && r > 0; ++row) {
-    if (read_task(r, &walk) == -1) break;
-    draw_row(row, &walk, row == highlight);
+    if (read_task(b->folder, r, &walk) == -1) break;
+    draw_row(b, row, &walk, row == highlight);
     r = walk.next_link[shown_order()];
   }
   if (row <= LIST_ROWS) clear_list_rows(row);
-  current_record = keep;
 }
 
-int repaint_list(TaskBrowser *) {
+int repaint_list(TaskBrowser *b) {
   int k = shown_order();
-  int keep = current_record;
-  int start = current_record, steps = 0;
-  TaskRecord walk = current_task;
+  int start = b->folder->current_record, steps = 0;
+  TaskRecord walk = b->current;
   while (steps < 10 && walk.prev_link[k] > 0) {
     int p = walk.prev_link[k];
-    if (read_task(p, &walk) == -1) break;
+    if (read_task(b->folder, p, &walk) == -1) break;
     start = p;
     ++steps;
   }
-  current_record = keep;
   clear_list_rows(1);
-  draw_from(start, 1, steps + 1);
+  draw_from(b, start, 1, steps + 1);
   return steps + 1;
 }
 
@@ -96,27 +96,25 @@ int repaint_list(TaskBrowser *) {
 static void repaint_in_place(TaskBrowser *b) {
   if (b->row == 0) return;
   int k = shown_order();
-  int keep = current_record;
-  int start = current_record;
-  TaskRecord walk = current_task;
+  int start = b->folder->current_record;
+  TaskRecord walk = b->current;
   for (int i = 1; i < b->row && walk.prev_link[k] > 0; ++i) {
     start = walk.prev_link[k];
-    if (read_task(start, &walk) == -1) break;
+    if (read_task(b->folder, start, &walk) == -1) break;
   }
-  current_record = keep;
-  draw_from(start, 1, b->row);
+  draw_from(b, start, 1, b->row);
 }
 
 // The first task of the current order becomes current; d is 0 when none.
 static void go_first(TaskBrowser *b) {
   TaskRecord header;
-  int first = read_task(0, &header) == -1 ? 0 : header.next_link[shown_order()];
-  if (make_current(first)) {
+  int first = read_task(b->folder, 0, &header) == -1 ? 0 : header.next_link[shown_order()];
+  if (make_current(b, first)) {
     b->row = repaint_list(b);
     return;
   }
-  if (read_task(0, &current_task) == -1) init_header_record(&current_task);
-  current_record = 0;
+  if (read_task(b->folder, 0, &b->current) == -1) init_header_record(&b->current);
+  b->folder->current_record = 0;
   b->row = 0;
   clear_list_rows(1);
   publish_dial_number(nullptr);
@@ -125,20 +123,20 @@ static void go_first(TaskBrowser *b) {
 // --- Moving ---------------------------------------------------------------
 
 static void key_up(TaskBrowser *b) {
-  int p = current_task.prev_link[shown_order()];
+  int p = b->current.prev_link[shown_order()];
   if (p <= 0) return double_beep();
   draw_current(b, 0);
-  if (!make_current(p)) return;
+  if (!make_current(b, p)) return;
   if (b->row == 1) con_scroll(1, 1 + LIST_SCREEN_ROW, 80, LIST_ROWS + LIST_SCREEN_ROW, -1, scheme_attr(4));
   else --b->row;
   draw_current(b, 1);
 }
 
 static void key_down(TaskBrowser *b) {
-  int n = current_task.next_link[shown_order()];
+  int n = b->current.next_link[shown_order()];
   if (n <= 0) return double_beep();
   draw_current(b, 0);
-  if (!make_current(n)) return;
+  if (!make_current(b, n)) return;
   if (b->row == LIST_ROWS) {
     mouse_hide();
     con_scroll(1, 1 + LIST_SCREEN_ROW, 80, LIST_ROWS + LIST_SCREEN_ROW, 1, scheme_attr(4));
@@ -149,20 +147,20 @@ static void key_down(TaskBrowser *b) {
   draw_current(b, 1);
 }
 
-static void step(int count, bool forward) {
+static void step(TaskBrowser *b, int count, bool forward) {
   int k = shown_order();
   for (int i = 0; i < count; ++i) {
-    int r = forward ? current_task.next_link[k] : current_task.prev_link[k];
-    if (!make_current(r)) break;
+    int r = forward ? b->current.next_link[k] : b->current.prev_link[k];
+    if (!make_current(b, r)) break;
   }
 }
 
 static void key_page_up(TaskBrowser *b) {
-  step(14, false);
+  step(b, 14, false);
   b->row = repaint_list(b);
 }
 static void key_page_down(TaskBrowser *b) {
-  step(14, true);
+  step(b, 14, true);
   b->row = repaint_list(b);
 }
 static void key_home(TaskBrowser *b) { go_first(b); }
@@ -170,12 +168,12 @@ static void key_home(TaskBrowser *b) { go_first(b); }
 static void key_end(TaskBrowser *b) {
   int last = sort_index_last(&b->index, shown_order());
   if (last == 0) {  // no usable index: walk
-    uint32_t steps = record_file_slot_count(open_folder_file);
-    while (current_task.next_link[shown_order()] > 0 && steps-- > 0 &&
-           make_current(current_task.next_link[shown_order()])) {
+    uint32_t steps = record_file_slot_count(b->folder->file);
+    while (b->current.next_link[shown_order()] > 0 && steps-- > 0 &&
+           make_current(b, b->current.next_link[shown_order()])) {
     }
   } else {
-    make_current(last);
+    make_current(b, last);
   }
   b->row = repaint_list(b);
 }
@@ -184,22 +182,23 @@ static void key_end(TaskBrowser *b) {
 
 static void key_enter(TaskBrowser *b) {
   int resort = 0;
-  if (modify_task(&b->index, shown_order(), &resort)) sort_index_note(&b->index, &current_task, current_record);
+  if (modify_task(b->folder, b->today, &b->current, shown_order(), &resort))
+    sort_index_note(&b->index, &b->current, b->folder->current_record);
   if (resort) b->row = repaint_list(b);
   draw_current(b, 1);
 }
 
 static void add(TaskBrowser *b, int clone) {
-  if (!add_task(&b->index, clone)) return;
-  show_task_count();
+  if (!add_task(b->folder, b->today, &b->current, clone)) return;
+  show_task_count(b->folder->header.task_count);
   b->row = repaint_list(b);
 }
 static void key_insert(TaskBrowser *b) { add(b, 0); }
 static void key_clone(TaskBrowser *b) { add(b, b->row == 0 ? 0 : 1); }
 
 static void write_current(TaskBrowser *b) {
-  if (write_task(current_record, &current_task) == -1) show_write_error();
-  sort_index_note(&b->index, &current_task, current_record);
+  if (write_task(b->folder, b->folder->current_record, &b->current) == -1) show_write_error();
+  sort_index_note(&b->index, &b->current, b->folder->current_record);
 }
 
 static void toggle_tag(TaskRecord *task) {
@@ -207,13 +206,13 @@ static void toggle_tag(TaskRecord *task) {
 }
 
 static void key_tag(TaskBrowser *b) {
-  toggle_tag(&current_task);
+  toggle_tag(&b->current);
   write_current(b);
   draw_current(b, 1);
 }
 
 static void key_memo(TaskBrowser *b) {
-  edit_task_memo();
+  edit_task_memo(b->folder, &b->current);
   write_current(b);
   draw_current(b, 1);
 }
@@ -221,18 +220,19 @@ static void key_memo(TaskBrowser *b) {
 static void key_delete(TaskBrowser *b) {
   if (!ask_yes_no(20, 14, "Delete This Entry")) return;
   int k = shown_order();
-  int r = current_record;
-  TaskRecord doomed = current_task;
-  delete_task_memo();
+  TaskFolder *folder = b->folder;
+  int r = folder->current_record;
+  TaskRecord doomed = b->current;
+  delete_task_memo(folder, &doomed);
   int next = doomed.next_link[k], before = doomed.prev_link[k];
-  bool ok = sort_index_unlink_all(&b->index, &doomed, r) == 0;
-  if (record_file_delete(open_folder_file, static_cast<uint16_t>(r)) != 1) ok = false;
-  folder_header.task_count = static_cast<int16_t>(folder_header.task_count - 1);
-  if (record_file_write_header(open_folder_file) != 0) ok = false;
-  if (next > 0 && make_current(next)) {
+  bool ok = task_unlink_all(folder, r, &doomed) == 0;
+  if (record_file_delete(folder->file, static_cast<uint16_t>(r)) != 1) ok = false;
+  folder->header.task_count = static_cast<int16_t>(folder->header.task_count - 1);
+  if (task_folder_write_header(folder) != 0) ok = false;
+  if (next > 0 && make_current(b, next)) {
     con_movetext(1, b->row + LIST_SCREEN_ROW + 1, 80, LIST_ROWS + LIST_SCREEN_ROW, 1, b->row + LIST_SCREEN_ROW);
-    draw_from(next, b->row, b->row);
-  } else if (before > 0 && make_current(before)) {
+    draw_from(b, next, b->row, b->row);
+  } else if (before > 0 && make_current(b, before)) {
     if (b->row == 1) {
       b->row = repaint_list(b);
     } else {
@@ -243,7 +243,7 @@ static void key_delete(TaskBrowser *b) {
   } else {
     go_first(b);
   }
-  show_task_count();
+  show_task_count(folder->header.task_count);
   if (!ok) show_write_error();
 }
 
@@ -253,19 +253,20 @@ static void key_delete(TaskBrowser *b) {
 template <typename Change>
 static bool each_task(TaskBrowser *b, Change change) {
   bool ok = true;
-  uint32_t slots = record_file_slot_count(open_folder_file);
+  RecordFile *file = b->folder->file;
+  uint32_t slots = record_file_slot_count(file);
   for (uint32_t r = 1; r < slots; ++r) {
     TaskRecord task;
-    int flag = record_file_read(open_folder_file, static_cast<uint16_t>(r), &task);
+    int flag = record_file_read(file, static_cast<uint16_t>(r), &task);
     if (flag == -1) {
       ok = false;
       continue;
     }
     if (!(flag & RECORD_IN_USE) || !change(&task)) continue;
-    if (record_file_write(open_folder_file, static_cast<uint16_t>(r), &task, KEEP_FLAG) == -1) ok = false;
+    if (record_file_write(file, static_cast<uint16_t>(r), &task, KEEP_FLAG) == -1) ok = false;
     sort_index_note(&b->index, &task, static_cast<int>(r));
   }
-  if (current_record > 0) read_task(current_record, &current_task);
+  if (b->folder->current_record > 0) read_task(b->folder, b->folder->current_record, &b->current);
   if (!ok) show_write_error();
   repaint_in_place(b);
   return ok;
@@ -290,7 +291,8 @@ static void key_acknowledge_all(TaskBrowser *b) {
   });
 }
 static void key_close_tagged(TaskBrowser *b) {
-  each_task(b, [](TaskRecord *t) {
+  const char *today = b->today;
+  each_task(b, [today](TaskRecord *t) {
     if (!(t->flags & TASK_TAGGED) || is_valid_date(t->date_completed)) return false;
     memcpy(t->date_completed, today, sizeof t->date_completed);
     return true;
@@ -299,12 +301,13 @@ static void key_close_tagged(TaskBrowser *b) {
 
 // Deletes the memo files of the folder whose numbers are in `numbers`,
 // looking at the directory once instead of once per task.
-static void delete_memos_of(const std::vector<uint32_t> &numbers) {
-  std::string pattern = std::string(folder_header.folder_code, 3) + "*.MMO";
+static void delete_memos_of(const TaskFolder *folder, const std::vector<uint32_t> &numbers) {
+  const char *code = folder->header.folder_code;
+  std::string pattern = std::string(code, 3) + "*.MMO";
   std::vector<std::string> present = find_files(data_directory, pattern.c_str());
   if (present.empty()) return;
   for (uint32_t number : numbers) {
-    std::string name = memo_file_name(folder_header.folder_code, number);
+    std::string name = memo_file_name(code, number);
     for (const std::string &found : present)
       if (compare_nocase(found.substr(0, found.find('.')).c_str(), name.c_str()) == 0)
         delete_data_file(data_directory, name.c_str(), "MMO");
@@ -312,30 +315,31 @@ static void delete_memos_of(const std::vector<uint32_t> &numbers) {
 }
 
 static void delete_tagged(TaskBrowser *b) {
-  bool shown = folder_header.task_count > 0;
+  TaskFolder *folder = b->folder;
+  bool shown = folder->header.task_count > 0;
   if (shown) {
     open_message(0, 10, "Deleting Tagged Tasks");
     clock_delay_ms(1000);
   }
   std::vector<int> doomed;
   std::vector<uint32_t> numbers;
-  uint32_t slots = record_file_slot_count(open_folder_file);
+  uint32_t slots = record_file_slot_count(folder->file);
   bool ok = true;
   for (uint32_t r = 1; r < slots; ++r) {
     TaskRecord task;
-    int flag = record_file_read(open_folder_file, static_cast<uint16_t>(r), &task);
+    int flag = record_file_read(folder->file, static_cast<uint16_t>(r), &task);
     if (flag == -1) ok = false;
     if (flag == -1 || !(flag & RECORD_IN_USE) || !(task.flags & TASK_TAGGED)) continue;
     doomed.push_back(static_cast<int>(r));
     numbers.push_back(static_cast<uint32_t>(task.task_number));
   }
-  if (!numbers.empty()) delete_memos_of(numbers);
+  if (!numbers.empty()) delete_memos_of(folder, numbers);
   if (sort_index_remove_many(&b->index, doomed) != 0) ok = false;
-  folder_header.task_count = static_cast<int16_t>(folder_header.task_count - static_cast<int>(doomed.size()));
+  folder->header.task_count = static_cast<int16_t>(folder->header.task_count - static_cast<int>(doomed.size()));
   if (shown) close_window();
   go_first(b);
-  if (record_file_write_header(open_folder_file) != 0) ok = false;
-  show_task_count();
+  if (task_folder_write_header(folder) != 0) ok = false;
+  show_task_count(folder->header.task_count);
   if (!ok) show_write_error();
 }
 
@@ -373,10 +377,10 @@ static int find_from(TaskBrowser *b, int from) {
       if (task_matches(&index->keys[static_cast<size_t>(at->record)], wanted)) return at->record;
     return 0;
   }
-  uint32_t steps = record_file_slot_count(open_folder_file);
+  uint32_t steps = record_file_slot_count(b->folder->file);
   for (int r = from; r > 0 && steps-- > 0;) {
     TaskRecord task;
-    if (record_file_read(open_folder_file, static_cast<uint16_t>(r), &task) == -1) return 0;
+    if (read_task(b->folder, r, &task) == -1) return 0;
     if (task_matches(&task, wanted)) return r;
     r = task.next_link[k];
   }
@@ -384,7 +388,7 @@ static int find_from(TaskBrowser *b, int from) {
 }
 
 static void show_match(TaskBrowser *b, int r) {
-  if (r == 0 || !make_current(r)) {
+  if (r == 0 || !make_current(b, r)) {
     show_alert(0, 10, "No Match Found");
     return;
   }
@@ -409,9 +413,9 @@ static void key_new_search(TaskBrowser *b) {
   }
   memcpy(search_string, search_value, sizeof search_string);
   TaskRecord header;
-  int first = read_task(0, &header) == -1 ? 0 : header.next_link[shown_order()];
+  int first = read_task(b->folder, 0, &header) == -1 ? 0 : header.next_link[shown_order()];
   int found = find_from(b, first);
-  if (found == 0 || !make_current(found)) {
+  if (found == 0 || !make_current(b, found)) {
     show_alert(0, 10, "No Match Found");
     return;
   }
@@ -428,7 +432,7 @@ static void key_repeat_search(TaskBrowser *b) {
     b->row = repaint_list(b);
     return;
   }
-  show_match(b, find_from(b, current_task.next_link[shown_order()]));
+  show_match(b, find_from(b, b->current.next_link[shown_order()]));
 }
 
 // --- Sort order, format, reports --------------------------------------------
@@ -482,9 +486,11 @@ static void key_report(TaskBrowser *) {
 // index is built again, the count rewritten, and the highlight stays on the
 // current task while it is still there, else goes to the first one.
 static void after_transfer(TaskBrowser *b) {
-  if (sort_index_build(&b->index) != 0) b->index.usable = 0;
-  show_task_count();
-  int flag = b->row != 0 && current_record > 0 ? read_task(current_record, &current_task) : -1;
+  TaskFolder *folder = b->folder;
+  if (sort_index_build(&b->index, folder) != 0) b->index.usable = 0;
+  folder->index = &b->index;  // a reopened folder is detached
+  show_task_count(folder->header.task_count);
+  int flag = b->row != 0 && folder->current_record > 0 ? read_task(folder, folder->current_record, &b->current) : -1;
   if (flag != -1 && (flag & RECORD_IN_USE)) {
     b->row = repaint_list(b);
     return;
@@ -493,10 +499,10 @@ static void after_transfer(TaskBrowser *b) {
 }
 
 // Ctrl-V moves and removes the tasks itself; the others add or only mark.
-static void key_copy(TaskBrowser *b) { copy_tagged(&shared_folder), after_transfer(b); }
-static void key_move(TaskBrowser *b) { move_tagged(&shared_folder), after_transfer(b); }
-static void key_export(TaskBrowser *b) { export_tagged(&shared_folder), after_transfer(b); }
-static void key_import(TaskBrowser *b) { import_tasks(&shared_folder), after_transfer(b); }
+static void key_copy(TaskBrowser *b) { copy_tagged(b->folder), after_transfer(b); }
+static void key_move(TaskBrowser *b) { move_tagged(b->folder), after_transfer(b); }
+static void key_export(TaskBrowser *b) { export_tagged(b->folder), after_transfer(b); }
+static void key_import(TaskBrowser *b) { import_tasks(b->folder), after_transfer(b); }
 
 // --- Auxiliary keys window ---------------------------------------------------
 
@@ -607,7 +613,7 @@ static void act_on_key(TaskBrowser *b, int key) {
   for (const BrowserKey &entry : BROWSER_KEYS) {
     if (entry.code != key) continue;
     if (entry.needs == NEEDS_ROW && b->row == 0) return;
-    if (entry.needs == NEEDS_RECORD && current_record == 0) return;
+    if (entry.needs == NEEDS_RECORD && b->folder->current_record == 0) return;
     if (entry.needs == BEEP_WHEN_EMPTY && b->row == 0) return double_beep();
     entry.action(b);
     return;
@@ -627,7 +633,7 @@ static void list_clicked(const char *, int x, int y, int) {
 
 static void tag_if_first_columns(TaskBrowser *b, int column) {
   if (column < 1 || column > 5) return;
-  toggle_tag(&current_task);
+  toggle_tag(&b->current);
   write_current(b);
 }
 
@@ -639,22 +645,17 @@ static void act_on_click(TaskBrowser *b) {
   if (r == b->row) return key_enter(b);
   if (r < b->row) {
     draw_current(b, 0);
-    step(b->row - r, false);
+    step(b, b->row - r, false);
     b->row = r;
   } else {
-    int keep = current_record;
-    TaskRecord walk = current_task;
-    int target = current_record;
+    TaskRecord walk = b->current;
+    int target = b->folder->current_record;
     for (int i = b->row; i < r; ++i) {
       target = walk.next_link[k];
-      if (target <= 0 || read_task(target, &walk) == -1) {
-        current_record = keep;
-        return double_beep();
-      }
+      if (target <= 0 || read_task(b->folder, target, &walk) == -1) return double_beep();
     }
-    current_record = keep;
     draw_current(b, 0);
-    make_current(target);
+    make_current(b, target);
     b->row = r;
   }
   tag_if_first_columns(b, c);
@@ -678,13 +679,15 @@ static bool open_browser(TaskBrowser *b) {
   add_window_zone(0, 0, 79, LIST_ROWS - 1, list_clicked, "", 0);
   inset_window(0, 3);
   draw_list_headings(shown_format());
-  show_task_count();
-  if (sort_index_build(&b->index) != 0) b->index.usable = 0;
+  show_task_count(b->folder->header.task_count);
+  if (sort_index_build(&b->index, b->folder) != 0) b->index.usable = 0;
+  b->folder->index = &b->index;
   go_first(b);
   return true;
 }
 
-static void close_browser() {
+static void close_browser(TaskBrowser *b) {
+  b->folder->index = nullptr;
   publish_dial_number(nullptr);
   browser_dial_number[0] = '\0';
   clicked_browser = nullptr;
@@ -694,13 +697,15 @@ static void close_browser() {
 }
 
 // Writes the folder back after an action; a failed write says so once.
-static void write_back_folder() {
-  if (record_file_write_back(open_folder_file) != 0) show_write_error();
+static void write_back_folder(TaskFolder *folder) {
+  if (folder->file && record_file_write_back(folder->file) != 0) show_write_error();
 }
 
-void run_task_browser(int, int) {
-  if (!open_folder_file) return;
+void run_task_browser(TaskFolder *folder, const char *today) {
+  if (!folder->file) return;
   TaskBrowser browser;
+  browser.folder = folder;
+  browser.today = today;
   if (!open_browser(&browser)) return;
   for (;;) {
     int key = read_key();
@@ -716,8 +721,8 @@ void run_task_browser(int, int) {
     act_on_key(&browser, key);
     if (browser.click_row) act_on_click(&browser);
     // A transfer that could not reopen the folder ends the program.
-    if (!open_folder_file) break;
-    write_back_folder();
+    if (!folder->file) break;
+    write_back_folder(folder);
   }
-  close_browser();
+  close_browser(&browser);
 }

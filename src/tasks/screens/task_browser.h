@@ -7,6 +7,9 @@
 // The browser's state while it runs (the sort order and the format live in
 // the configuration, the search string for the whole run).
 struct TaskBrowser {
+  TaskFolder *folder = nullptr;  // the open folder it lists
+  const char *today = "";        // the day statuses are shown for (a stored date)
+  TaskRecord current{};          // the highlighted task, record folder->current_record
   SortIndex index;
   int row = 0;  // highlighted list row 1..15, 0 when the folder is empty
   int click_row = 0, click_column = 0;
@@ -18,8 +21,10 @@ extern char search_string[41];
 // when no task is highlighted.
 extern char browser_dial_number[51];
 
-void run_task_browser(int column, int row);
-// Repaints the list around current_task; the row it stands on (at most 11).
+// Runs the browser over `folder` (nothing when it is not open) until Esc or a
+// menu bar key; statuses and new tasks take the date `today`.
+void run_task_browser(TaskFolder *folder, const char *today);
+// Repaints the list around the highlighted task; the row it stands on (at most 11).
 int repaint_list(TaskBrowser *browser);
 // The "Auxiliary Keystroke Functions" window; the code of the key chosen.
 int show_aux_keys();

@@ -1,27 +1,29 @@
-// Adding, cloning and changing the tasks of the open folder through the task
-// form, and a task's memo. The highlighted task is current_task (record
-// current_record); the index keeps the seven lists' order in memory.
+// Adding, cloning and changing the tasks of a folder through the task form,
+// and a task's memo. The caller's highlighted task (`current`) stands in
+// record folder->current_record; the lists are linked through the folder's
+// handle, which finds places through the attached index when there is one.
 #pragma once
 #include <cstdint>
 
-#include "tasks/sort_index.h"
+#include "tasks/task_folder.h"
 
-// Loads record `source` into edit_task with the number `number` and, when
-// the source has a memo, gives it its own copy. 1 memo copied, 0 no memo,
-// -1 the source could not be read.
-int copy_task_from(int source, uint32_t number);
+// Loads record `source` of the folder into `task` with the number `number`
+// and, when the source has a memo, gives it its own copy. 1 memo copied, 0 no
+// memo, -1 the source could not be read.
+int copy_task_from(TaskFolder *folder, int source, uint32_t number, TaskRecord *task);
 // Ins / "+" (clone 0: from the folder's defaults) and Ctrl-L (clone 1: from
-// the highlighted task). 1 when a task was added (it is current_task, linked
-// in all lists and counted); 0 when cancelled or refused (an alert said why).
-int add_task(SortIndex *index, int clone);
-// Enter: the form over the highlighted task. 1 when accepted (the task is
-// re-linked in the orders it changed and written), 0 when cancelled.
-// *resort_needed says the order `shown_order` changed.
-int modify_task(SortIndex *index, int shown_order, int *resort_needed);
-// F10: the memo of current_task's number, seeded from the defaults memo when
-// it has none yet; sets current_task's memo mark. Writes nothing else.
-void edit_task_memo();
-// Deletes the memo file of current_task's number.
-void delete_task_memo();
+// `current`). 1 when a task was added: it is `current`, linked in all lists,
+// counted and written. 0 when cancelled or refused (an alert said why): the
+// folder, its count and lists, the counter and `current` are as before.
+int add_task(TaskFolder *folder, const char *today, TaskRecord *current, int clone);
+// Enter: the form over `current`. 1 when accepted (the task is re-linked in
+// the orders it changed and written), 0 when cancelled. *resort_needed says
+// the order `shown_order` changed.
+int modify_task(TaskFolder *folder, const char *today, TaskRecord *current, int shown_order, int *resort_needed);
+// F10: the memo of the task's number, seeded from the defaults memo when it
+// has none yet; sets the task's memo mark. Writes nothing else.
+void edit_task_memo(TaskFolder *folder, TaskRecord *task);
+// Deletes the memo file of the task's number.
+void delete_task_memo(const TaskFolder *folder, const TaskRecord *task);
 // The alert for a folder that could not be written.
 void show_write_error();

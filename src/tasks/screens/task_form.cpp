@@ -1,6 +1,7 @@
-// The task form. Its callbacks take no arguments (the form engine's
-// contract), so the state of the one form that runs at a time is reached
-// through `active`, set by run_task_form for the length of the run.
+// The task form. Its callbacks take no arguments and its fields point at
+// fixed buffers (the form engine's contract), so the one form that runs at a
+// time edits `form_task` and reaches its state through `active`, both set by
+// run_task_form for the length of the run.
 #include "tasks/screens/task_form.h"
 
 #include <cstdio>
@@ -9,13 +10,18 @@
 #include "people/resources.h"
 #include "people/screens/resource_pick.h"
 #include "tasks/screens/task_editing.h"
+#include "store/text_helpers.h"
 #include "tasks/task_fields.h"
+#include "tasks/task_state.h"
 #include "ui/key_help.h"
 #include "ui/mouse_zones.h"
 #include "ui/screen.h"
 #include "ui/windows.h"
 
 static TaskFormState *active = nullptr;
+static TaskRecord form_task;
+// The systems field's prompt carries the configured systems label.
+static char systems_field_prompt[40];
 
 // The status stands inside the frame below the description (row 12 of the
 // window counted from its frame), the number on the top border; both are
@@ -27,13 +33,13 @@ constexpr int NAME_WIDTH = 12;
 static void show_status() {
   int attribute = con_getattr();
   con_textattr(scheme_attr(5));
-  put_text(STATUS_COLUMN, STATUS_ROW, task_status(&edit_task, 0));
+  put_text(STATUS_COLUMN, STATUS_ROW, task_status_text(task_state(&form_task, active ? active->today : "")));
   con_textattr(attribute);
 }
 
 static void show_status_and_number() {
   char number[16];
-  snprintf(number, sizeof number, "#%010lu", static_cast<unsigned long>(edit_task.task_number));
+  snprintf(number, sizeof number, "#%010lu", static_cast<unsigned long>(form_task.task_number));
   int attribute = con_getattr();
   con_textattr(scheme_attr(5));
   put_text(NUMBER_COLUMN, NUMBER_ROW, number);
@@ -80,34 +86,36 @@ static int check_name(char *value) {
   return resource_name_valid(value);
 }
 
-static void memo_key() { edit_task_memo(); }
+static void memo_key() {
+  if (active && active->folder && active->memo_task) edit_task_memo(active->folder, active->memo_task);
+}
 
 #define END_OF_FIELDS {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0}
 
 static FormField task_fields[] = {
-    {3, 3, 1, edit_task.recorded_by, "Recorded By  : [____________]", "thelp1", check_name, resource_pick, nullptr,
+    {3, 3, 1, form_task.recorded_by, "Recorded By  : [____________]", "thelp1", check_name, resource_pick, nullptr,
      memo_key, 0, 1, 11, 1, nullptr, 0},
-    {3, 35, 1, edit_task.date_reported, "on date: [##/##/##]", "thelp2", check_date, nullptr, date_reported_changed,
+    {3, 35, 1, form_task.date_reported, "on date: [##/##/##]", "thelp2", check_date, nullptr, date_reported_changed,
      memo_key, 0, 1, 0, 2, nullptr, 0},
-    {5, 3, 1, edit_task.project_id, "Project ID   : [^^^^^^^]", "thelp3", nullptr, nullptr, nullptr, memo_key, 2, 3,
+    {5, 3, 1, form_task.project_id, "Project ID   : [^^^^^^^]", "thelp3", nullptr, nullptr, nullptr, memo_key, 2, 3,
      1, 3, nullptr, 0},
-    {5, 34, 1, edit_task.systems_affected, systems_prompt, "thelp5", nullptr, nullptr, systems_changed, memo_key, 2,
+    {5, 34, 1, form_task.systems_affected, systems_field_prompt, "thelp5", nullptr, nullptr, systems_changed, memo_key, 2,
      3, 2, 4, nullptr, 0},
-    {6, 3, 1, edit_task.assigned_to, "Assigned To  : [____________]", "thelp6", check_name, resource_pick,
+    {6, 3, 1, form_task.assigned_to, "Assigned To  : [____________]", "thelp6", check_name, resource_pick,
      assigned_changed, memo_key, 4, 5, 3, 5, nullptr, 0},
-    {6, 34, 1, edit_task.priority, "Priority        : [#]", "thelp7", nullptr, nullptr, priority_changed, memo_key, 4,
+    {6, 34, 1, form_task.priority, "Priority        : [#]", "thelp7", nullptr, nullptr, priority_changed, memo_key, 4,
      5, 4, 6, nullptr, 0},
-    {7, 3, 1, edit_task.hours_budgeted, "Hrs. Budgeted: [_______]", "thelp7a", check_hours, nullptr, nullptr,
+    {7, 3, 1, form_task.hours_budgeted, "Hrs. Budgeted: [_______]", "thelp7a", check_hours, nullptr, nullptr,
      memo_key, 6, 7, 5, 7, format_hours, 1},
-    {7, 34, 1, edit_task.hours_worked, "Hrs. Worked     : [_______]", "thelp7b", check_hours, nullptr, nullptr,
+    {7, 34, 1, form_task.hours_worked, "Hrs. Worked     : [_______]", "thelp7b", check_hours, nullptr, nullptr,
      memo_key, 6, 7, 6, 8, format_hours, 1},
-    {8, 3, 1, edit_task.start_date, "Start Date   : [##/##/##]", "thelp7c", check_date, nullptr, start_changed,
+    {8, 3, 1, form_task.start_date, "Start Date   : [##/##/##]", "thelp7c", check_date, nullptr, start_changed,
      memo_key, 8, 9, 7, 9, nullptr, 0},
-    {8, 34, 1, edit_task.deadline, "Deadline        : [##/##/##]", "thelp8", check_date, nullptr, deadline_changed,
+    {8, 34, 1, form_task.deadline, "Deadline        : [##/##/##]", "thelp8", check_date, nullptr, deadline_changed,
      memo_key, 8, 9, 8, 10, nullptr, 0},
-    {9, 34, 1, edit_task.date_completed, "Date Completed  : [##/##/##]", "thelp9", check_date, nullptr, show_status,
+    {9, 34, 1, form_task.date_completed, "Date Completed  : [##/##/##]", "thelp9", check_date, nullptr, show_status,
      memo_key, 10, 10, 9, 11, nullptr, 0},
-    {11, 3, 1, edit_task.description, "Description  : [_________________________________________________]", "thelp10",
+    {11, 3, 1, form_task.description, "Description  : [_________________________________________________]", "thelp10",
      nullptr, nullptr, nullptr, memo_key, 11, 11, 10, 0, nullptr, 0},
     END_OF_FIELDS,
 };
@@ -115,10 +123,15 @@ static FormField task_fields[] = {
 FormScreen task_form = {4, 74, 7, 19, "Task Details", 2, 1, show_status_and_number, nullptr, task_fields,
                         nullptr, nullptr};
 
-int run_task_form(TaskFormState *state) {
+int run_task_form(TaskRecord *task, TaskFormState *state) {
   TaskFormState *outer = active;
+  TaskRecord outer_task = form_task;
   active = state;
+  form_task = *task;
+  snprintf(systems_field_prompt, sizeof systems_field_prompt, "%-16s: [_______________]", systems_label);
   int key = run_form(&task_form, 0);
+  *task = form_task;
+  form_task = outer_task;
   active = outer;
   return key;
 }

@@ -1,6 +1,6 @@
 // "Task Details": the one form in which every task is entered and changed,
-// over the edit_task buffer, with its field checks, name picks and the
-// reactions that note which sort orders a change touches.
+// with its field checks, name picks and the reactions that note which sort
+// orders a change touches.
 #pragma once
 #include "tasks/task_folder.h"
 #include "ui/form.h"
@@ -9,6 +9,9 @@
 // the sort orders whose keys changed; resort_needed says one of them is the
 // order the browser shows.
 struct TaskFormState {
+  TaskFolder *folder = nullptr;      // whose memos F10 edits
+  const char *today = "      ";      // the day the status is shown for
+  TaskRecord *memo_task = nullptr;   // F10 edits the memo of its number and sets its mark
   int modify_mode = 0;
   int shown_order = 0;
   unsigned char changed_orders[SORT_ORDER_COUNT] = {};
@@ -17,6 +20,7 @@ struct TaskFormState {
 
 extern FormScreen task_form;
 
-// Runs task_form on edit_task (without clearing) and returns the key that
-// ended it (Esc: cancelled). `state` collects the flags of the run.
-int run_task_form(TaskFormState *state);
+// Runs task_form on `task` (its values are shown, not cleared, and hold what
+// was typed afterwards) and returns the key that ended it (Esc: cancelled).
+// `state` collects the flags of the run.
+int run_task_form(TaskRecord *task, TaskFormState *state);

@@ -6,6 +6,7 @@
 
 #include "store/dates.h"
 #include "store/text_helpers.h"
+#include "tasks/task_state.h"
 #include "ui/key_help.h"
 #include "ui/mouse_zones.h"
 #include "ui/screen.h"
@@ -44,7 +45,7 @@ static const LineColumn FORMAT_COLUMNS[DISPLAY_FORMAT_COUNT][9] = {
     {TEXT(recorded_by, 14), DATE(date_reported, 10), STATUS, TEXT(priority, 4), TEXT(description, 44)},
 };
 
-static void put_column(const LineColumn &column, const TaskRecord *task, int highlighted, int attribute) {
+static void put_column(const LineColumn &column, const TaskRecord *task, const char *today, int attribute) {
   const char *field = reinterpret_cast<const char *>(task) + column.offset;
   switch (column.kind) {
     case COL_TEXT: put_padded(field, column.width); break;
@@ -56,14 +57,14 @@ static void put_column(const LineColumn &column, const TaskRecord *task, int hig
       break;
     }
     case COL_STATUS:
-      put_padded(status_marker(task, highlighted), 3);
+      put_padded(task_status_marker(task_state(task, today)), 3);
       con_textattr(attribute);
       put_padded("", column.width - 3);
       break;
   }
 }
 
-void draw_task_line(int row, const TaskRecord *task, int highlighted, int format) {
+void draw_task_line(int row, const TaskRecord *task, int highlighted, int format, const char *today) {
   int attribute = line_attribute(highlighted);
   con_textattr(attribute);
   con_gotoxy(1, row);
@@ -72,7 +73,7 @@ void draw_task_line(int row, const TaskRecord *task, int highlighted, int format
   put_code8(std::string(1, mark).c_str(), 1);
   for (const LineColumn &column : FORMAT_COLUMNS[format]) {
     if (column.width == 0) break;
-    put_column(column, task, highlighted, attribute);
+    put_column(column, task, today, attribute);
   }
   put_cell(static_cast<unsigned char>(task->memo_mark), row + LIST_SCREEN_ROW, LINE_COLUMNS);
   con_textattr((attribute & 0xF0) | 0x0E);
@@ -121,9 +122,9 @@ void draw_list_headings(int format) {
   end_screen_draw();
 }
 
-void show_task_count() {
+void show_task_count(int count) {
   char text[16];
-  snprintf(text, sizeof text, "%5d Tasks", folder_header.task_count);
+  snprintf(text, sizeof text, "%5d Tasks", count);
   begin_screen_draw();
   con_textattr(scheme_attr(5));
   con_gotoxy(67, 24);
