@@ -17,9 +17,11 @@ const SortOrderText SORT_ORDERS[SORT_ORDER_COUNT] = {
     {"Start Date", "Start Date"},
 };
 
-// The hot letters of the fixed items, which the systems label must avoid.
+// The hot letters of the fixed items, which the systems label must avoid. A
+// select menu matches letters in upper case, so each is given in both cases:
+// "Department" must not take the "p" of Priority.
 const char SORT_MENU_HEAD[] = "~Priority   ^shelp1|~Name^shelp1|~Task^shelp1|~Date^shelp1|D~eadline^shelp1|";
-const char SORT_MENU_USED[] = "PNTDea";
+const char SORT_MENU_USED[] = "PNTDEApntdea";
 const char SORT_MENU_TAIL[] = "^shelp1|St~art Date^shelp1";
 
 bool valid_order(int order) { return order >= 0 && order < SORT_ORDER_COUNT; }

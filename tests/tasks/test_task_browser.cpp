@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "config/config_files.h"
 #include "data_dir_fixture.h"
@@ -15,10 +17,13 @@
 #include "store/text_helpers.h"
 #include "tasks/folder_check.h"
 #include "tasks/screens/task_browser.h"
+#include "tasks/screens/task_lines.h"
 #include "tasks/task_folder.h"
 #include "ui/dialer.h"
 #include "ui/form.h"
 #include "ui/menu_bar.h"
+#include "ui/message_shots.h"
+#include "ui/screen_shot.h"
 #include "ui/ui_fixture.h"
 
 namespace {
@@ -27,21 +32,79 @@ class TaskBrowserTest : public DataDirTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
-    ASSERT_NO_FATAL_FAILURE(start_memory_screen(false));
+    ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
+    shots_taken = &shots;
+    steps_taken = &at_help;
+    help_viewer = take_shot;
+    help_id_provider = [] { return current_help_id; };
     clock_frozen = 1;
     set_enter_mode(1);
     load_configuration();
+    memset(search_string, ' ', sizeof search_string - 1);  // kept for the whole run
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_create(dir.c_str(), "INBASKET", "AAA"), 0);
     ASSERT_NO_FATAL_FAILURE(reopen());
   }
   void TearDown() override {
+    stop_message_shots();
+    config.default_sort_order = SORT_PRIORITY;
     task_folder_close(&folder);
     stop_memory_screen();
     DataDirTest::TearDown();
   }
   TaskFolder folder;
   char today[7] = "030526";
+  // F1 in the browser takes a shot of the screen, then runs the step of the
+  // same number (a click is only looked at once no key is waiting).
+  std::vector<ScreenShot> shots;
+  std::vector<std::function<void()>> at_help;
+  static inline std::vector<ScreenShot> *shots_taken = nullptr;
+  static inline std::vector<std::function<void()>> *steps_taken = nullptr;
+  static void take_shot(const char *help_id) { record_help_shot(*shots_taken, *steps_taken, help_id); }
+  // A step that clicks a screen cell, lets the browser's zone take it, and
+  // queues a key the browser ignores (the click acts before it) and `then`.
+  static std::function<void()> clicking(int column, int row, std::vector<int> then) {
+    return [column, row, then] {
+      clock_advance_ms(600);
+      mouse_feed_click(column, row, 0);
+      EXPECT_EQ(read_key(), MOUSE_WINDOW_ZONE);
+      keyboard_queue_key(MOUSE_MISS);
+      for (int key : then) keyboard_queue_key(key);
+    };
+  }
+  // Writes task number n straight into the folder, linked by the folder's
+  // own lists, with this description and flags.
+  void put_task(uint32_t number, const char *description, unsigned char flags = 0) {
+    TaskRecord task;
+    init_header_record(&task);
+    memcpy(task.description, description, strlen(description));
+    memcpy(task.hours_worked, "   0.00", 7);
+    memcpy(task.date_reported, today, 6);
+    task.flags = flags;
+    task.task_number = number;
+    int r = record_file_allocate(folder.file);
+    ASSERT_GT(r, 0);
+    ASSERT_EQ(task_link_all(&folder, r, &task), 0);
+    folder.header.task_count = static_cast<int16_t>(folder.header.task_count + 1);
+    ASSERT_EQ(task_folder_write_header(&folder), 0);
+  }
+  void put_tasks(int count) {
+    for (int n = 1; n <= count; ++n) ASSERT_NO_FATAL_FAILURE(put_task(n, ("Task " + std::to_string(n)).c_str()));
+  }
+  // The list row (1..15) highlighted in a shot, 0 when none; list row r
+  // stands on screen row r + LIST_SCREEN_ROW.
+  static int highlighted_row(const ScreenShot &shot) {
+    for (int row = 1; row <= LIST_ROWS; ++row) {
+      int attribute = shot.attr(3, row + LIST_SCREEN_ROW);
+      if (attribute == 0x5E || attribute == 0x70) return row;
+    }
+    return 0;
+  }
+  static std::string row_description(const ScreenShot &shot, int row) {
+    std::string text = shot.row_text(row + LIST_SCREEN_ROW);
+    size_t at = text.find("Task ");
+    return at == std::string::npos ? "" : text.substr(at, text.find_first_of(" ", at + 5) - at);
+  }
   void reopen() { ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "INBASKET"), 0); }
   void keys(std::initializer_list<int> codes) {
     for (int code : codes) keyboard_queue_key(code);
@@ -193,6 +256,219 @@ TEST_F(TaskBrowserTest, CtrlVMovesTheTaggedTasksOutAndTheListKeepsTheRest) {
   EXPECT_EQ(+folder.header.task_count, 1);
   EXPECT_EQ(file_length(path("B.CPY")), 2 * 185L);
   expect_sound();
+}
+
+TEST_F(TaskBrowserTest, AnEmptyFolderShowsItsHeadingsAndNoTasks) {
+  int beeps = console_beep_count();
+  // Keys that need a task do nothing; the bulk keys beep.
+  keys({KEY_DOWN, KEY_UP, KEY_ENTER, KEY_DEL, KEY_END, 't', KEY_F10, KEY_F1, KEY_F5, 20, 25});
+  browse();
+  ASSERT_EQ(shots.size(), 1u);
+  const ScreenShot &shot = shots[0];
+  EXPECT_EQ(shot.text(2, 6, 28), "Project    Task    Sta- Pri-");
+  EXPECT_NE(shot.row_text(7).find("Description"), std::string::npos);
+  EXPECT_EQ(shot.text(67, 24, 11), "    0 Tasks");
+  EXPECT_EQ(highlighted_row(shot), 0);
+  EXPECT_FALSE(shot.shows("Task Details"));
+  EXPECT_EQ(console_beep_count() - beeps, 3 * 2);  // a double beep each
+  EXPECT_EQ(folder.header.task_count, 0);
+  expect_sound();
+}
+
+TEST_F(TaskBrowserTest, TagMarkIsBangOnlyForTaggedNewTasks) {
+  config.default_sort_order = SORT_TASK;
+  put_task(1, "Task 1", TASK_TAGGED | TASK_NEW);
+  put_task(2, "Task 2", TASK_TAGGED);
+  put_task(3, "Task 3", TASK_NEW);
+  put_task(4, "Task 4");
+  keys({KEY_F1});
+  browse();
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].chr(1, 1 + LIST_SCREEN_ROW), '!');
+  EXPECT_EQ(shots[0].chr(1, 2 + LIST_SCREEN_ROW), 0x10);
+  EXPECT_EQ(shots[0].chr(1, 3 + LIST_SCREEN_ROW), ' ');
+  EXPECT_EQ(shots[0].chr(1, 4 + LIST_SCREEN_ROW), ' ');
+  EXPECT_EQ(shots[0].text(67, 24, 11), "    4 Tasks");
+}
+
+TEST_F(TaskBrowserTest, ScrollingAtRowsOneAndFifteen) {
+  config.default_sort_order = SORT_TASK;
+  put_tasks(20);
+  std::vector<int> sequence = {KEY_HOME};
+  for (int i = 0; i < 14; ++i) sequence.push_back(KEY_DOWN);
+  sequence.push_back(KEY_F1);  // 0: task 15 on row 15
+  sequence.push_back(KEY_DOWN);
+  sequence.push_back(KEY_F1);  // 1: the list scrolled up by one
+  for (int i = 0; i < 14; ++i) sequence.push_back(KEY_UP);
+  sequence.push_back(KEY_F1);  // 2: task 2 on row 1
+  sequence.push_back(KEY_UP);
+  sequence.push_back(KEY_F1);  // 3: scrolled down, task 1 on row 1
+  sequence.push_back(KEY_UP);
+  sequence.push_back(KEY_F1);  // 4: the top: nothing moves
+  for (int key : sequence) keyboard_queue_key(key);
+  browse();
+  ASSERT_EQ(shots.size(), 5u);
+  EXPECT_EQ(highlighted_row(shots[0]), 15);
+  EXPECT_EQ(row_description(shots[0], 15), "Task 15");
+  EXPECT_EQ(highlighted_row(shots[1]), 15);
+  EXPECT_EQ(row_description(shots[1], 15), "Task 16");
+  EXPECT_EQ(row_description(shots[1], 1), "Task 2");
+  EXPECT_EQ(highlighted_row(shots[2]), 1);
+  EXPECT_EQ(row_description(shots[2], 1), "Task 2");
+  EXPECT_EQ(highlighted_row(shots[3]), 1);
+  EXPECT_EQ(row_description(shots[3], 1), "Task 1");
+  EXPECT_EQ(row_description(shots[3], 15), "Task 15");
+  EXPECT_EQ(highlighted_row(shots[4]), 1);
+  EXPECT_EQ(row_description(shots[4], 1), "Task 1");
+}
+
+TEST_F(TaskBrowserTest, EndOnThirtyTasksStandsOnRowEleven) {
+  config.default_sort_order = SORT_TASK;
+  put_tasks(30);
+  keys({KEY_END, KEY_F1, KEY_PGUP, KEY_F1, KEY_HOME, KEY_F1});
+  browse();
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_EQ(highlighted_row(shots[0]), 11);
+  EXPECT_EQ(row_description(shots[0], 11), "Task 30");
+  EXPECT_EQ(row_description(shots[0], 1), "Task 20");
+  for (int row = 12; row <= LIST_ROWS; ++row) EXPECT_EQ(row_description(shots[0], row), "") << row;
+  // PgUp goes back 14 tasks, to task 16, shown with ten above it.
+  EXPECT_EQ(highlighted_row(shots[1]), 11);
+  EXPECT_EQ(row_description(shots[1], 11), "Task 16");
+  EXPECT_EQ(highlighted_row(shots[2]), 1);
+  EXPECT_EQ(row_description(shots[2], 1), "Task 1");
+}
+
+TEST_F(TaskBrowserTest, ClicksChooseRowsAndTheFirstFiveColumnsTag) {
+  config.default_sort_order = SORT_TASK;
+  put_tasks(5);
+  // A click on row 3 in the description, one on row 4 in column 3 (tags),
+  // one on row 2 in column 6 (no tag), one on the current row (the form).
+  at_help = {clicking(40, 3 + LIST_SCREEN_ROW, {KEY_F1}), clicking(3, 4 + LIST_SCREEN_ROW, {KEY_F1}),
+             clicking(6, 2 + LIST_SCREEN_ROW, {KEY_F1}),
+             clicking(40, 2 + LIST_SCREEN_ROW, {KEY_F1, KEY_ESC, ' ', KEY_ESC}), nullptr};
+  keys({KEY_F1});
+  run_task_browser(&folder, today);  // the last step's Esc leaves it
+  ASSERT_EQ(shots.size(), 5u);
+  EXPECT_EQ(highlighted_row(shots[1]), 3);
+  EXPECT_EQ(highlighted_row(shots[2]), 4);
+  EXPECT_EQ(shots[2].chr(1, 4 + LIST_SCREEN_ROW), 0x10);
+  EXPECT_EQ(highlighted_row(shots[3]), 2);
+  EXPECT_EQ(shots[3].chr(1, 2 + LIST_SCREEN_ROW), ' ');
+  EXPECT_TRUE(shots[4].shows("Task Details"));
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ((task_at(r).flags & TASK_TAGGED) != 0, r == 4) << r;
+  expect_sound();
+}
+
+TEST_F(TaskBrowserTest, RepeatedSearchStopsAtTheLastMatchWithoutWrapping) {
+  config.default_sort_order = SORT_TASK;
+  for (const char *d : {"alpha", "beta mark", "gamma", "delta MARK", "epsilon"}) {
+    static uint32_t n;
+    n = folder.header.task_count + 1;
+    put_task(n, d);
+  }
+  start_message_shots();
+  keys({KEY_HOME, KEY_CTRL_F5});
+  type("mark");
+  keys({KEY_F6, KEY_F1, KEY_F5, KEY_F1, KEY_F5, ' ', KEY_F1});
+  browse();
+  stop_message_shots();
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_EQ(highlighted_row(shots[0]), 2);
+  EXPECT_EQ(highlighted_row(shots[1]), 4);
+  EXPECT_EQ(highlighted_row(shots[2]), 4);  // not back to the first match
+  EXPECT_TRUE(some_shot_shows("No Match Found"));
+  EXPECT_EQ(task_at(folder.current_record).task_number, 4u);
+}
+
+// A write that fails in the middle of an action: the alert shows, and once
+// the disk is back the folder is sound, or the list rebuild makes it so,
+// with its count matching the tasks its lists hold.
+class TaskBrowserFaults : public TaskBrowserTest {
+ protected:
+  void fresh_folder(int tasks) {
+    task_folder_close(&folder);
+    delete_data_file(dir.c_str(), "INBASKET", "TSK");
+    ASSERT_EQ(task_folder_create(dir.c_str(), "INBASKET", "AAA"), 0);
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    ASSERT_NO_FATAL_FAILURE(put_tasks(tasks));
+    ASSERT_EQ(task_folder_flush(&folder), 0);
+  }
+  // Closes the folder with the fault gone; CHECK_SOUND, or the outcome of
+  // the check before a repair that must leave it sound.
+  int settle() {
+    fault_reset();
+    EXPECT_EQ(task_folder_close(&folder), 0);
+    FolderCheck check;
+    int outcome = check_folder_file(dir.c_str(), "INBASKET.TSK", &check);
+    if (outcome != CHECK_SOUND) {
+      ADD_FAILURE() << check.message;
+      repair_folder_file(dir.c_str(), "INBASKET.TSK", &check);
+      EXPECT_EQ(check_folder_file(dir.c_str(), "INBASKET.TSK", &check), CHECK_SOUND) << check.message;
+    }
+    reopen();
+    return outcome;
+  }
+};
+
+TEST_F(TaskBrowserFaults, AFailedDeleteIsShownAndTheListsStayRepairable) {
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_NO_FATAL_FAILURE(fresh_folder(3));
+    start_message_shots();
+    fault_fail_nth_write(n);
+    keys({KEY_HOME, KEY_DOWN, KEY_DEL, 'Y', ' '});
+    browse();
+    stop_message_shots();
+    bool shown = some_shot_shows("Disk Write Error - Changes Not Saved");
+    if (n == 1) EXPECT_TRUE(shown) << "the count is written at once";
+    settle();
+    if (!shown) EXPECT_EQ(folder.header.task_count, 2);
+  }
+}
+
+TEST_F(TaskBrowserFaults, AFailedChangeIsShownAndTheListsStayRepairable) {
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_NO_FATAL_FAILURE(fresh_folder(3));
+    config.default_sort_order = SORT_DEADLINE;
+    start_message_shots();
+    fault_fail_nth_write(n);
+    keys({KEY_END, KEY_ENTER});
+    for (int i = 0; i < 9; ++i) keyboard_queue_key(KEY_DOWN);  // to the deadline
+    type("030126");
+    keys({KEY_F6, ' '});
+    browse();
+    stop_message_shots();
+    if (n == 1) EXPECT_TRUE(some_shot_shows("Disk Write Error - Changes Not Saved"));
+    settle();
+    // The change itself stays in the cache and reaches the disk later.
+    EXPECT_EQ(folder.header.task_count, 3);
+    TaskRecord header = task_at(0);
+    EXPECT_EQ(std::string(task_at(header.next_link[SORT_DEADLINE]).deadline), "030126");
+  }
+}
+
+TEST_F(TaskBrowserFaults, AnAddWhoseFolderCannotBeWrittenIsTakenBack) {
+  int refused = 0;
+  for (int n = 1; n <= 6; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_NO_FATAL_FAILURE(fresh_folder(2));
+    uint32_t counter = counters.task_number_counter;
+    start_message_shots();
+    fault_fail_nth_write(n);
+    queue_add("Added");
+    keys({' '});
+    browse();
+    stop_message_shots();
+    bool not_added = some_shot_shows("Task Not Added");
+    if (some_shot_shows("Disk Write Error - Task Not Added")) ++refused;
+    EXPECT_EQ(settle(), CHECK_SOUND);
+    // Either the task is in the folder and counted, or nothing changed.
+    EXPECT_EQ(folder.header.task_count, not_added ? 2 : 3);
+    if (not_added) EXPECT_EQ(counters.task_number_counter, counter);
+  }
+  EXPECT_GT(refused, 0) << "some write of the header failed";
 }
 
 }  // namespace

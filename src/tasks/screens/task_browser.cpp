@@ -12,12 +12,14 @@
 #include "config/config_files.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "reports/screens/task_reports.h"
 #include "store/dates.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"
 #include "tasks/screens/task_editing.h"
 #include "tasks/screens/task_lines.h"
 #include "tasks/screens/transfer_commands.h"
+#include "tasks/sort_orders.h"
 #include "tasks/task_fields.h"
 #include "ui/dialer.h"
 #include "ui/form.h"
@@ -438,12 +440,8 @@ static void key_repeat_search(TaskBrowser *b) {
 // --- Sort order, format, reports --------------------------------------------
 
 static void key_sort(TaskBrowser *b) {
-  // The used hot letters are given in both cases: a select menu matches
-  // letters in upper case, so "Department" must not take the "p" of Priority.
-  std::string items = "~Priority   ^shelp1|~Name^shelp1|~Task^shelp1|~Date^shelp1|D~eadline^shelp1|";
-  items += hotkey_label("", "PNTDEApntdea", "^shelp1|St~art Date^shelp1");
-  open_select_menu(items.c_str(), 30, 8, shown_order() + 1, "");
-  set_window_title("Pick Sort");
+  open_select_menu(sort_menu_text().c_str(), 30, 8, shown_order() + 1, "");
+  set_window_title(SORT_MENU_TITLE);
   int choice = run_select_menu();
   close_select_menu();
   if (choice < 1 || choice > SORT_ORDER_COUNT) return;
@@ -464,9 +462,10 @@ static void key_format(TaskBrowser *b) {
   repaint_in_place(b);
 }
 
-static void key_report(TaskBrowser *) {
-  static const char *const REPORTS[] = {"Critical Dates Report", "Hours Worked Report", "Brief Description Report",
-                                        "Abbreviated Report", "Full Page Report"};
+static void key_report(TaskBrowser *b) {
+  // In the order of the menu's items.
+  static void (*const REPORTS[])(TaskFolder *, const char *) = {report_critical_dates, report_hours_worked,
+                                                                report_brief, report_abbreviated, report_full_page};
   open_select_menu(" ~Critical Dates Report ^RPT_BRIEF1| ~Hours Worked Report   ^RPT_BRIEF2| ~Brief Desc. Report "
                    "   ^RPT_BRIEF3| ~Abbreviated Report    ^RPT_ABB| ~Full Page Work Orders ^RPT_FULLPAGE",
                    30, 8, 1, "");
@@ -477,7 +476,10 @@ static void key_report(TaskBrowser *) {
     show_alert(0, 10, "Report Canceled");
     return;
   }
-  show_not_available(REPORTS[choice - 1]);
+  REPORTS[choice - 1](b->folder, b->today);
+  // A report reads the lists in its own order; the highlighted task is read
+  // again in case it changed meanwhile.
+  if (b->folder->current_record > 0) make_current(b, b->folder->current_record);
 }
 
 // --- Moving tasks between folders --------------------------------------------
@@ -498,11 +500,20 @@ static void after_transfer(TaskBrowser *b) {
   go_first(b);
 }
 
+// The transfers link and unlink many tasks at once past the index, so it is
+// detached while they run (a stale index must never place a task) and built
+// afresh after them.
+static void transfer(TaskBrowser *b, int (*command)(TaskFolder *)) {
+  b->folder->index = nullptr;
+  command(b->folder);
+  after_transfer(b);
+}
+
 // Ctrl-V moves and removes the tasks itself; the others add or only mark.
-static void key_copy(TaskBrowser *b) { copy_tagged(b->folder), after_transfer(b); }
-static void key_move(TaskBrowser *b) { move_tagged(b->folder), after_transfer(b); }
-static void key_export(TaskBrowser *b) { export_tagged(b->folder), after_transfer(b); }
-static void key_import(TaskBrowser *b) { import_tasks(b->folder), after_transfer(b); }
+static void key_copy(TaskBrowser *b) { transfer(b, copy_tagged); }
+static void key_move(TaskBrowser *b) { transfer(b, move_tagged); }
+static void key_export(TaskBrowser *b) { transfer(b, export_tagged); }
+static void key_import(TaskBrowser *b) { transfer(b, import_tasks); }
 
 // --- Auxiliary keys window ---------------------------------------------------
 
@@ -625,10 +636,12 @@ static void act_on_key(TaskBrowser *b, int key) {
 
 static TaskBrowser *clicked_browser = nullptr;
 
-static void list_clicked(const char *, int x, int y, int) {
+// The key reader hands a zone the cell clicked counted from 1 at the list's
+// top left corner: list row and column as they are.
+static void list_clicked(const char *, int column, int row, int) {
   if (!clicked_browser) return;
-  clicked_browser->click_column = x + 1;
-  clicked_browser->click_row = y + 1;
+  clicked_browser->click_column = column;
+  clicked_browser->click_row = row;
 }
 
 static void tag_if_first_columns(TaskBrowser *b, int column) {

@@ -100,10 +100,13 @@ static void undo_add(TaskFolder *folder, TaskRecord *current, int record, uint32
   next_task_number(-1);
 }
 
-// Counts the accepted task in, links it into the seven lists and writes it
-// and the header. When any of it cannot be written the add is taken back
-// whole (the task unlinked, its record freed, the count as before), so that
-// a task is never counted that the lists do not hold. 0 or -1.
+// Counts the accepted task in, links it into the seven lists and writes the
+// header. 0 when done. A failed write makes the file refuse changes until a
+// write-back gets through: when one does, the add is taken back whole (the
+// task unlinked, its record freed, the count as before) and the result is -1,
+// so that no task is counted that the user was told is not added. When none
+// gets through, nothing can be taken back: the task stays linked and counted
+// in the cache, which later write-backs try again, and the result is -2.
 static int store_new_task(TaskFolder *folder, TaskRecord *task, int record) {
   // The copied links are those of the source; marked as in no list, a link
   // that fails half way leaves nothing for the take-back to follow wrongly.
@@ -111,8 +114,10 @@ static int store_new_task(TaskFolder *folder, TaskRecord *task, int record) {
   folder->header.task_count = static_cast<int16_t>(folder->header.task_count + 1);
   folder->current_record = record;
   if (task_link_all(folder, record, task) == 0 && task_folder_write_header(folder) == 0) return 0;
+  if (record_file_write_back(folder->file) != 0) return -2;
   TaskRecord linked = *task;
   task_unlink_all(folder, record, &linked);
+  record_file_delete(folder->file, static_cast<uint16_t>(record));
   folder->header.task_count = static_cast<int16_t>(folder->header.task_count - 1);
   task_folder_write_header(folder);
   return -1;
@@ -161,14 +166,16 @@ int add_task(TaskFolder *folder, const char *today, TaskRecord *current, int clo
   }
   task.memo_mark = current->memo_mark;
   task.flags = 0;
-  if (store_new_task(folder, &task, record) != 0) {
+  int stored = store_new_task(folder, &task, record);
+  if (stored == -1) {
     show_alert(0, 10, "Disk Write Error - Task Not Added");
-    undo_add(folder, current, record, saved_number, saved_mark);
+    undo_add(folder, current, 0, saved_number, saved_mark);
     folder->current_record = saved_record;
     return 0;
   }
   *current = task;
   folder->current_record = record;
+  if (stored == -2) show_write_error();
   return 1;
 }
 
