@@ -1,24 +1,39 @@
-// The task browser's data work in a folder of 30,000 tasks: linking one new
-// task into the seven lists, re-linking a changed deadline, searching the
-// whole folder, removing half the tasks at once, and building the index
-// when the browser opens.
+// The task browser on a folder of 30,000 tasks. The folder is built once
+// (records written, lists linked by the list rebuild) and kept as a template
+// file that each round copies, so every round starts from the same folder.
+// The browser runs on the memory console with queued keys; the time of a key
+// is from the moment the browser takes it to the moment it takes the next,
+// so it holds the key's work and the write-back that ends every action.
+// Below them, the data work alone: linking a new task, re-linking a changed
+// deadline, a search over the index, building the index, removing half.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "config/config_files.h"
+#include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/file_io.h"
+#include "platform/keyboard.h"
 #include "store/file_names.h"
+#include "tasks/reindex.h"
+#include "tasks/screens/task_browser.h"
 #include "tasks/sort_index.h"
 #include "tasks/task_fields.h"
 #include "tasks/task_folder.h"
+#include "ui/screen.h"
 
 namespace {
 
 constexpr int TASKS = 30000;
+const char TODAY[] = "030526";
 
 void random_task(std::mt19937 &random, uint32_t number, TaskRecord *task) {
   init_header_record(task);
@@ -31,102 +46,236 @@ void random_task(std::mt19937 &random, uint32_t number, TaskRecord *task) {
   memcpy(task->deadline, text, 6);
   memcpy(task->start_date, text, 6);
   memcpy(task->date_reported, text, 6);
+  snprintf(text, sizeof text, "Task %u", static_cast<unsigned>(number));
+  memcpy(task->description, text, strlen(text));
+  // Every other task is tagged, for the bulk commands.
+  task->flags = number % 2 ? TASK_TAGGED : 0;
   task->task_number = number;
 }
 
-// A temporary folder of TASKS tasks, open, with its index.
-struct BigFolder {
+// The data directory with TEMPLATE.TSK, built on first use and removed at exit.
+struct Template {
   std::string dir;
-  SortIndex index;
-  std::mt19937 random{42};
-  BigFolder() {
-    char pattern[] = "/tmp/wlbenchXXXXXX";
-    dir = mkdtemp(pattern);
+  bool ok = false;
+  Template() {
+    dir = (std::filesystem::temp_directory_path() / ("worklark-bench-browser-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(dir);
     set_data_directory(dir.c_str());
-    create_task_folder_file("BIG", "AAA");
-    snprintf(folder_name, sizeof folder_name, "BIG");
-    open_task_folder();
-    sort_index_build(&index, &shared_folder);
-    for (int i = 1; i <= TASKS; ++i) {
+    TaskFolder folder;
+    task_folder_init(&folder);
+    if (task_folder_create(dir.c_str(), "TEMPLATE", "AAA") != 0) return;
+    if (task_folder_open(&folder, dir.c_str(), "TEMPLATE") != 0) return;
+    std::mt19937 random(42);
+    for (int n = 1; n <= TASKS; ++n) {
       TaskRecord task;
-      random_task(random, static_cast<uint32_t>(i), &task);
-      int r = record_file_allocate(open_folder_file);
-      sort_index_link_all(&index, &task, r);
+      random_task(random, static_cast<uint32_t>(n), &task);
+      int r = record_file_allocate(folder.file);
+      if (r < 0 || write_task(&folder, r, &task) == -1) return;
     }
-    folder_header.task_count = TASKS;
-    record_file_flush(open_folder_file);
+    ok = rebuild_folder_lists(&folder) == TASKS && task_folder_close(&folder) == 0;
   }
-  ~BigFolder() {
-    close_task_folder();
-    std::string command = "rm -rf " + dir;
-    if (system(command.c_str()) != 0) perror("rm");
+  ~Template() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
 };
 
+const Template &the_template() {
+  static Template t;
+  return t;
+}
+
+// BIG.TSK, a fresh copy of the template, open in `folder`. False on failure.
+bool open_copy(TaskFolder *folder) {
+  const Template &t = the_template();
+  if (!t.ok) return false;
+  task_folder_init(folder);
+  std::error_code ec;
+  std::filesystem::copy_file(t.dir + "/TEMPLATE.TSK", t.dir + "/BIG.TSK",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  return !ec && task_folder_open(folder, t.dir.c_str(), "BIG") == 0;
+}
+
+// --- The browser with queued keys -------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+struct TakenKey {
+  int key;
+  Clock::time_point at;
+};
+std::vector<TakenKey> taken_keys;
+void note_key(int key) { taken_keys.push_back({key, Clock::now()}); }
+
+void start_console() {
+  console_open(CONSOLE_MEMORY, false);
+  clock_use_virtual(true);
+  keyboard_clear();
+  init_screen(2, 1, 0xB0, 1);
+  config.default_sort_order = SORT_PRIORITY;
+  config.default_display_format = 2;
+}
+
+void stop_console() {
+  shutdown_screen();
+  keyboard_clear();
+  console_close();
+}
+
+// Runs the browser over `keys` (and an Esc); the time each key of `measured`
+// took, in microseconds.
+std::vector<double> run_browser(TaskFolder *folder, const std::vector<int> &keys, int measured) {
+  for (int key : keys) keyboard_queue_key(key);
+  keyboard_queue_key(KEY_ESC);
+  taken_keys.clear();
+  memory_key_observer = note_key;
+  run_task_browser(folder, TODAY);
+  memory_key_observer = nullptr;
+  std::vector<double> times;
+  for (size_t i = 0; i + 1 < taken_keys.size(); ++i)
+    if (taken_keys[i].key == measured)
+      times.push_back(std::chrono::duration<double, std::micro>(taken_keys[i + 1].at - taken_keys[i].at).count());
+  return times;
+}
+
+// One navigation key, pressed 120 times (each after `before_each`, when
+// given) once `lead` took the highlight where the key can move it; the mean
+// and the slowest press. The keyboard queue holds 256 keys.
+void navigation_key(benchmark::State &state, std::vector<int> lead, int key, int before_each) {
+  TaskFolder folder;
+  if (!open_copy(&folder)) return state.SkipWithError("no folder");
+  start_console();
+  std::vector<int> keys = lead;
+  for (int i = 0; i < 120; ++i) {
+    if (before_each) keys.push_back(before_each);
+    keys.push_back(key);
+  }
+  double slowest = 0, total = 0;
+  size_t count = 0;
+  for (auto _ : state) {
+    std::vector<double> times = run_browser(&folder, keys, key);
+    double sum = 0;
+    for (double t : times) {
+      sum += t;
+      if (t > slowest) slowest = t;
+    }
+    total += sum;
+    count += times.size();
+    state.SetIterationTime(times.empty() ? 0 : sum / static_cast<double>(times.size()) / 1e6);
+  }
+  state.counters["mean_us"] = count ? total / static_cast<double>(count) : 0;
+  state.counters["max_us"] = slowest;
+  stop_console();
+  task_folder_close(&folder);
+}
+
+void BM_KeyDown(benchmark::State &state) { navigation_key(state, {KEY_HOME}, KEY_DOWN, 0); }
+void BM_KeyUp(benchmark::State &state) { navigation_key(state, {KEY_END}, KEY_UP, 0); }
+void BM_KeyPgDn(benchmark::State &state) { navigation_key(state, {KEY_HOME}, KEY_PGDN, 0); }
+void BM_KeyPgUp(benchmark::State &state) { navigation_key(state, {KEY_END}, KEY_PGUP, 0); }
+void BM_KeyHome(benchmark::State &state) { navigation_key(state, {}, KEY_HOME, KEY_END); }
+void BM_KeyEnd(benchmark::State &state) { navigation_key(state, {}, KEY_END, KEY_HOME); }
+BENCHMARK(BM_KeyDown)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyPgDn)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyPgUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyHome)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyEnd)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond);
+
+// A bulk command on a fresh copy with half the tasks tagged, from the key
+// that starts it (`measured`) to the next key taken.
+void bulk_command(benchmark::State &state, const std::vector<int> &keys, int measured) {
+  start_console();
+  for (auto _ : state) {
+    TaskFolder folder;
+    if (!open_copy(&folder)) {
+      state.SkipWithError("no folder");
+      break;
+    }
+    std::vector<double> times = run_browser(&folder, keys, measured);
+    state.SetIterationTime(times.empty() ? 0 : times[0] / 1e6);
+    if (folder.header.task_count != (measured == 'Y' ? TASKS / 2 : TASKS)) state.SkipWithError("wrong count");
+    task_folder_close(&folder);
+  }
+  stop_console();
+}
+
+// Ctrl-Y, answered Y: the time of the answer is the deletion.
+void BM_DeleteAllTagged(benchmark::State &state) { bulk_command(state, {25, 'Y'}, 'Y'); }
+// Ctrl-C: the date completed on every tagged task.
+void BM_CloseAllTagged(benchmark::State &state) { bulk_command(state, {3}, 3); }
+BENCHMARK(BM_DeleteAllTagged)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseAllTagged)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// --- The data work alone ------------------------------------------------------
+
+// A fresh copy with its index attached, as the browser holds it.
+struct IndexedCopy {
+  TaskFolder folder;
+  SortIndex index;
+  bool ok = false;
+  std::mt19937 random{7};
+  IndexedCopy() {
+    ok = open_copy(&folder) && sort_index_build(&index, &folder) == 0 && index.usable;
+    folder.index = &index;
+  }
+  ~IndexedCopy() { task_folder_close(&folder); }
+};
+
 void BM_AddOneTask(benchmark::State &state) {
-  BigFolder folder;
+  IndexedCopy copy;
+  if (!copy.ok) return state.SkipWithError("no folder");
   uint32_t number = TASKS;
   for (auto _ : state) {
     TaskRecord task;
-    random_task(folder.random, ++number, &task);
-    int r = record_file_allocate(open_folder_file);
+    random_task(copy.random, ++number, &task);
+    int r = record_file_allocate(copy.folder.file);
     if (r > MAX_LINKED_RECORD) {
       state.SkipWithError("folder full");
       break;
     }
-    sort_index_link_all(&folder.index, &task, r);
+    task_link_all(&copy.folder, r, &task);
   }
 }
 BENCHMARK(BM_AddOneTask)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 void BM_ChangeDeadline(benchmark::State &state) {
-  BigFolder folder;
+  IndexedCopy copy;
+  if (!copy.ok) return state.SkipWithError("no folder");
   for (auto _ : state) {
-    int r = 1 + static_cast<int>(folder.random() % TASKS);
+    int r = 1 + static_cast<int>(copy.random() % TASKS);
     TaskRecord task;
-    read_task(r, &task);
-    for (int k : {SORT_PRIORITY, SORT_NAME, SORT_DEADLINE}) sort_index_unlink(&folder.index, &task, k, r);
-    snprintf(task.deadline, sizeof task.deadline, "%02u%02u27", static_cast<unsigned>(1 + folder.random() % 12),
-             static_cast<unsigned>(1 + folder.random() % 28));
-    for (int k : {SORT_PRIORITY, SORT_NAME, SORT_DEADLINE}) sort_index_link(&folder.index, &task, k, r);
-    write_task(r, &task);
+    read_task(&copy.folder, r, &task);
+    for (int k : {SORT_PRIORITY, SORT_NAME, SORT_DEADLINE}) task_unlink(&copy.folder, r, &task, k);
+    snprintf(task.deadline, sizeof task.deadline, "%02u%02u27", static_cast<unsigned>(1 + copy.random() % 12),
+             static_cast<unsigned>(1 + copy.random() % 28));
+    for (int k : {SORT_PRIORITY, SORT_NAME, SORT_DEADLINE}) task_link(&copy.folder, r, &task, k);
   }
 }
 BENCHMARK(BM_ChangeDeadline)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchWholeFolder(benchmark::State &state) {
-  BigFolder folder;
+  IndexedCopy copy;
+  if (!copy.ok) return state.SkipWithError("no folder");
   for (auto _ : state) {
     int found = 0;
-    for (const SortIndexEntry &entry : *folder.index.lists[SORT_PRIORITY])
-      found += task_matches(&folder.index.keys[static_cast<size_t>(entry.record)], "NOWHERE");
+    for (const SortIndexEntry &entry : *copy.index.lists[SORT_PRIORITY])
+      found += task_matches(&copy.index.keys[static_cast<size_t>(entry.record)], "NOWHERE");
     benchmark::DoNotOptimize(found);
   }
 }
 BENCHMARK(BM_SearchWholeFolder)->Unit(benchmark::kMillisecond);
 
 void BM_BuildIndex(benchmark::State &state) {
-  BigFolder folder;
+  TaskFolder folder;
+  if (!open_copy(&folder)) return state.SkipWithError("no folder");
   for (auto _ : state) {
     SortIndex index;
-    sort_index_build(&index, &shared_folder);
+    sort_index_build(&index, &folder);
     benchmark::DoNotOptimize(index.usable);
   }
+  task_folder_close(&folder);
 }
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond);
-
-void BM_DeleteHalfTagged(benchmark::State &state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    BigFolder folder;
-    std::vector<int> doomed;
-    for (int r = 1; r <= TASKS; r += 2) doomed.push_back(r);
-    state.ResumeTiming();
-    sort_index_remove_many(&folder.index, doomed);
-    state.PauseTiming();
-  }
-}
-BENCHMARK(BM_DeleteHalfTagged)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -100,6 +100,11 @@ class TaskBrowserTest : public DataDirTest {
     }
     return 0;
   }
+  // The shot highlights list row `row`, which shows `task`.
+  static void expect_highlight(const ScreenShot &shot, int row, const char *task) {
+    EXPECT_EQ(highlighted_row(shot), row);
+    EXPECT_EQ(row_description(shot, row), task);
+  }
   static std::string row_description(const ScreenShot &shot, int row) {
     std::string text = shot.row_text(row + LIST_SCREEN_ROW);
     size_t at = text.find("Task ");
@@ -308,18 +313,13 @@ TEST_F(TaskBrowserTest, ScrollingAtRowsOneAndFifteen) {
   for (int key : sequence) keyboard_queue_key(key);
   browse();
   ASSERT_EQ(shots.size(), 5u);
-  EXPECT_EQ(highlighted_row(shots[0]), 15);
-  EXPECT_EQ(row_description(shots[0], 15), "Task 15");
-  EXPECT_EQ(highlighted_row(shots[1]), 15);
-  EXPECT_EQ(row_description(shots[1], 15), "Task 16");
+  expect_highlight(shots[0], 15, "Task 15");
+  expect_highlight(shots[1], 15, "Task 16");
   EXPECT_EQ(row_description(shots[1], 1), "Task 2");
-  EXPECT_EQ(highlighted_row(shots[2]), 1);
-  EXPECT_EQ(row_description(shots[2], 1), "Task 2");
-  EXPECT_EQ(highlighted_row(shots[3]), 1);
-  EXPECT_EQ(row_description(shots[3], 1), "Task 1");
+  expect_highlight(shots[2], 1, "Task 2");
+  expect_highlight(shots[3], 1, "Task 1");
   EXPECT_EQ(row_description(shots[3], 15), "Task 15");
-  EXPECT_EQ(highlighted_row(shots[4]), 1);
-  EXPECT_EQ(row_description(shots[4], 1), "Task 1");
+  expect_highlight(shots[4], 1, "Task 1");
 }
 
 TEST_F(TaskBrowserTest, EndOnThirtyTasksStandsOnRowEleven) {
@@ -328,15 +328,12 @@ TEST_F(TaskBrowserTest, EndOnThirtyTasksStandsOnRowEleven) {
   keys({KEY_END, KEY_F1, KEY_PGUP, KEY_F1, KEY_HOME, KEY_F1});
   browse();
   ASSERT_EQ(shots.size(), 3u);
-  EXPECT_EQ(highlighted_row(shots[0]), 11);
-  EXPECT_EQ(row_description(shots[0], 11), "Task 30");
+  expect_highlight(shots[0], 11, "Task 30");
   EXPECT_EQ(row_description(shots[0], 1), "Task 20");
   for (int row = 12; row <= LIST_ROWS; ++row) EXPECT_EQ(row_description(shots[0], row), "") << row;
   // PgUp goes back 14 tasks, to task 16, shown with ten above it.
-  EXPECT_EQ(highlighted_row(shots[1]), 11);
-  EXPECT_EQ(row_description(shots[1], 11), "Task 16");
-  EXPECT_EQ(highlighted_row(shots[2]), 1);
-  EXPECT_EQ(row_description(shots[2], 1), "Task 1");
+  expect_highlight(shots[1], 11, "Task 16");
+  expect_highlight(shots[2], 1, "Task 1");
 }
 
 TEST_F(TaskBrowserTest, ClicksChooseRowsAndTheFirstFiveColumnsTag) {
