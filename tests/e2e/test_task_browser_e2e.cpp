@@ -19,45 +19,37 @@ const char FOLDER_TITLE[] = "Folder: INBASKET";
 const char BROWSER_HEADING[] = "Sta- Pri-";  // shown while the browser is open
 const char FORM_TITLE[] = "Task Details";
 
-class TaskBrowserEndToEnd : public ::testing::Test {
+class TaskBrowserEndToEnd : public TmuxTest {
  protected:
-  std::string dir;
-  std::string command;
-  TmuxSession session;
+  TmuxSession *session = nullptr;
 
   void SetUp() override {
-    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-    dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
-    command = shell_quote(built_program("worklark")) + " -c " + shell_quote("-d" + dir);
-    ASSERT_TRUE(tmux_start(session, dir, command));
-    ASSERT_TRUE(tmux_wait_for(session, "Press any key to begin")) << tmux_capture(session);
-    tmux_type(session, " ");
-    ASSERT_TRUE(tmux_wait_for(session, "Are You Normally Open On Weekends")) << tmux_capture(session);
-    tmux_type(session, "y");
-    ASSERT_TRUE(tmux_wait_for(session, FOLDER_TITLE)) << tmux_capture(session);
+    ASSERT_NO_FATAL_FAILURE(TmuxTest::SetUp());
+    if (IsSkipped()) return;
+    session = &start_past_title();
+    ASSERT_TRUE(tmux_wait_for(*session, "Are You Normally Open On Weekends")) << tmux_capture(*session);
+    tmux_type(*session, "y");
+    ASSERT_TRUE(tmux_wait_for(*session, FOLDER_TITLE)) << tmux_capture(*session);
   }
-  void TearDown() override {
-    if (session.started) tmux_kill(session);
-    if (!dir.empty()) remove_tree(dir);
-  }
-  bool shows(const std::string &text) { return tmux_capture(session).find(text) != std::string::npos; }
+  bool shows(const std::string &text) { return tmux_capture(*session).find(text) != std::string::npos; }
   // Waits for `text` and fails the test with the screen when it never shows.
-  void expect(const std::string &text) { EXPECT_TRUE(tmux_wait_for(session, text)) << text << "\n" << tmux_capture(session); }
+  void expect(const std::string &text) {
+    EXPECT_TRUE(tmux_wait_for(*session, text)) << text << "\n" << tmux_capture(*session);
+  }
   // Adds a task from the browser: the form, the description typed on its
   // last field, F6 to accept (Enter moves to the next field without -A).
   void add_task(const std::string &description) {
-    tmux_keys(session, {"IC"});
+    tmux_keys(*session, {"IC"});
     expect(FORM_TITLE);
-    for (int i = 0; i < 11; ++i) tmux_keys(session, {"Down"});
-    tmux_type(session, description);
-    tmux_keys(session, {"F6"});
-    EXPECT_TRUE(tmux_wait_gone(session, FORM_TITLE)) << tmux_capture(session);
+    for (int i = 0; i < 11; ++i) tmux_keys(*session, {"Down"});
+    tmux_type(*session, description);
+    tmux_keys(*session, {"F6"});
+    EXPECT_TRUE(tmux_wait_gone(*session, FORM_TITLE)) << tmux_capture(*session);
     expect(description);
   }
   // The row of the screen (1-based) that shows `text`, 0 when none.
   int row_of(const std::string &text) {
-    std::string screen = tmux_capture(session);
+    std::string screen = tmux_capture(*session);
     int row = 1;
     for (size_t start = 0, end; (end = screen.find('\n', start)) != std::string::npos; start = end + 1, ++row)
       if (screen.substr(start, end - start).find(text) != std::string::npos) return row;
@@ -70,9 +62,9 @@ class TaskBrowserEndToEnd : public ::testing::Test {
 const char TAG_MARK[] = "\xe2\x96\xba";
 
 TEST_F(TaskBrowserEndToEnd, ADaysWorkLeavesTheFolderSound) {
-  tmux_keys(session, {"M-t"});
+  tmux_keys(*session, {"M-t"});
   expect("Re-Index");
-  tmux_type(session, "v");
+  tmux_type(*session, "v");
   expect(BROWSER_HEADING);
   expect("    0 Tasks");
 
@@ -81,36 +73,36 @@ TEST_F(TaskBrowserEndToEnd, ADaysWorkLeavesTheFolderSound) {
   expect("    2 Tasks");
 
   // Change the highlighted task: a priority.
-  tmux_keys(session, {"Home", "Enter"});
+  tmux_keys(*session, {"Home", "Enter"});
   expect(FORM_TITLE);
-  for (int i = 0; i < 5; ++i) tmux_keys(session, {"Down"});
-  tmux_type(session, "1");
-  tmux_keys(session, {"F6"});
-  EXPECT_TRUE(tmux_wait_gone(session, FORM_TITLE)) << tmux_capture(session);
+  for (int i = 0; i < 5; ++i) tmux_keys(*session, {"Down"});
+  tmux_type(*session, "1");
+  tmux_keys(*session, {"F6"});
+  EXPECT_TRUE(tmux_wait_gone(*session, FORM_TITLE)) << tmux_capture(*session);
 
   // Tag "Order toner" by a click in its first columns, then delete the other.
   int toner = row_of("Order toner");
-  ASSERT_GT(toner, 0) << tmux_capture(session);
-  tmux_click(session, 2, toner);
+  ASSERT_GT(toner, 0) << tmux_capture(*session);
+  tmux_click(*session, 2, toner);
   expect(TAG_MARK);
   EXPECT_EQ(row_of(TAG_MARK), toner);
   // The key reader takes no second click within a few timer ticks.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   int call = row_of("Call the printer man");
   ASSERT_GT(call, 0);
-  tmux_click(session, 30, call);
+  tmux_click(*session, 30, call);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  tmux_keys(session, {"DC"});
+  tmux_keys(*session, {"DC"});
   expect("Delete This Entry");
-  tmux_type(session, "y");
-  EXPECT_TRUE(tmux_wait_gone(session, "Call the printer man")) << tmux_capture(session);
+  tmux_type(*session, "y");
+  EXPECT_TRUE(tmux_wait_gone(*session, "Call the printer man")) << tmux_capture(*session);
   expect("    1 Tasks");
 
-  tmux_keys(session, {"Escape"});
-  EXPECT_TRUE(tmux_wait_gone(session, BROWSER_HEADING)) << tmux_capture(session);
-  tmux_keys(session, {"M-q"});
+  tmux_keys(*session, {"Escape"});
+  EXPECT_TRUE(tmux_wait_gone(*session, BROWSER_HEADING)) << tmux_capture(*session);
+  tmux_keys(*session, {"M-q"});
   expect("Return to Operating System");
-  tmux_keys(session, {"Enter"});
+  tmux_keys(*session, {"Enter"});
   expect("[exit 0]");
 
   std::vector<unsigned char> file = folder_bytes();
@@ -122,20 +114,17 @@ TEST_F(TaskBrowserEndToEnd, ADaysWorkLeavesTheFolderSound) {
       << report;
 
   // A second start shows what was kept: the tagged task, and only it.
-  tmux_kill(session);
-  ASSERT_TRUE(tmux_start(session, dir, command));
-  ASSERT_TRUE(tmux_wait_for(session, "Press any key to begin")) << tmux_capture(session);
-  tmux_type(session, " ");
+  session = &start_past_title();
   expect(FOLDER_TITLE);
-  tmux_keys(session, {"M-t"});
+  tmux_keys(*session, {"M-t"});
   expect("Re-Index");
-  tmux_type(session, "v");
+  tmux_type(*session, "v");
   expect("    1 Tasks");
   expect("Order toner");
   EXPECT_EQ(row_of(TAG_MARK), row_of("Order toner"));
   EXPECT_FALSE(shows("Call the printer man"));
-  tmux_keys(session, {"Escape"});
-  EXPECT_TRUE(tmux_wait_gone(session, BROWSER_HEADING)) << tmux_capture(session);
+  tmux_keys(*session, {"Escape"});
+  EXPECT_TRUE(tmux_wait_gone(*session, BROWSER_HEADING)) << tmux_capture(*session);
 }
 
 }  // namespace

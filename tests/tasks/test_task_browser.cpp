@@ -194,6 +194,22 @@ TEST_F(TaskBrowserTest, TagAllDeleteTaggedAndCloseTagged) {
   expect_sound();
 }
 
+TEST_F(TaskBrowserTest, DeleteTaggedRemovesOnlyTheTaggedTasks) {
+  config.default_sort_order = SORT_TASK;
+  put_task(1, "Task 1", TASK_TAGGED);  // tagged before the browser opened
+  for (uint32_t n = 2; n <= 5; ++n) put_task(n, "Task");
+  // Untag task 1, tag tasks 3 and 5, delete the tagged.
+  keys({KEY_HOME, 't', KEY_DOWN, KEY_DOWN, 't', KEY_END, 't', 25, 'Y'});
+  browse();
+  EXPECT_EQ(folder.header.task_count, 3);
+  std::vector<uint32_t> left;
+  TaskRecord header = task_at(0);
+  for (int r = header.next_link[SORT_TASK]; r > 0; r = task_at(r).next_link[SORT_TASK])
+    left.push_back(static_cast<uint32_t>(task_at(r).task_number));
+  EXPECT_EQ(left, (std::vector<uint32_t>{1, 2, 4}));
+  expect_sound();
+}
+
 TEST_F(TaskBrowserTest, SearchFindsANameInAnyCaseAndTheNumberAsShown) {
   queue_add("call Smith");
   queue_add("other");
@@ -359,11 +375,8 @@ TEST_F(TaskBrowserTest, ClicksChooseRowsAndTheFirstFiveColumnsTag) {
 
 TEST_F(TaskBrowserTest, RepeatedSearchStopsAtTheLastMatchWithoutWrapping) {
   config.default_sort_order = SORT_TASK;
-  for (const char *d : {"alpha", "beta mark", "gamma", "delta MARK", "epsilon"}) {
-    static uint32_t n;
-    n = folder.header.task_count + 1;
-    put_task(n, d);
-  }
+  uint32_t number = 0;
+  for (const char *d : {"alpha", "beta mark", "gamma", "delta MARK", "epsilon"}) put_task(++number, d);
   start_message_shots();
   keys({KEY_HOME, KEY_CTRL_F5});
   type("mark");
@@ -418,9 +431,13 @@ TEST_F(TaskBrowserFaults, AFailedDeleteIsShownAndTheListsStayRepairable) {
     browse();
     stop_message_shots();
     bool shown = some_shot_shows("Disk Write Error - Changes Not Saved");
-    if (n == 1) EXPECT_TRUE(shown) << "the count is written at once";
+    if (n == 1) {
+      EXPECT_TRUE(shown) << "the count is written at once";
+    }
     settle();
-    if (!shown) EXPECT_EQ(folder.header.task_count, 2);
+    if (!shown) {
+      EXPECT_EQ(folder.header.task_count, 2);
+    }
   }
 }
 
@@ -437,7 +454,9 @@ TEST_F(TaskBrowserFaults, AFailedChangeIsShownAndTheListsStayRepairable) {
     keys({KEY_F6, ' '});
     browse();
     stop_message_shots();
-    if (n == 1) EXPECT_TRUE(some_shot_shows("Disk Write Error - Changes Not Saved"));
+    if (n == 1) {
+      EXPECT_TRUE(some_shot_shows("Disk Write Error - Changes Not Saved"));
+    }
     settle();
     // The change itself stays in the cache and reaches the disk later.
     EXPECT_EQ(folder.header.task_count, 3);
@@ -463,7 +482,9 @@ TEST_F(TaskBrowserFaults, AnAddWhoseFolderCannotBeWrittenIsTakenBack) {
     EXPECT_EQ(settle(), CHECK_SOUND);
     // Either the task is in the folder and counted, or nothing changed.
     EXPECT_EQ(folder.header.task_count, not_added ? 2 : 3);
-    if (not_added) EXPECT_EQ(counters.task_number_counter, counter);
+    if (not_added) {
+      EXPECT_EQ(counters.task_number_counter, counter);
+    }
   }
   EXPECT_GT(refused, 0) << "some write of the header failed";
 }

@@ -316,6 +316,32 @@ static void delete_memos_of(const TaskFolder *folder, const std::vector<uint32_t
   }
 }
 
+// The records and numbers of the tagged tasks, in file order. The index's
+// copies carry every flag the browser wrote, so a usable index answers
+// without reading the folder. False when a record could not be read.
+static bool tagged_tasks(TaskBrowser *b, std::vector<int> *records, std::vector<uint32_t> *numbers) {
+  const SortIndex *index = &b->index;
+  if (index->usable) {
+    for (size_t r = 1; r < index->keys.size(); ++r) {
+      if (!index->linked[0][r] || !(index->keys[r].flags & TASK_TAGGED)) continue;
+      records->push_back(static_cast<int>(r));
+      numbers->push_back(static_cast<uint32_t>(index->keys[r].task_number));
+    }
+    return true;
+  }
+  bool ok = true;
+  uint32_t slots = record_file_slot_count(b->folder->file);
+  for (uint32_t r = 1; r < slots; ++r) {
+    TaskRecord task;
+    int flag = record_file_read(b->folder->file, static_cast<uint16_t>(r), &task);
+    if (flag == -1) ok = false;
+    if (flag == -1 || !(flag & RECORD_IN_USE) || !(task.flags & TASK_TAGGED)) continue;
+    records->push_back(static_cast<int>(r));
+    numbers->push_back(static_cast<uint32_t>(task.task_number));
+  }
+  return ok;
+}
+
 static void delete_tagged(TaskBrowser *b) {
   TaskFolder *folder = b->folder;
   bool shown = folder->header.task_count > 0;
@@ -325,16 +351,7 @@ static void delete_tagged(TaskBrowser *b) {
   }
   std::vector<int> doomed;
   std::vector<uint32_t> numbers;
-  uint32_t slots = record_file_slot_count(folder->file);
-  bool ok = true;
-  for (uint32_t r = 1; r < slots; ++r) {
-    TaskRecord task;
-    int flag = record_file_read(folder->file, static_cast<uint16_t>(r), &task);
-    if (flag == -1) ok = false;
-    if (flag == -1 || !(flag & RECORD_IN_USE) || !(task.flags & TASK_TAGGED)) continue;
-    doomed.push_back(static_cast<int>(r));
-    numbers.push_back(static_cast<uint32_t>(task.task_number));
-  }
+  bool ok = tagged_tasks(b, &doomed, &numbers);
   if (!numbers.empty()) delete_memos_of(folder, numbers);
   if (sort_index_remove_many(&b->index, doomed) != 0) ok = false;
   folder->header.task_count = static_cast<int16_t>(folder->header.task_count - static_cast<int>(doomed.size()));
