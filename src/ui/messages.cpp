@@ -184,9 +184,3 @@ int ask_yes_no(int x, int y, const char *question) {
   message_closed(attribute);
   return answer == 'Y';
 }
-
-void show_not_available(const char *what) {
-  char text[80];
-  snprintf(text, sizeof text, "Not Available~%s Is Not Available In This Version Yet", what);
-  show_notice(0, 10, text);
-}

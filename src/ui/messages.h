@@ -14,6 +14,3 @@ void show_notice_f(const char *format, ...) __attribute__((format(printf, 1, 2))
 void flash_message(int x, int y, const char *text);
 void open_message(int x, int y, const char *text);
 int ask_yes_no(int x, int y, const char *question);
-// "Not Available" in the border and "<what> Is Not Available In This Version
-// Yet" inside: the notice of a command this version does not have yet.
-void show_not_available(const char *what);
