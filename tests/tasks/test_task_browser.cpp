@@ -388,7 +388,7 @@ TEST_F(TaskBrowserTest, RepeatedSearchStopsAtTheLastMatchWithoutWrapping) {
   EXPECT_EQ(highlighted_row(shots[1]), 4);
   EXPECT_EQ(highlighted_row(shots[2]), 4);  // not back to the first match
   EXPECT_TRUE(some_shot_shows("No Match Found"));
-  EXPECT_EQ(task_at(folder.current_record).task_number, 4u);
+  EXPECT_EQ(+task_at(folder.current_record).task_number, 4u);
 }
 
 // A write that fails in the middle of an action: the alert shows, and once
