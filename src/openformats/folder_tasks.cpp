@@ -48,7 +48,8 @@ int collect_tasks(TaskFolder *folder, const char *directory, bool tagged_only, s
   return 0;
 }
 
-// Writes a memo file whole. 0 or -1 (a part-written file is removed).
+// Writes a memo file whole (made durable by the caller's sync batch). 0 or
+// -1 (a part-written file is removed).
 static int write_memo(const char *directory, const char *name, const std::string &memo) {
   int fd = open_data_file(directory, name, MEMO_EXTENSION, OPEN_REWRITE);
   if (fd < 0) return -1;
@@ -95,6 +96,9 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
   std::vector<int> records;
   std::vector<std::string> memos;
   records.reserve(tasks->size());
+  // The memos are made durable together, before the folder that names them.
+  int sync_batch = file_begin_sync_batch(directory);
+  if (sync_batch < 0) return ADD_WRITE_FAILED;
   for (const OutsideTask &entry : *tasks) {
     int record = record_file_allocate(folder->file);
     if (record < 0) break;
@@ -107,6 +111,11 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
     }
   }
   bool ok = records.size() == tasks->size() && (records.empty() || records.back() <= FOLDER_RECORD_LIMIT);
+  if (ok && !memos.empty()) {
+    ok = file_end_sync_batch(sync_batch) == 0;
+  } else {
+    file_close(sync_batch);
+  }
   if (ok && rebuild_folder_lists(folder) < 0) ok = false;
   if (ok && task_folder_flush(folder) != 0) ok = false;
   if (!ok) return undo_added(folder, directory, records, memos) == 0 ? ADD_WRITE_FAILED : ADD_LEFT_DAMAGED;

@@ -69,6 +69,16 @@ long file_size(int fd);
 int file_close(int fd);
 // Makes written data durable (fsync). 0 or -1.
 int file_sync(int fd);
+// Durability for many files at once, in place of a file_sync of each: take a
+// batch before the files are written, write them without syncing, then end
+// the batch, which makes everything written to the file system of
+// `directory` since it was taken durable (the new names too) and reports a
+// write-back error met in between. Ending counts as a sync for fault
+// injection. A batch handle, or -1.
+int file_begin_sync_batch(const char *directory);
+// Makes the batch durable and ends it: 0, or -1 when something written may
+// be lost. file_close(batch) ends it without syncing.
+int file_end_sync_batch(int batch);
 
 // Deletes `name` in `directory` (case-insensitive resolution); refuses a file
 // that another process holds, and a link (OPEN_FAILED_LINK). 0 or -1.

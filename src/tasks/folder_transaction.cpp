@@ -62,6 +62,8 @@ static void drop_scratch_files(FolderTransaction *transaction) {
   transaction->memos.clear();
   transaction->created.clear();
   transaction->active = false;
+  if (transaction->sync_batch >= 0) file_close(transaction->sync_batch);
+  transaction->sync_batch = -1;
 }
 
 int folder_transaction_begin(FolderTransaction *transaction, TaskFolder *folder, const char *directory) {
@@ -69,6 +71,7 @@ int folder_transaction_begin(FolderTransaction *transaction, TaskFolder *folder,
   transaction->memos.clear();
   transaction->created.clear();
   transaction->active = false;
+  transaction->sync_batch = -1;
   snprintf(transaction->name, sizeof transaction->name, "%s", folder->name);
   transaction->current_record = folder->current_record;
   if (!folder->file || task_folder_flush(folder) != 0) return -1;
@@ -88,20 +91,21 @@ int folder_transaction_begin(FolderTransaction *transaction, TaskFolder *folder,
   return 0;
 }
 
-// Writes, syncs and closes. 0 or -1.
+// Writes and closes; the commit makes it durable with the other memos. 0 or -1.
 static int write_whole(int fd, const void *text, long length) {
-  bool ok = file_write(fd, text, length) == length && file_sync(fd) == 0;
+  bool ok = file_write(fd, text, length) == length;
   if (file_close(fd) != 0) ok = false;
   return ok ? 0 : -1;
 }
 
 // A memo name that no file holds yet is written in place at once: nothing
-// can be lost by it, and an abort deletes it again. Creating a file costs a
-// search of the directory (names resolve without regard to case), so going
-// through a scratch name, which costs a second, is kept for a memo file that
-// already holds text.
+// can be lost by it, and an abort deletes it again. Going through a scratch
+// name costs a second file, so it is kept for a memo file that already holds
+// text.
 int folder_transaction_write_memo(FolderTransaction *transaction, const char *memo_name, const void *text,
                                   long length) {
+  if (transaction->sync_batch < 0) transaction->sync_batch = file_begin_sync_batch(transaction->directory);
+  if (transaction->sync_batch < 0) return -1;
   int fd = open_data_file(transaction->directory, memo_name, MEMO_EXTENSION, OPEN_APPEND);
   if (fd < 0) return -1;
   long size = file_size(fd);
@@ -143,6 +147,12 @@ int folder_transaction_commit(FolderTransaction *transaction, TaskFolder *folder
   // Closing writes back and syncs the copy, so it is whole before it is renamed.
   int closed = record_file_close(folder->file);
   folder->file = nullptr;
+  // One sync for all memos, before any of them is put in place or named by
+  // the folder.
+  if (closed == 0 && transaction->sync_batch >= 0) {
+    closed = file_end_sync_batch(transaction->sync_batch);
+    transaction->sync_batch = -1;
+  }
   char scratch[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
   compose(scratch, sizeof scratch, transaction->name, SCRATCH_FOLDER_EXTENSION);
   compose(target, sizeof target, transaction->name, FOLDER_EXTENSION);

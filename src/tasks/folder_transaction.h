@@ -1,7 +1,7 @@
 // A change to a folder that happens whole or not at all. The open folder is
 // written back and closed, copied under a scratch name, and the handle works
-// on the copy; committing syncs the copy, puts the memos written meanwhile in
-// place and renames the copy over the folder. Aborting deletes the copy and
+// on the copy; committing syncs the copy and the memos written meanwhile (all
+// memos together), puts them in place and renames the copy over the folder. Aborting deletes the copy and
 // the memos it wrote and reopens the folder as it was. A crash at any point
 // before the rename leaves the folder untouched (at worst a new memo file that
 // no task names).
@@ -16,6 +16,7 @@ struct FolderTransaction {
   char name[9];                    // the folder's name
   std::vector<std::string> memos;    // memo base names written under their scratch extension
   std::vector<std::string> created;  // memo files that did not exist and were written in place
+  int sync_batch;      // makes the memos durable at the commit; -1 before the first
   int current_record;  // the handle's, given back when the folder is reopened
   bool active;
 };
