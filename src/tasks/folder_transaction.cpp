@@ -142,6 +142,21 @@ static int place_memos(FolderTransaction *transaction) {
   return 0;
 }
 
+// True when the copy no longer exists under its scratch name: the rename over
+// the folder went through even though the rename's directory sync then
+// failed. The folder holds the change and every memo it names is durable
+// already, so the change stands; dropping the memos now would leave tasks
+// naming memos that are gone, and calling it failed would bring the same
+// tasks in again on the next try.
+static bool copy_renamed(const FolderTransaction *transaction) {
+  int fd = open_data_file(transaction->directory, transaction->name, SCRATCH_FOLDER_EXTENSION, OPEN_READ);
+  if (fd >= 0) {
+    file_close(fd);
+    return false;
+  }
+  return file_last_failure() == OPEN_FAILED_MISSING;
+}
+
 int folder_transaction_commit(FolderTransaction *transaction, TaskFolder *folder) {
   if (!transaction->active) return -1;
   // Closing writes back and syncs the copy, so it is whole before it is renamed.
@@ -157,7 +172,7 @@ int folder_transaction_commit(FolderTransaction *transaction, TaskFolder *folder
   compose(scratch, sizeof scratch, transaction->name, SCRATCH_FOLDER_EXTENSION);
   compose(target, sizeof target, transaction->name, FOLDER_EXTENSION);
   if (closed != 0 || place_memos(transaction) != 0 ||
-      file_replace(transaction->directory, scratch, target) != 0) {
+      (file_replace(transaction->directory, scratch, target) != 0 && !copy_renamed(transaction))) {
     drop_scratch_files(transaction);
     reopen(transaction, folder);
     return -1;

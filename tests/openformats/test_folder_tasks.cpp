@@ -75,10 +75,12 @@ TEST_F(FolderTasksTest, ImportAddsNewTasksWithNewNumbersLinkedInAllLists) {
   task_folder_close(&folder);
 }
 
-// Adds `incoming` to HOME (one task of its own) with the n-th write failing
-// for n = first..last; every failure must leave HOME with its one task.
-// Returns how many additions failed; the last one must have gone through.
-static int fail_each_write(FolderTasksTest *test, const std::vector<OutsideTask> &incoming, int first, int last);
+// Adds `incoming` to HOME (one task of its own) with the n-th write (or
+// another call `fail` arms) failing for n = first..last; every failure must
+// leave HOME with its one task. Returns how many additions failed; the last
+// one must have gone through.
+static int fail_each_write(FolderTasksTest *test, const std::vector<OutsideTask> &incoming, int first, int last,
+                           void (*fail)(int) = fault_fail_nth_write);
 
 TEST_F(FolderTasksTest, AFailedWriteLeavesTheFolderAsItWas) {
   make_folder("WORK", sample_specs());
@@ -86,6 +88,13 @@ TEST_F(FolderTasksTest, AFailedWriteLeavesTheFolderAsItWas) {
   // Writes 1-3 go to SYS.CFG (retried there), then two memo files, the page
   // and the header.
   EXPECT_GE(fail_each_write(this, through_json("WORK"), 1, 12), 3);
+}
+
+TEST_F(FolderTasksTest, AFailedSyncLeavesTheFolderAsItWas) {
+  make_folder("WORK", sample_specs());
+  make_folder("HOME", {sample_specs()[1]});
+  // The memos together, then the folder.
+  EXPECT_GE(fail_each_write(this, through_json("WORK"), 1, 8, fault_fail_nth_sync), 2);
 }
 
 TEST_F(FolderTasksTest, AFailedWriteAfterPagesLeftTheCacheLeavesTheFolderAsItWas) {
@@ -113,7 +122,8 @@ TEST_F(FolderTasksTest, AFolderThatCannotHoldThemAddsNothing) {
   EXPECT_EQ(read_file_bytes(path("WORK.TSK")), before);
 }
 
-static int fail_each_write(FolderTasksTest *test, const std::vector<OutsideTask> &incoming, int first, int last) {
+static int fail_each_write(FolderTasksTest *test, const std::vector<OutsideTask> &incoming, int first, int last,
+                           void (*fail)(int)) {
   std::string dir = test->data_dir();
   std::vector<unsigned char> before = read_file_bytes(dir + "/HOME.TSK");
   int failed = 0;
@@ -123,7 +133,7 @@ static int fail_each_write(FolderTasksTest *test, const std::vector<OutsideTask>
     TaskFolder folder;
     task_folder_init(&folder);
     EXPECT_EQ(task_folder_open(&folder, dir.c_str(), "HOME"), 0);
-    fault_fail_nth_write(n);
+    fail(n);
     failure = add_outside_tasks(&folder, dir.c_str(), &tasks);
     fault_reset();
     task_folder_close(&folder);

@@ -175,6 +175,73 @@ TEST_F(FileIo, NamesResolveCaseInsensitivelyAndNewNamesKeepTheirCase) {
   EXPECT_FALSE(file_exists(at("proj1.tsk")));
 }
 
+// The directory's names are remembered once it has been searched; whatever
+// another program does to it afterwards, even at once after a change of our
+// own, a case-differing name is found exactly as a fresh search finds it.
+TEST_F(FileIo, ChangesMadeOutsideAreSeenByLaterSearches) {
+  auto create = [&](const char *name) {
+    int fd = file_open(dir.c_str(), name, OPEN_APPEND);
+    if (fd >= 0) file_close(fd);
+    return fd >= 0;
+  };
+  auto names = [&] {
+    std::vector<std::string> out;
+    DIR *d = opendir(dir.c_str());
+    while (struct dirent *e = readdir(d))
+      if (e->d_name[0] != '.') out.push_back(e->d_name);
+    closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  for (const char *name : {"M1.MMO", "M2.MMO", "M3.MMO"}) ASSERT_TRUE(create(name));
+
+  // A lower-case file copied in right after our own create is opened, never
+  // shadowed by a second file.
+  ASSERT_TRUE(create("M4.MMO"));
+  write_file_bytes(at("out.mmo"), bytes("outside"));
+  int fd = file_open(dir.c_str(), "OUT.MMO", OPEN_APPEND);
+  ASSERT_GE(fd, 0);
+  file_write(fd, "+", 1);
+  file_close(fd);
+  EXPECT_EQ(read_file_bytes(at("out.mmo")), bytes("outside+"));
+  EXPECT_EQ(file_create_exclusive(dir.c_str(), "OUT.MMO"), -1);
+  EXPECT_EQ(file_last_failure(), OPEN_FAILED_EXISTS);
+  EXPECT_EQ(file_rename_new(dir.c_str(), "M1.MMO", "Out.Mmo"), 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"M1.MMO", "M2.MMO", "M3.MMO", "M4.MMO", "out.mmo"}));
+
+  // Renamed and removed outside: the old spelling is gone, the new one found.
+  ASSERT_EQ(rename(at("out.mmo").c_str(), at("moved.mmo").c_str()), 0);
+  EXPECT_EQ(file_open(dir.c_str(), "OUT.MMO", OPEN_READ), -1);
+  EXPECT_EQ(file_last_failure(), OPEN_FAILED_MISSING);
+  EXPECT_EQ(file_is_link(dir.c_str(), "MOVED.MMO"), 0);
+  ASSERT_EQ(unlink(at("M2.MMO").c_str()), 0);
+  fd = file_create_exclusive(dir.c_str(), "m2.mmo");
+  ASSERT_GE(fd, 0);
+  file_close(fd);
+  EXPECT_TRUE(file_exists(at("m2.mmo")));
+  EXPECT_EQ(file_delete(dir.c_str(), "moved.MMO"), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"M1.MMO", "M3.MMO", "M4.MMO", "m2.mmo"}));
+
+  // A link planted beside a real spelling never wins over it.
+  ASSERT_EQ(symlink("/nonexistent", at("m3.MMO").c_str()), 0);
+  fd = file_open(dir.c_str(), "m3.mmo", OPEN_APPEND);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) file_close(fd);
+  EXPECT_EQ(names().size(), 5u);
+
+  // The directory replaced by another of the same name: its names are read anew.
+  std::string old = dir + "-old";
+  ASSERT_EQ(rename(dir.c_str(), old.c_str()), 0);
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  write_file_bytes(at("late.mmo"), bytes("late"));
+  EXPECT_EQ(file_open(dir.c_str(), "M1.MMO", OPEN_READ), -1);
+  fd = file_open(dir.c_str(), "LATE.MMO", OPEN_READ);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(read_all(fd), "late");
+  file_close(fd);
+  remove_tree(old);
+}
+
 TEST_F(FileIo, Cp437NamesAreUtf8OnDisk) {
   // Memo names use CP437 letters such as 0x9A (Ü) and 0x8E (Ä).
   const std::string memo = "AAA\x8E" "00\x9A\x9A.MMO";
@@ -314,6 +381,24 @@ TEST_F(FileIo, ExclusiveAndScratchCreation) {
   EXPECT_EQ(file_delete(dir.c_str(), b.c_str()), 0);
   EXPECT_EQ(read_file_bytes(at("NEW.TSK")), bytes("whole"));
   EXPECT_EQ(entries(dir), std::vector<std::string>{"NEW.TSK"});
+}
+
+TEST_F(FileIo, SyncBatchMakesWritesDurableAndCountsAsASync) {
+  int batch = file_begin_sync_batch(dir.c_str());
+  ASSERT_GE(batch, 0);
+  int fd = file_open(dir.c_str(), "B.MMO", OPEN_REWRITE);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(file_write(fd, "text", 4), 4);
+  file_close(fd);
+  EXPECT_EQ(file_end_sync_batch(batch), 0);
+  EXPECT_EQ(read_file_bytes(at("B.MMO")), bytes("text"));
+
+  fault_fail_nth_sync(1);
+  batch = file_begin_sync_batch(dir.c_str());
+  ASSERT_GE(batch, 0);
+  EXPECT_EQ(file_end_sync_batch(batch), -1);
+  EXPECT_EQ(file_end_sync_batch(-1), -1);
+  EXPECT_EQ(file_begin_sync_batch((dir + "/missing").c_str()), -1);
 }
 
 TEST_F(FileIo, FaultInjectionFailsTheNthCall) {

@@ -247,10 +247,11 @@ TEST_F(TransferFile, EmptyExportLeavesAnEmptyFileThatImportsNothing) {
   EXPECT_EQ(import_from("MISSING", &outcome), TRANSFER_NO_FILE);
 }
 
-// Every write of an import failing in turn: each attempt either takes the
-// whole file in or leaves the folder file, its memos and the directory as
-// they were. (A failed write of SYS.CFG is retried and costs nothing.)
-TEST_F(TransferFile, ImportWithAnyWriteFailingChangesNothing) {
+// Every write, then every sync, of an import failing in turn: each attempt
+// either takes the whole file in or leaves the folder file, its memos and the
+// directory as they were. (A failed write of SYS.CFG is retried and costs
+// nothing.)
+TEST_F(TransferFile, ImportWithAnyWriteOrSyncFailingChangesNothing) {
   add("one", "1", true, "memo one");
   add("two", "2", true, "memo two");
   add("three", "3");
@@ -260,34 +261,42 @@ TEST_F(TransferFile, ImportWithAnyWriteFailingChangesNothing) {
   add("resident", "5", false);
   task_folder_flush(&folder);
   Bytes original = read_file_bytes(path("B.TSK"));
-  int failures = 0, completions = 0;
-  for (int n = 1; n <= 40; ++n) {
-    SCOPED_TRACE(n);
-    fault_fail_nth_write(n);
-    int result = import_from("ALL", &outcome);
-    fault_reset();
-    ASSERT_NE(folder.file, nullptr);
-    if (result == TRANSFER_OK) {
-      ++completions;
-      EXPECT_EQ(tasks().size(), 4u);
-      EXPECT_EQ(count_on_disk("B"), 4);
-      EXPECT_EQ(find_files(dir.c_str(), "AAB*.MMO").size(), 2u);
-      // Back to the start for the next failure point.
-      task_folder_close(&folder);
-      write_file_bytes(path("B.TSK"), original);
-      for (const std::string &memo : find_files(dir.c_str(), "AAB*.MMO")) unlink(path(cp437_to_utf8(memo)).c_str());
-      open("B");
-      continue;
+  struct FaultKind {
+    void (*fail)(int);
+    int least_failures;
+  };
+  // Writes: the copy, the memos and the folder's pages each failed once.
+  // Syncs: the copy, the memos together and the folder.
+  for (FaultKind kind : {FaultKind{fault_fail_nth_write, 5}, FaultKind{fault_fail_nth_sync, 3}}) {
+    int failures = 0, completions = 0;
+    for (int n = 1; n <= 40; ++n) {
+      SCOPED_TRACE(n);
+      kind.fail(n);
+      int result = import_from("ALL", &outcome);
+      fault_reset();
+      ASSERT_NE(folder.file, nullptr);
+      if (result == TRANSFER_OK) {
+        ++completions;
+        EXPECT_EQ(tasks().size(), 4u);
+        EXPECT_EQ(count_on_disk("B"), 4);
+        EXPECT_EQ(find_files(dir.c_str(), "AAB*.MMO").size(), 2u);
+        // Back to the start for the next failure point.
+        task_folder_close(&folder);
+        write_file_bytes(path("B.TSK"), original);
+        for (const std::string &memo : find_files(dir.c_str(), "AAB*.MMO")) unlink(path(cp437_to_utf8(memo)).c_str());
+        open("B");
+        continue;
+      }
+      ++failures;
+      EXPECT_EQ(result, TRANSFER_WRITE_FAILED);
+      EXPECT_EQ(read_file_bytes(path("B.TSK")), original);
+      EXPECT_TRUE(find_files(dir.c_str(), "AAB*.MMO").empty());
+      EXPECT_TRUE(leftovers().empty());
     }
-    ++failures;
-    EXPECT_EQ(result, TRANSFER_WRITE_FAILED);
-    EXPECT_EQ(read_file_bytes(path("B.TSK")), original);
-    EXPECT_TRUE(find_files(dir.c_str(), "AAB*.MMO").empty());
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_GT(completions, 0);
+    EXPECT_GE(failures, kind.least_failures);
+    expect_sound("B");
   }
-  EXPECT_GT(completions, 0);
-  EXPECT_GT(failures, 4);  // the copy, the memos and the folder's pages each failed once
-  expect_sound("B");
 }
 
 TEST_F(TransferFile, ExportWithAnyWriteFailingKeepsTheOldFile) {
