@@ -134,8 +134,8 @@ struct DirectoryNames {
     close_watch();
     watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch < 0) return false;
-    const uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                            IN_ONLYDIR | IN_EXCL_UNLINK;
+    const uint32_t events =
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
     DIR *d = inotify_add_watch(watch, dir, events) >= 0 ? opendir(dir) : nullptr;
     if (!d) {
       close_watch();
