@@ -1,10 +1,10 @@
 // A change to a folder that happens whole or not at all. The open folder is
 // written back and closed, copied under a scratch name, and the handle works
 // on the copy; committing syncs the copy and the memos written meanwhile (all
-// memos together), puts them in place and renames the copy over the folder. Aborting deletes the copy and
-// the memos it wrote and reopens the folder as it was. A crash at any point
-// before the rename leaves the folder untouched (at worst a new memo file that
-// no task names).
+// memos together), puts them in place and renames the copy over the folder.
+// Aborting deletes the copy and the memos it wrote and reopens the folder as
+// it was. A crash at any point before the rename leaves the folder untouched
+// (at worst a new memo file that no task names).
 #pragma once
 #include <string>
 #include <vector>
