@@ -12,7 +12,7 @@
 #include "tasks/folder_check.h"
 #include "tasks/task_folder.h"
 
-struct TaskSpec {
+struct TaskShape {
   const char *description, *project, *priority, *assigned, *recorded, *systems;
   const char *reported, *deadline, *completed, *start;  // MMDDYY or ""
   double budget, worked;                                // negative: blank
@@ -22,7 +22,7 @@ struct TaskSpec {
 
 // Three tasks between them holding every field, a closed one, a tagged one,
 // CP437 letters, a quote and a comma, and a memo of several lines.
-inline std::vector<TaskSpec> sample_specs() {
+inline std::vector<TaskShape> sample_shapes() {
   return {
       {"Printer in room 4 jams, \"again\"", "NET", "2", "JONES", "SMITH", "PRINTERS", "030126", "031026", "", "030226",
        12.5, 3.25, TASK_TAGGED, "Toner low; call the vendor.\n\nThen the help desk, please."},
@@ -36,7 +36,7 @@ inline void set_date(char *field, const char *date) {
   if (*date) memcpy(field, date, 7);
 }
 
-inline OutsideTask task_from_spec(const TaskSpec &s) {
+inline OutsideTask task_from_shape(const TaskShape &s) {
   OutsideTask out;
   TaskRecord &t = out.task;
   init_header_record(&t);
@@ -66,17 +66,17 @@ class OpenFormatsTest : public DataDirTest {
     load_configuration();  // TSK.CFG and SYS.CFG
   }
 
-  // Creates folder `name` holding `specs` (numbers from SYS.CFG) with their
+  // Creates folder `name` holding `shapes` (numbers from SYS.CFG) with their
   // memo files, linked in all lists, and closes it.
-  void make_folder(const char *name, const std::vector<TaskSpec> &specs) {
+  void make_folder(const char *name, const std::vector<TaskShape> &shapes) {
     char code[4];
     ASSERT_EQ(take_folder_code(code), 0);
     ASSERT_EQ(task_folder_create(dir.c_str(), name, code), 0);
     TaskFolder folder;
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_open(&folder, dir.c_str(), name), 0);
-    for (const TaskSpec &spec : specs) {
-      OutsideTask entry = task_from_spec(spec);
+    for (const TaskShape &shape : shapes) {
+      OutsideTask entry = task_from_shape(shape);
       entry.task.task_number = next_task_number(+1);
       int record = record_file_allocate(folder.file);
       ASSERT_GT(record, 0);

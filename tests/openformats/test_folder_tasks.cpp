@@ -28,7 +28,7 @@ class FolderTasksTest : public OpenFormatsTest {
 };
 
 TEST_F(FolderTasksTest, CollectReadsTasksInNumberOrderWithMemos) {
-  make_folder("WORK", sample_specs());
+  make_folder("WORK", sample_shapes());
   std::vector<OutsideTask> tasks = folder_tasks("WORK");
   ASSERT_EQ(tasks.size(), 3u);
   for (size_t i = 0; i < tasks.size(); ++i) EXPECT_EQ(static_cast<uint32_t>(tasks[i].task.task_number), i + 1);
@@ -38,7 +38,7 @@ TEST_F(FolderTasksTest, CollectReadsTasksInNumberOrderWithMemos) {
 }
 
 TEST_F(FolderTasksTest, AMemoMarkWithoutItsFileTravelsWithoutMemo) {
-  make_folder("WORK", sample_specs());
+  make_folder("WORK", sample_shapes());
   std::vector<OutsideTask> tasks = folder_tasks("WORK");
   TaskFolder folder;
   task_folder_init(&folder);
@@ -51,8 +51,8 @@ TEST_F(FolderTasksTest, AMemoMarkWithoutItsFileTravelsWithoutMemo) {
 }
 
 TEST_F(FolderTasksTest, ImportAddsNewTasksWithNewNumbersLinkedInAllLists) {
-  make_folder("WORK", sample_specs());
-  make_folder("HOME", {sample_specs()[1]});
+  make_folder("WORK", sample_shapes());
+  make_folder("HOME", {sample_shapes()[1]});
   std::vector<OutsideTask> incoming = through_json("WORK");
   ASSERT_EQ(add_to("HOME", &incoming), ADD_OK);
   expect_sound("HOME");
@@ -83,30 +83,30 @@ static int fail_each_write(FolderTasksTest *test, const std::vector<OutsideTask>
                            void (*fail)(int) = fault_fail_nth_write);
 
 TEST_F(FolderTasksTest, AFailedWriteLeavesTheFolderAsItWas) {
-  make_folder("WORK", sample_specs());
-  make_folder("HOME", {sample_specs()[1]});
+  make_folder("WORK", sample_shapes());
+  make_folder("HOME", {sample_shapes()[1]});
   // Writes 1-3 go to SYS.CFG (retried there), then two memo files, the page
   // and the header.
   EXPECT_GE(fail_each_write(this, through_json("WORK"), 1, 12), 3);
 }
 
 TEST_F(FolderTasksTest, AFailedSyncLeavesTheFolderAsItWas) {
-  make_folder("WORK", sample_specs());
-  make_folder("HOME", {sample_specs()[1]});
+  make_folder("WORK", sample_shapes());
+  make_folder("HOME", {sample_shapes()[1]});
   // The memos together, then the folder.
   EXPECT_GE(fail_each_write(this, through_json("WORK"), 1, 8, fault_fail_nth_sync), 2);
 }
 
 TEST_F(FolderTasksTest, AFailedWriteAfterPagesLeftTheCacheLeavesTheFolderAsItWas) {
-  make_folder("HOME", {sample_specs()[1]});
+  make_folder("HOME", {sample_shapes()[1]});
   // 100 tasks fill 13 pages, more than the cache holds, so pages reach the
   // file before the failing write.
-  std::vector<OutsideTask> incoming(100, task_from_spec(sample_specs()[1]));
+  std::vector<OutsideTask> incoming(100, task_from_shape(sample_shapes()[1]));
   EXPECT_GE(fail_each_write(this, incoming, 101, 140), 10);
 }
 
 TEST_F(FolderTasksTest, NoTaskNumbersMeansNothingAdded) {
-  make_folder("WORK", sample_specs());
+  make_folder("WORK", sample_shapes());
   std::vector<OutsideTask> incoming = through_json("WORK");
   std::vector<unsigned char> before = read_file_bytes(path("WORK.TSK"));
   ASSERT_EQ(remove(path("SYS.CFG").c_str()), 0);
@@ -115,8 +115,8 @@ TEST_F(FolderTasksTest, NoTaskNumbersMeansNothingAdded) {
 }
 
 TEST_F(FolderTasksTest, AFolderThatCannotHoldThemAddsNothing) {
-  make_folder("WORK", sample_specs());
-  std::vector<OutsideTask> incoming(FOLDER_RECORD_LIMIT - 2, task_from_spec(sample_specs()[0]));
+  make_folder("WORK", sample_shapes());
+  std::vector<OutsideTask> incoming(FOLDER_RECORD_LIMIT - 2, task_from_shape(sample_shapes()[0]));
   std::vector<unsigned char> before = read_file_bytes(path("WORK.TSK"));
   EXPECT_EQ(add_to("WORK", &incoming), ADD_FOLDER_FULL);
   EXPECT_EQ(read_file_bytes(path("WORK.TSK")), before);

@@ -14,7 +14,7 @@ class JsonTest : public OpenFormatsTest {};
 TEST_F(JsonTest, ExportMapsEveryField) {
   setenv("TZ", "UTC", 1);
   tzset();
-  make_folder("WORK", sample_specs());
+  make_folder("WORK", sample_shapes());
   json tasks = json::parse(tasks_to_json(export_set("WORK")));
   ASSERT_EQ(tasks.size(), 3u);
   const json &first = tasks[0];
@@ -56,7 +56,7 @@ TEST_F(JsonTest, ExportMapsEveryField) {
 }
 
 TEST_F(JsonTest, ImportOfAnExportGivesTheSameTasks) {
-  make_folder("WORK", sample_specs());
+  make_folder("WORK", sample_shapes());
   ExportSet set = export_set("WORK");
   JsonImport result;
   ASSERT_TRUE(tasks_from_json(tasks_to_json(set), &result)) << result.error;

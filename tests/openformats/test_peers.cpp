@@ -44,7 +44,7 @@ class PeersTest : public OpenFormatsTest {
   std::string task_dir;
   void SetUp() override {
     OpenFormatsTest::SetUp();
-    make_folder("WORK", sample_specs());
+    make_folder("WORK", sample_shapes());
     task_dir = dir + "/peer";
     ASSERT_EQ(run_command("mkdir -p '" + task_dir + "/data'", nullptr), 0);
     // The peer's configuration: its data here, no questions, no hooks, and

@@ -23,7 +23,7 @@ class ProgramsTest : public OpenFormatsTest {
 };
 
 TEST_F(ProgramsTest, ExportWritesEachFormatToAFileOrStandardOutput) {
-  make_folder("WORK", sample_specs());
+  make_folder("WORK", sample_shapes());
   std::string output;
   for (const char *format : {"json", "csv", "ical"}) {
     std::string file = path(std::string("out.") + format);
@@ -40,7 +40,7 @@ TEST_F(ProgramsTest, ExportWritesEachFormatToAFileOrStandardOutput) {
 }
 
 TEST_F(ProgramsTest, UsageErrorsExitTwo) {
-  make_folder("WORK", sample_specs());
+  make_folder("WORK", sample_shapes());
   struct Case {
     const char *program, *arguments, *message;
   } cases[] = {
@@ -59,7 +59,7 @@ TEST_F(ProgramsTest, UsageErrorsExitTwo) {
 }
 
 TEST_F(ProgramsTest, AFolderHeldByARunningCopyIsRefused) {
-  make_folder("WORK", sample_specs());
+  make_folder("WORK", sample_shapes());
   std::string input = write_input("in.json", "[{\"description\":\"x\"}]");
   std::vector<unsigned char> before = read_file_bytes(path("WORK.TSK"));
   HeldFile held(dir, "WORK.TSK");
@@ -76,7 +76,7 @@ TEST_F(ProgramsTest, AFolderHeldByARunningCopyIsRefused) {
 }
 
 TEST_F(ProgramsTest, ABadImportFileAddsNothing) {
-  make_folder("WORK", sample_specs());
+  make_folder("WORK", sample_shapes());
   std::vector<unsigned char> folder_before = read_file_bytes(path("WORK.TSK"));
   std::vector<unsigned char> counters_before = read_file_bytes(path("SYS.CFG"));
   struct Case {
