@@ -191,7 +191,7 @@ int calendar_delete_chain(int head) {
   int record = head;
   uint32_t limit = record_file_slot_count(calendar_file);
   for (uint32_t steps = 0; steps < limit; ++steps) {
-    record_file_delete(calendar_file, static_cast<uint16_t>(record));
+    if (!record_file_delete(calendar_file, static_cast<uint16_t>(record))) return -1;
     if (year.next == 0) break;
     // Follow a link only when the next year links back: a damaged link must
     // not release a record of another chain.
@@ -226,13 +226,14 @@ int calendar_purge_chain(int head) {
     return -1;
   held.previous = -1;
   if (record_file_write(calendar_file, static_cast<uint16_t>(head), &held, RECORD_IN_USE) < 0)
-    return -1;
+    return CALENDAR_WRITE_FAILED;
   if (after_record >= 0) {
     after.previous = static_cast<int16_t>(head);
     uint16_t record = static_cast<uint16_t>(after_record);
-    if (record_file_write(calendar_file, record, &after, KEEP_FLAG) < 0) return -1;
+    if (record_file_write(calendar_file, record, &after, KEEP_FLAG) < 0) return CALENDAR_WRITE_FAILED;
   }
-  for (uint16_t record : removed) record_file_delete(calendar_file, record);
+  for (uint16_t record : removed)
+    if (!record_file_delete(calendar_file, record)) return CALENDAR_WRITE_FAILED;
   return static_cast<int>(removed.size());
 }
 

@@ -104,11 +104,17 @@ int calendar_find_year(int head, int full_year, CalendarYear *out);
 int calendar_new_chain();
 // Releases every record of a chain, following next only while the next year
 // links back. A head of -1 (no calendar) and the company's head 0 are
-// refused. 0, or -1 when nothing was released.
+// refused. 0; or -1 when refused or when a record could not be released (a
+// write failed: the years released before it stay released, and a person
+// still naming the head is given a new chain by worklark-check --repair).
 int calendar_delete_chain(int head);
+// A purge whose writes did not all reach the file: the chain may keep years
+// that are in no chain any more, which worklark-check --repair releases.
+constexpr int CALENDAR_WRITE_FAILED = -2;
 // Removes the years before the current year; the earliest remaining year
 // moves into the head record (the latest stays when all are older).
-// Years removed, or -1 when the chain is damaged (nothing is changed).
+// Years removed; -1 when the chain is damaged (nothing is changed), or
+// CALENDAR_WRITE_FAILED.
 int calendar_purge_chain(int head);
 // Day value of a date as tenths of available hours; 0 for a non-working day,
 // a date outside the chain and 29 February of a common year. year counts

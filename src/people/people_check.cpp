@@ -2,8 +2,6 @@
 // repair opens them for update and writes back what it mended.
 #include "people/people_check.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -12,25 +10,11 @@
 #include "people/resources.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
+#include "store/check_text.h"
 
 namespace {
 
 constexpr int MOST_LINKED = 0x8000;  // links are signed 16-bit
-
-void set_message(PeopleCheck *result, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  vsnprintf(result->message, sizeof result->message, format, args);
-  va_end(args);
-}
-
-const char *failure_text() {
-  switch (file_last_failure()) {
-    case OPEN_FAILED_MISSING: return "missing";
-    case OPEN_FAILED_HELD: return "in use by another program";
-    default: return "cannot be opened";
-  }
-}
 
 // The two databases opened into the module state the data functions use,
 // closed again on every path; whatever the module held before is put back.
@@ -47,7 +31,7 @@ struct OpenFiles {
                                      RESOURCE_CACHE_PAGES);
     if (!resource_file) {
       missing = file_last_failure() == OPEN_FAILED_MISSING;
-      set_message(result, "RES.DB %s", failure_text());
+      set_message(result->message, sizeof result->message, "RES.DB %s", open_failure_text(file_last_failure()));
       return;
     }
     if (with_calendar) {
@@ -56,7 +40,7 @@ struct OpenFiles {
                                        CALENDAR_CACHE_PAGES);
       if (!calendar_file) {
         missing = file_last_failure() == OPEN_FAILED_MISSING;
-        set_message(result, "CALENDAR.DB %s", failure_text());
+        set_message(result->message, sizeof result->message, "CALENDAR.DB %s", open_failure_text(file_last_failure()));
         return;
       }
     }
@@ -81,6 +65,13 @@ int slot_limit(RecordFile *file) {
   return slots > MOST_LINKED ? MOST_LINKED : static_cast<int>(slots);
 }
 
+// A mend that did not reach the file: the repair stops and says so (a
+// second repair starts again from what is on disk).
+PeopleCheckOutcome not_written(const char *file_name, int record, PeopleCheck *result) {
+  set_message(result->message, sizeof result->message, "%s: record %d could not be written", file_name, record);
+  return PEOPLE_DAMAGED;
+}
+
 bool in_use(RecordFile *file, int record, void *body) {
   if (record < 0 || record >= static_cast<int>(record_file_slot_count(file))) return false;
   int flag = record_file_read(file, static_cast<uint16_t>(record), body);
@@ -91,7 +82,7 @@ bool in_use(RecordFile *file, int record, void *body) {
 PeopleCheckOutcome walk_resources(PeopleCheck *result) {
   ResourceRecord head;
   if (!in_use(resource_file, RESOURCE_HEAD, &head)) {
-    set_message(result, "RES.DB: the list head (record 0) is not in use");
+    set_message(result->message, sizeof result->message, "RES.DB: the list head (record 0) is not in use");
     return PEOPLE_DAMAGED;
   }
   int slots = slot_limit(resource_file);
@@ -101,24 +92,26 @@ PeopleCheckOutcome walk_resources(PeopleCheck *result) {
   result->people = 0;
   for (int link = head.next; link != 0; link = person.next) {
     if (link < 0 || link >= slots || !in_use(resource_file, link, &person)) {
-      set_message(result, "RES.DB: list broken after record %d", previous);
+      set_message(result->message, sizeof result->message, "RES.DB: list broken after record %d", previous);
       return PEOPLE_DAMAGED;
     }
     if (listed[link]) {
-      set_message(result, "RES.DB: list loops at record %d", link);
+      set_message(result->message, sizeof result->message, "RES.DB: list loops at record %d", link);
       return PEOPLE_DAMAGED;
     }
     listed[link] = 1;
     if (person.previous != previous) {
-      set_message(result, "RES.DB: record %d links back to %d, not %d", link, person.previous, previous);
+      set_message(result->message, sizeof result->message,
+                  "RES.DB: record %d links back to %d, not %d", link, person.previous, previous);
       return PEOPLE_DAMAGED;
     }
     if (!(person.flags & RESOURCE_STORED)) {
-      set_message(result, "RES.DB: record %d lacks its stored flag", link);
+      set_message(result->message, sizeof result->message, "RES.DB: record %d lacks its stored flag", link);
       return PEOPLE_DAMAGED;
     }
     if (previous != RESOURCE_HEAD && resource_compare(&previous_person, &person) > 0) {
-      set_message(result, "RES.DB: record %d is out of department-then-name order", link);
+      set_message(result->message, sizeof result->message,
+                  "RES.DB: record %d is out of department-then-name order", link);
       return PEOPLE_DAMAGED;
     }
     previous_person = person;
@@ -127,16 +120,18 @@ PeopleCheckOutcome walk_resources(PeopleCheck *result) {
   }
   for (int record = 1; record < static_cast<int>(record_file_slot_count(resource_file)); ++record)
     if (in_use(resource_file, record, &person) && (record >= slots || !listed[record])) {
-      set_message(result, "RES.DB: record %d is in use but not in the list", record);
+      set_message(result->message, sizeof result->message, "RES.DB: record %d is in use but not in the list", record);
       return PEOPLE_DAMAGED;
     }
-  set_message(result, "ok, %d %s", result->people, result->people == 1 ? "person" : "people");
+  set_message(result->message, sizeof result->message,
+              "ok, %d %s", result->people, result->people == 1 ? "person" : "people");
   return PEOPLE_SOUND;
 }
 
 // Which chain holds each calendar record (-2 = none).
 struct ChainMap {
   std::vector<int> owner;
+  bool write_failed = false;  // a mend could not be written: the repair stops
   explicit ChainMap(int slots) : owner(static_cast<size_t>(slots), -2) {}
 };
 
@@ -145,22 +140,27 @@ struct ChainMap {
 // result.
 PeopleCheckOutcome walk_chain(int head, ChainMap *map, bool repair, PeopleCheck *result) {
   int slots = static_cast<int>(map->owner.size());
+  auto not_mended = [&](int record) {
+    map->write_failed = true;
+    return not_written("CALENDAR.DB", record, result);
+  };
   CalendarYear year;
   if (head < 0 || head >= slots || !in_use(calendar_file, head, &year)) {
-    set_message(result, "CALENDAR.DB: chain head %d is not a year in use", head);
+    set_message(result->message, sizeof result->message, "CALENDAR.DB: chain head %d is not a year in use", head);
     return PEOPLE_DAMAGED;
   }
   if (map->owner[head] != -2) {
-    set_message(result, "CALENDAR.DB: record %d is in two chains", head);
+    set_message(result->message, sizeof result->message, "CALENDAR.DB: record %d is in two chains", head);
     return PEOPLE_DAMAGED;
   }
   if (year.previous != -1) {
     if (!repair) {
-      set_message(result, "CALENDAR.DB: chain head %d has a previous year", head);
+      set_message(result->message, sizeof result->message, "CALENDAR.DB: chain head %d has a previous year", head);
       return PEOPLE_DAMAGED;
     }
     year.previous = -1;
-    record_file_write(calendar_file, static_cast<uint16_t>(head), &year, KEEP_FLAG);
+    if (record_file_write(calendar_file, static_cast<uint16_t>(head), &year, KEEP_FLAG) < 0)
+      return not_mended(head);
   }
   map->owner[head] = head;
   int record = head;
@@ -177,21 +177,25 @@ PeopleCheckOutcome walk_chain(int head, ChainMap *map, bool repair, PeopleCheck 
       fault = "is followed by a year not after it";
     if (fault) {
       if (!repair) {
-        set_message(result, "CALENDAR.DB: chain %d: record %d %s", head, record, fault);
+        set_message(result->message, sizeof result->message,
+                    "CALENDAR.DB: chain %d: record %d %s", head, record, fault);
         return PEOPLE_DAMAGED;
       }
       year.next = 0;
-      record_file_write(calendar_file, static_cast<uint16_t>(record), &year, KEEP_FLAG);
+      if (record_file_write(calendar_file, static_cast<uint16_t>(record), &year, KEEP_FLAG) < 0)
+        return not_mended(record);
       break;
     }
     if (following.previous != record) {
       if (!repair) {
-        set_message(result, "CALENDAR.DB: chain %d: record %d links back to %d, not %d", head, link,
+        set_message(result->message, sizeof result->message,
+                    "CALENDAR.DB: chain %d: record %d links back to %d, not %d", head, link,
                     following.previous, record);
         return PEOPLE_DAMAGED;
       }
       following.previous = static_cast<int16_t>(record);
-      record_file_write(calendar_file, static_cast<uint16_t>(link), &following, KEEP_FLAG);
+      if (record_file_write(calendar_file, static_cast<uint16_t>(link), &following, KEEP_FLAG) < 0)
+        return not_mended(link);
     }
     map->owner[link] = head;
     record = link;
@@ -211,19 +215,21 @@ PeopleCheckOutcome walk_calendar(bool repair, PeopleCheck *result) {
     int head = person.calendar_head;
     bool own_chain = head > COMPANY_HEAD && head < slots && map.owner[head] == -2;
     if (own_chain && walk_chain(head, &map, repair, result) == PEOPLE_SOUND) continue;
+    if (map.write_failed) return PEOPLE_DAMAGED;
     if (!repair) {
-      if (!own_chain) set_message(result, "CALENDAR.DB: person %d has calendar head %d, no chain of its own", record, head);
+      if (!own_chain) set_message(result->message, sizeof result->message,
+                  "CALENDAR.DB: person %d has calendar head %d, no chain of its own", record, head);
       return PEOPLE_DAMAGED;
     }
     int fresh = calendar_new_chain();
     if (fresh < 0) {
-      set_message(result, "CALENDAR.DB: no new chain for person %d", record);
+      set_message(result->message, sizeof result->message, "CALENDAR.DB: no new chain for person %d", record);
       return PEOPLE_DAMAGED;
     }
     map.owner.resize(record_file_slot_count(calendar_file), -2);
     map.owner[fresh] = fresh;
     person.calendar_head = static_cast<int16_t>(fresh);
-    resource_write(record, &person);
+    if (resource_write(record, &person) != 0) return not_written("RES.DB", record, result);
   }
   CalendarYear year;
   result->years = 0;
@@ -234,12 +240,14 @@ PeopleCheckOutcome walk_calendar(bool repair, PeopleCheck *result) {
       continue;
     }
     if (!repair) {
-      set_message(result, "CALENDAR.DB: record %d is in use but in no chain", record);
+      set_message(result->message, sizeof result->message, "CALENDAR.DB: record %d is in use but in no chain", record);
       return PEOPLE_DAMAGED;
     }
-    record_file_delete(calendar_file, static_cast<uint16_t>(record));
+    if (!record_file_delete(calendar_file, static_cast<uint16_t>(record)))
+      return not_written("CALENDAR.DB", record, result);
   }
-  set_message(result, "ok, %d year record%s", result->years, result->years == 1 ? "" : "s");
+  set_message(result->message, sizeof result->message,
+              "ok, %d year record%s", result->years, result->years == 1 ? "" : "s");
   return PEOPLE_SOUND;
 }
 
@@ -268,10 +276,13 @@ PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *resu
     for (int record = 1; record < slot_limit(resource_file); ++record)
       if (in_use(resource_file, record, &person) && !(person.flags & RESOURCE_STORED)) {
         person.flags |= RESOURCE_STORED;
-        resource_write(record, &person);
+        if (resource_write(record, &person) != 0) {
+          not_written("RES.DB", record, result);
+          return PEOPLE_DAMAGED;
+        }
       }
     if (resource_rebuild_list() < 0 || files.close() != 0) {
-      set_message(result, "RES.DB: the relinked list could not be written");
+      set_message(result->message, sizeof result->message, "RES.DB: the relinked list could not be written");
       return PEOPLE_DAMAGED;
     }
   }
@@ -287,7 +298,7 @@ PeopleCheckOutcome repair_calendar_file(const char *directory, PeopleCheck *resu
     calendar_today = clock_today();
     if (walk_calendar(true, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
     if (files.close() != 0) {
-      set_message(result, "CALENDAR.DB: the mended chains could not be written");
+      set_message(result->message, sizeof result->message, "CALENDAR.DB: the mended chains could not be written");
       return PEOPLE_DAMAGED;
     }
   }

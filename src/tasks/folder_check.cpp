@@ -4,7 +4,6 @@
 // folder handle of its own.
 #include "tasks/folder_check.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/file_io.h"
+#include "store/check_text.h"
 #include "store/record_file.h"
 #include "store/text_helpers.h"
 #include "tasks/reindex.h"
@@ -24,27 +24,11 @@ constexpr long MOST_SLOTS = 65536;
 // Links are signed 16-bit, so no record above this can be listed.
 constexpr int HIGHEST_LINKABLE_RECORD = 32767;
 
-static void set_message(char *out, int size, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  vsnprintf(out, size, format, args);
-  va_end(args);
-}
-
 static const char *list_name(int order) {
   static const char *const NAMES[SORT_ORDER_COUNT] = {"Priority", "Name",     "Task",      "Date",
                                                       "Deadline", "Systems",  "Start Date"};
   if (order == SORT_SYSTEMS && systems_label[0]) return systems_label;
   return NAMES[order];
-}
-
-static const char *failure_text(OpenFailure failure) {
-  switch (failure) {
-    case OPEN_FAILED_MISSING: return "missing";
-    case OPEN_FAILED_HELD: return "in use by another program";
-    case OPEN_FAILED_LINK: return "a symbolic link - refused";
-    default: return "cannot be opened";
-  }
 }
 
 // The folder as the check reads it: a read-only handle, the number of
@@ -207,7 +191,7 @@ CheckOutcome check_folder_file(const char *directory, const char *file_name, Fol
   // is no record file, and the length faults come before any record.
   int fd = file_open(directory, file_name, OPEN_READ);
   if (fd < 0) {
-    set_message(result->message, CHECK_MESSAGE_SIZE, "%s", failure_text(file_last_failure()));
+    set_message(result->message, CHECK_MESSAGE_SIZE, "%s", open_failure_text(file_last_failure()));
     return result->outcome = CHECK_UNREADABLE;
   }
   long length = file_size(fd);
@@ -222,7 +206,7 @@ CheckOutcome check_folder_file(const char *directory, const char *file_name, Fol
   if (open_folder_record_file(&image.folder, directory, file_name, true) != 0) {
     OpenFailure failure = file_last_failure();
     set_message(result->message, CHECK_MESSAGE_SIZE, "%s",
-                failure == OPEN_FAILED_NONE ? "cannot be read" : failure_text(failure));
+                failure == OPEN_FAILED_NONE ? "cannot be read" : open_failure_text(failure));
     return result->outcome = CHECK_UNREADABLE;
   }
   image.slots = static_cast<long>(record_file_slot_count(image.folder.file));
@@ -236,7 +220,7 @@ CheckOutcome check_folder_file(const char *directory, const char *file_name, Fol
 static CheckOutcome rebuild_file(const char *directory, const char *file_name, FolderCheck *result) {
   TaskFolder folder;
   if (open_folder_record_file(&folder, directory, file_name, false) != 0) {
-    set_message(result->message, CHECK_MESSAGE_SIZE, "%s", failure_text(file_last_failure()));
+    set_message(result->message, CHECK_MESSAGE_SIZE, "%s", open_failure_text(file_last_failure()));
     return CHECK_UNREADABLE;
   }
   bool ok = true;
@@ -282,7 +266,7 @@ CheckOutcome set_aside_folder_file(const char *directory, const char *file_name,
       set_message(result->message, CHECK_MESSAGE_SIZE, "set aside as %s", cp437_to_utf8(new_name).c_str());
       return result->outcome = CHECK_SOUND;
     }
-    set_message(result->message, CHECK_MESSAGE_SIZE, "not set aside: %s", failure_text(file_last_failure()));
+    set_message(result->message, CHECK_MESSAGE_SIZE, "not set aside: %s", open_failure_text(file_last_failure()));
     return result->outcome = CHECK_UNREADABLE;
   }
   set_message(result->message, CHECK_MESSAGE_SIZE, "not set aside: %s.BAD and %s.B01 to %s.B%02d all exist",
@@ -294,7 +278,7 @@ CheckOutcome check_config_file_size(const char *directory, const char *file_name
                                     int message_size) {
   int fd = file_open(directory, file_name, OPEN_READ);
   if (fd < 0) {
-    set_message(message, message_size, "%s", failure_text(file_last_failure()));
+    set_message(message, message_size, "%s", open_failure_text(file_last_failure()));
     return file_last_failure() == OPEN_FAILED_MISSING ? CHECK_DAMAGED : CHECK_UNREADABLE;
   }
   long size = file_size(fd);

@@ -312,6 +312,27 @@ TEST_F(Calendar, DeleteChainReleasesEveryYearOfThatChainOnly) {
   EXPECT_TRUE(in_use(0));
 }
 
+// A write that failed earlier leaves the file refusing changes until it is
+// written back: a release or purge then says so instead of succeeding.
+TEST_F(Calendar, ReleaseAndPurgeThatCannotWriteSaySo) {
+  ASSERT_EQ(open_on(1992, 1, 2, 'N'), CALENDAR_OPENED);
+  int r1993 = append_year(0, 1993, 93);
+  append_year(r1993, 1994, 94);
+  int head = calendar_new_chain();
+  ASSERT_EQ(open_on(1994, 6, 1), CALENDAR_OPENED);
+  write(0, read(0));  // a dirty page, whose write-back fails
+  fault_fail_nth_write(1);
+  ASSERT_NE(record_file_write_back(calendar_file), 0);
+  fault_reset();
+  EXPECT_EQ(calendar_delete_chain(head), -1);
+  EXPECT_EQ(calendar_purge_chain(0), CALENDAR_WRITE_FAILED);
+  ASSERT_EQ(calendar_flush(), 0);  // written back: changes are taken again
+  EXPECT_TRUE(in_use(head));
+  EXPECT_EQ(calendar_purge_chain(0), 2);
+  EXPECT_EQ(calendar_delete_chain(head), 0);
+  EXPECT_FALSE(in_use(head));
+}
+
 TEST_F(Calendar, DeleteWithoutACalendarIsRefusedWithoutAsking) {
   ASSERT_EQ(open_on(2026, 5, 1), CALENDAR_OPENED);
   keyboard_queue_key(KEY_ENTER);

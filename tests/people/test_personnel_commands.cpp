@@ -245,6 +245,102 @@ TEST_F(Personnel, AFailedWriteOfAnAdditionIsShownAndLeavesRepairableFiles) {
   EXPECT_GT(damaged, 0);  // a person whose calendar year never reached the disk
 }
 
+// Mends spread over more pages than the caches hold, so pages are written
+// while the repair walks: a refused write stops the repair with a failure,
+// and a second repair mends what the first left.
+TEST_F(Personnel, ARepairWhoseWriteFailsSaysSoAndASecondRepairMendsIt) {
+  for (int i = 0; i < 24; ++i) {
+    char name[8];
+    snprintf(name, sizeof name, "P%02d", i);
+    int record = add_person("A", name);
+    ResourceRecord person;
+    ASSERT_EQ(resource_read(record, &person), 0);
+    int head = calendar_new_chain();
+    ASSERT_GT(head, 0);
+    person.calendar_head = static_cast<int16_t>(head);
+    person.flags &= static_cast<unsigned char>(~RESOURCE_STORED);
+    ASSERT_EQ(resource_write(record, &person), 0);
+    CalendarYear year;
+    ASSERT_EQ(calendar_read_year(head, &year), 0);
+    year.previous = 0;
+    ASSERT_GE(record_file_write(calendar_file, static_cast<uint16_t>(head), &year, KEEP_FLAG), 0);
+  }
+  flush_all();
+  calendar_close();
+  resource_close();
+  const std::vector<unsigned char> resources = read_file_bytes(path("RES.DB"));
+  const std::vector<unsigned char> calendar = read_file_bytes(path("CALENDAR.DB"));
+  PeopleCheck check;
+  ASSERT_EQ(check_resource_file(dir.c_str(), &check), PEOPLE_DAMAGED);
+  ASSERT_EQ(check_calendar_file(dir.c_str(), &check), PEOPLE_DAMAGED);
+  struct Repair {
+    const char *what;
+    PeopleCheckOutcome (*repair)(const char *, PeopleCheck *);
+  } repairs[] = {{"RES.DB", repair_resource_file}, {"CALENDAR.DB", repair_calendar_file}};
+  for (const Repair &repair : repairs) {
+    int refused = 0;
+    for (int n = 1; n <= 6; ++n) {
+      SCOPED_TRACE(std::string(repair.what) + ": write " + std::to_string(n) + " fails");
+      write_file_bytes(path("RES.DB"), resources);
+      write_file_bytes(path("CALENDAR.DB"), calendar);
+      fault_fail_nth_write(n);
+      PeopleCheckOutcome first = repair.repair(dir.c_str(), &check);
+      fault_reset();
+      if (first != PEOPLE_SOUND) {
+        ++refused;
+        EXPECT_NE(strstr(check.message, "could not be written"), nullptr) << check.message;
+      }
+      EXPECT_EQ(repair.repair(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
+    }
+    EXPECT_GT(refused, 0) << repair.what;
+  }
+}
+
+// A write that failed before leaves CALENDAR.DB refusing changes: deleting a
+// person then says so and keeps the person, and a purge says so too.
+TEST_F(Personnel, ADeleteOrPurgeWhoseCalendarCannotChangeIsShownAndKeepsThePeople) {
+  // The company chain 2025, 2026 (a year to purge); Ann with a chain.
+  CalendarYear first;
+  ASSERT_EQ(calendar_read_year(COMPANY_HEAD, &first), 0);
+  new_company_year(&first, 2025, 0);
+  ASSERT_GE(record_file_write(calendar_file, COMPANY_HEAD, &first, KEEP_FLAG), 0);
+  append_year(COMPANY_HEAD, 2026);
+  int ann = add_person("A", "Ann");
+  int bob = add_person("A", "Bob");
+  ResourceRecord person;
+  ASSERT_EQ(resource_read(ann, &person), 0);
+  person.calendar_head = static_cast<int16_t>(calendar_new_chain());
+  ASSERT_EQ(resource_write(ann, &person), 0);
+  flush_all();
+  auto refuse_changes = [] {
+    CalendarYear year;
+    ASSERT_EQ(calendar_read_year(COMPANY_HEAD, &year), 0);
+    ASSERT_GE(record_file_write(calendar_file, COMPANY_HEAD, &year, KEEP_FLAG), 0);
+    fault_fail_nth_write(1);
+    ASSERT_NE(record_file_write_back(calendar_file), 0);
+    fault_reset();
+  };
+  refuse_changes();
+  script({KEY_HOME, KEY_DEL, 'Y'}, {Keys{KEY_ESC}});
+  resource_browse(0, 0);
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_TRUE(shots[0].shows("Disk Write Error - Changes Not Saved"));
+  EXPECT_EQ(people(), (std::vector<std::string>{"Ann#" + std::to_string(ann), "Bob#" + std::to_string(bob)}));
+  PeopleCheck check;
+  EXPECT_EQ(checked(check_resource_file, &check), PEOPLE_SOUND) << check.message;
+  EXPECT_EQ(checked(check_calendar_file, &check), PEOPLE_SOUND) << check.message;
+
+  refuse_changes();
+  shots.clear();
+  script({'Y'}, {Keys{}});
+  calendar_purge_command(0, 0);
+  bool shown = false;
+  for (const ScreenShot &shot : shots) shown = shown || shot.shows("Disk Write Error - Changes Not Saved");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(checked(check_calendar_file, &check), PEOPLE_SOUND) << check.message;
+  EXPECT_EQ(check.years, 3);  // nothing was purged
+}
+
 TEST_F(Personnel, AFailedSaveOfAMonthLeavesTheStoredMonthAsItWas) {
   flush_all();
   std::vector<unsigned char> before = read_file_bytes(path("CALENDAR.DB"));

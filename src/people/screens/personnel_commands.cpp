@@ -18,13 +18,19 @@ void calendar_purge_command(int, int) {
     return;
   }
   flash_message(0, 10, "Purging Company Calendar");
-  int damaged = calendar_purge_chain(COMPANY_HEAD) < 0;
+  int damaged = 0, failed = 0;
+  auto purge = [&](int head) {
+    int purged = calendar_purge_chain(head);
+    if (purged == CALENDAR_WRITE_FAILED) failed = 1;
+    else if (purged < 0) damaged = 1;
+  };
+  purge(COMPANY_HEAD);
   ResourceWalk walk;
   ResourceRecord person;
   for (int record = resource_walk_first(&walk, &person); record != 0;
        record = resource_walk_next(&walk, &person))
-    if (calendar_purge_chain(person.calendar_head) < 0) damaged = 1;
-  if (record_file_write_back(calendar_file) != 0) {
+    purge(person.calendar_head);
+  if (record_file_write_back(calendar_file) != 0 || failed) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return;
   }

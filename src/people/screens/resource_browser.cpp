@@ -182,17 +182,24 @@ void delete_current() {
   ResourceRecord gone = resource_current;
   int gone_record = resource_current_record;
   int next = gone.next, previous = gone.previous;  // unlinking clears them
+  // A failed release keeps the person (a head already released is given a
+  // new chain by worklark-check --repair).
   if (gone.calendar_head == NO_CALENDAR)
     show_alert(0, 10, NO_CALENDAR_EXISTS);
-  else
-    calendar_delete_chain(gone.calendar_head);
+  else if (calendar_delete_chain(gone.calendar_head) != 0) {
+    show_alert(0, 10, DISK_WRITE_ERROR);
+    write_back();
+    redraw_resource_page();
+    return;
+  }
   if (resource_unlink(gone_record, &gone) != 0) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     write_back();
     redraw_resource_page();
     return;
   }
-  record_file_delete(resource_file, static_cast<uint16_t>(gone_record));
+  // Unlinked but still in use: worklark-check --repair lists the person again.
+  if (!record_file_delete(resource_file, static_cast<uint16_t>(gone_record))) show_alert(0, 10, DISK_WRITE_ERROR);
   // The next person takes the row; after the last person, the previous one
   // on the row above.
   if (make_current(next) == 0) {
