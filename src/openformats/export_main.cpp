@@ -112,9 +112,15 @@ int main(int argc, char **argv) {
   stored_today(set.today);
   set.now = clock_now();
   int collected = collect_tasks(&folder, options.directory.c_str(), options.tagged, &set.tasks);
-  task_folder_close(&folder);
+  // Opened for reading, the folder writes nothing when closed; a failure
+  // there still means the system could not release it, which is said.
+  int closed = task_folder_close(&folder);
   if (collected != 0) {
     fprintf(stderr, "%s: folder %s: a task could not be read\n", PROGRAM, shown.c_str());
+    return EXIT_REFUSED;
+  }
+  if (closed != 0) {
+    fprintf(stderr, "%s: folder %s: could not be closed\n", PROGRAM, shown.c_str());
     return EXIT_REFUSED;
   }
   std::string bytes = options.format->write(set);

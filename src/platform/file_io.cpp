@@ -33,11 +33,12 @@ int read_countdown = 0;
 int write_countdown = 0;
 int short_read_countdown = 0;
 int sync_countdown = 0;
+int delete_countdown = 0;
 long short_read_bytes = 0;
 
 void rearm() {
   faults_armed = open_countdown > 0 || read_countdown > 0 || write_countdown > 0 ||
-                 short_read_countdown > 0 || sync_countdown > 0;
+                 short_read_countdown > 0 || sync_countdown > 0 || delete_countdown > 0;
 }
 
 // Counts one call against a countdown; true when this call is the n-th.
@@ -565,7 +566,7 @@ int act_while_locked(const std::string &path, Act act) {
 }  // namespace
 
 int file_delete(const char *directory, const char *name) {
-  if (!name) {
+  if (!name || (faults_armed && fault_due(delete_countdown))) {
     last_failure = OPEN_FAILED_OTHER;
     return -1;
   }
@@ -826,8 +827,13 @@ void fault_fail_nth_sync(int n) {
   rearm();
 }
 
+void fault_fail_nth_delete(int n) {
+  delete_countdown = n > 0 ? n : 0;
+  rearm();
+}
+
 void fault_reset() {
-  open_countdown = read_countdown = write_countdown = short_read_countdown = sync_countdown = 0;
+  open_countdown = read_countdown = write_countdown = short_read_countdown = sync_countdown = delete_countdown = 0;
   short_read_bytes = 0;
   rearm();
 }

@@ -394,8 +394,10 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
       break;
     }
     if (record > HIGHEST_LINKABLE_RECORD) {
-      record_file_delete(folder->file, static_cast<uint16_t>(record));
-      result = TRANSFER_FOLDER_FULL;
+      // The slot goes back; one that cannot would stay in use in no list,
+      // so the whole change is dropped instead.
+      result = record_file_delete(folder->file, static_cast<uint16_t>(record)) ? TRANSFER_FOLDER_FULL
+                                                                               : TRANSFER_WRITE_FAILED;
       break;
     }
     // The mark says whether the task has a memo: "+" with text, else a blank.

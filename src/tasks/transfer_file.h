@@ -45,6 +45,8 @@ enum TransferResult {
   TRANSFER_FOLDER_LOST = 7,    // the folder could not be reopened afterwards: folder->file is null
   TRANSFER_TARGET_HELD = 8,    // the target folder is in use by another copy of the program
   TRANSFER_NOT_CLEARED = 9,    // the tasks arrived but NAME.CPY could not be emptied
+  TRANSFER_NOT_UNDONE = 10,    // a transfer failed and could not be taken back: the target's NAME.CPY may
+                               // still hold its entries, or source tasks keep the exported mark
 };
 
 // Called after each entry written or taken in with the count so far.

@@ -79,14 +79,20 @@ static int not_yet_exported(TaskFolder *folder, const std::vector<int> &records,
   return 0;
 }
 
-// A transfer that was taken back leaves its source tasks as they were.
-static void clear_exported(TaskFolder *folder, const std::vector<int> &records) {
+// A transfer that was taken back leaves its source tasks as they were. 0,
+// or -1 when a mark could not be taken off.
+static int clear_exported(TaskFolder *folder, const std::vector<int> &records) {
   TaskRecord task;
+  int result = 0;
   for (int r : records) {
-    if (read_task(folder, r, &task) == -1) continue;
+    if (read_task(folder, r, &task) == -1) {
+      result = -1;
+      continue;
+    }
     task.flags &= static_cast<unsigned char>(~TASK_EXPORTED);
-    write_task(folder, r, &task);
+    if (write_task(folder, r, &task) == -1) result = -1;
   }
+  return result;
 }
 
 // Sets the unreadable rest of a damaged NAME.CPY aside, then clears the file.
@@ -129,10 +135,12 @@ int take_in_transfers(TaskFolder *folder, const char *directory, const TransferP
 
 // Takes the entries of a transfer that could not finish out of the target's
 // file again, and the exported mark off the tasks that got it from it.
-static void take_back(TaskFolder *folder, const char *directory, const char *target, const TransferOutcome *written,
-                      const std::vector<int> &fresh) {
-  undo_transfer_write(directory, target, COPY_EXTENSION, written);
-  if (folder->file) clear_exported(folder, fresh);
+// `result` (the failure) when all was taken back, else TRANSFER_NOT_UNDONE.
+static int take_back(TaskFolder *folder, const char *directory, const char *target, const TransferOutcome *written,
+                     const std::vector<int> &fresh, int result) {
+  int undone = undo_transfer_write(directory, target, COPY_EXTENSION, written);
+  if (folder->file && clear_exported(folder, fresh) != 0) undone = -1;
+  return undone == 0 ? result : TRANSFER_NOT_UNDONE;
 }
 
 int transfer_tagged(TaskFolder *folder, const char *directory, const char *target, uint16_t kind,
@@ -165,12 +173,12 @@ int transfer_tagged(TaskFolder *folder, const char *directory, const char *targe
     // that a later opening does not bring the tasks in a second time.
     if (result != TRANSFER_OK && result != TRANSFER_DAMAGED && result != TRANSFER_FOLDER_FULL &&
         result != TRANSFER_NOT_CLEARED)
-      take_back(folder, directory, target_name, &written, fresh);
+      result = take_back(folder, directory, target_name, &written, fresh, result);
     return result;
   }
   if (kind == TRANSFER_MOVE) {
     result = delete_task_records(folder, directory, records);
-    if (result != TRANSFER_OK) take_back(folder, directory, target_name, &written, fresh);
+    if (result != TRANSFER_OK) result = take_back(folder, directory, target_name, &written, fresh, result);
   }
   return result;
 }

@@ -10,7 +10,8 @@
 // Appends every tagged task of the open folder `folder` to target's NAME.CPY
 // as entries of `kind` (TRANSFER_COPY or TRANSFER_MOVE). A move then removes
 // the tasks from `folder` (and their memo files); when the file or the
-// removal fails, both folders stay as they were. When `target` is the open
+// removal fails, both folders stay as they were (TRANSFER_NOT_UNDONE when
+// a write of taking it back failed too). When `target` is the open
 // folder itself its transfer file is taken in at once, and a move's source
 // tasks go in the same change as their copies arrive. outcome->tasks is the
 // number of tasks transferred (of those that arrived, when taking the open

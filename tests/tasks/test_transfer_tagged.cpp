@@ -1,6 +1,7 @@
 // Copy and move of tagged tasks through the target's NAME.CPY, taking that
 // file in, a move into the open folder, and failures in the middle.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/file_io.h"
 #include "tasks/bulk_links.h"
@@ -197,6 +198,46 @@ TEST_F(TransferTagged, MoveWithAnyWriteFailingCompletesOrChangesNothing) {
   EXPECT_GT(completions, 0);
   EXPECT_GT(failures, 2);
   expect_sound("A");
+}
+
+// A move whose removal fails and that then cannot delete B.CPY or take the
+// exported mark off says that it was not undone; every other failure leaves
+// both folders as they were.
+TEST_F(TransferTagged, AMoveThatCannotBeTakenBackSaysSo) {
+  add("one", "1", true, "memo one");
+  add("stays", "2", false);
+  task_folder_flush(&folder);
+  const std::vector<unsigned char> original = read_file_bytes(path("A.TSK"));
+  const std::vector<SeenTask> before = tasks();
+  int not_undone = 0;
+  for (int n = 1; n <= 30; ++n)
+    for (int d = 1; d <= 3; ++d) {
+      SCOPED_TRACE("write " + std::to_string(n) + ", delete " + std::to_string(d));
+      fault_fail_nth_write(n);
+      fault_fail_nth_delete(d);
+      int result = transfer("B", TRANSFER_MOVE);
+      fault_reset();
+      ASSERT_NE(folder.file, nullptr);
+      if (result == TRANSFER_NOT_UNDONE) {
+        // Either the entries wait in B.CPY or the source keeps its mark.
+        ++not_undone;
+        task_folder_flush(&folder);
+        bool marked = false;
+        for (const SeenTask &task : tasks()) marked = marked || (task.flags & TASK_EXPORTED);
+        EXPECT_TRUE(file_exists(path("B.CPY")) || marked);
+      } else if (result != TRANSFER_OK) {
+        EXPECT_FALSE(file_exists(path("B.CPY")));
+        std::vector<SeenTask> now = tasks();
+        ASSERT_EQ(now.size(), before.size());
+        for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i].flags, before[i].flags);
+      }
+      task_folder_close(&folder);
+      write_file_bytes(path("A.TSK"), original);
+      write_file_bytes(memo_path("AAA", before[0].number), std::vector<unsigned char>{'m', 'e', 'm', 'o'});
+      if (file_exists(path("B.CPY"))) ASSERT_EQ(unlink(path("B.CPY").c_str()), 0);
+      open("A");
+    }
+  EXPECT_GT(not_undone, 0);
 }
 
 // Records 1 to `last` in use, linked by the fast rebuild.

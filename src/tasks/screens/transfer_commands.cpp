@@ -185,6 +185,7 @@ static int transfer_with(TaskFolder *folder, const TransferTexts &texts, uint16_
     case TRANSFER_TARGET_HELD: alert_named("Folder %s Is In Use By Another Copy", target); return 0;
     case TRANSFER_FOLDER_LOST: folder_lost(folder); return 0;
     case TRANSFER_WRITE_FAILED: alert(texts.failed); return 0;
+    case TRANSFER_NOT_UNDONE: alert_named("Transfer Failed And Not Undone - Check %s.CPY", target); return 0;
     default: {
       // Into the open folder, part of its NAME.CPY arrived.
       char source[sizeof folder->name + 4];
