@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "store/dates.h"
@@ -116,16 +117,6 @@ const std::string &MidnightStamps::of(const char *date) {
     known_[day] = true;
   }
   return stamps_[day];
-}
-
-// Days from 1 January 1970 to a calendar date (proleptic Gregorian).
-static long long days_from_civil(int y, int m, int d) {
-  y -= m <= 2;
-  long long era = (y >= 0 ? y : y - 399) / 400;
-  long long yoe = y - era * 400;
-  long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 // `count` decimal digits at text[at]; -1 when any is not a digit.

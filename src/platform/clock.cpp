@@ -20,16 +20,6 @@ long long virtual_monotonic_ms = 0;
 
 long long floor_div(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
-long long days_from_civil(long long y, int m, int d) {
-  y -= m <= 2;
-  long long era = floor_div(y, 400);
-  long long yoe = y - era * 400;
-  long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 ClockDate civil_from_days(long long z) {
   z += 719468;
   long long era = floor_div(z, 146097);
@@ -60,6 +50,15 @@ void advance_virtual(long long ms) {
 }
 
 }  // namespace
+
+long long days_from_civil(long long y, int m, int d) {
+  y -= m <= 2;
+  long long era = floor_div(y, 400);
+  long long yoe = y - era * 400;
+  long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
 
 ClockDate clock_today() {
   if (use_virtual) return civil_from_days(virtual_days);

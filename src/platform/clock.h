@@ -9,6 +9,8 @@ struct ClockDate {
   int day;    // 1..31
 };
 
+// Days since 1 January 1970 of a proleptic Gregorian date (month 1..12).
+long long days_from_civil(long long year, int month, int day);
 // Today's local date.
 ClockDate clock_today();
 // Seconds since local midnight.

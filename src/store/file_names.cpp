@@ -45,6 +45,10 @@ int build_path(char *out, ...) {
   return result;
 }
 
+void data_file_name(char *out, size_t size, const char *name, const char *extension) {
+  snprintf(out, size, "%s.%s", name, extension);
+}
+
 // "NAME.EXT" for the platform open, refused when directory/NAME.EXT would
 // not fit a composed path.
 static int compose_file_name(char *out, const char *directory, const char *name,

@@ -17,6 +17,9 @@ extern const unsigned char MEMO_NAME_ALPHABET[65];
 // Concatenates the texts (ending with nullptr) into `out` of PATH_BUFFER_SIZE
 // bytes; returns 0, or -1 when the result would not fit (out is then empty).
 int build_path(char *out, ...);
+// "NAME.EXT" into `out` of `size` bytes (cut to fit), as the file layer
+// names a data file.
+void data_file_name(char *out, size_t size, const char *name, const char *extension);
 // Opens directory/name.extension in one of the four modes. Handle or -1.
 int open_data_file(const char *directory, const char *name, const char *extension, int mode);
 int delete_data_file(const char *directory, const char *name, const char *extension);

@@ -8,8 +8,11 @@
 
 #include "platform/ascii.h"
 
-const char DEFAULT_SYSTEMS_LABEL[] = "Systems Affected";
-char systems_label[17] = "Systems Affected";
+// The default spelled once: both arrays need it as an initializer.
+#define SYSTEMS_AFFECTED "Systems Affected"
+const char DEFAULT_SYSTEMS_LABEL[] = SYSTEMS_AFFECTED;
+char systems_label[17] = SYSTEMS_AFFECTED;
+#undef SYSTEMS_AFFECTED
 void (*put_char_hook)(char c) = nullptr;
 
 constexpr int BRACKET_FIELD_SIZE = 60;  // "[" + at most 57 characters + "]" + NUL

@@ -13,10 +13,6 @@
 static const char SCRATCH_FOLDER_EXTENSION[] = "TT$";
 static const char SCRATCH_MEMO_EXTENSION[] = "MM$";
 
-static void compose(char *out, size_t size, const char *name, const char *extension) {
-  snprintf(out, size, "%s.%s", name, extension);
-}
-
 // Copies the folder file byte for byte to its scratch name and syncs it.
 static int copy_folder_file(const char *directory, const char *name) {
   int in = open_data_file(directory, name, FOLDER_EXTENSION, OPEN_READ);
@@ -135,8 +131,8 @@ void folder_transaction_abort(FolderTransaction *transaction, TaskFolder *folder
 static int place_memos(FolderTransaction *transaction) {
   char scratch[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
   for (const std::string &memo : transaction->memos) {
-    compose(scratch, sizeof scratch, memo.c_str(), SCRATCH_MEMO_EXTENSION);
-    compose(target, sizeof target, memo.c_str(), MEMO_EXTENSION);
+    data_file_name(scratch, sizeof scratch, memo.c_str(), SCRATCH_MEMO_EXTENSION);
+    data_file_name(target, sizeof target, memo.c_str(), MEMO_EXTENSION);
     if (file_replace(transaction->directory, scratch, target) != 0) return -1;
   }
   return 0;
@@ -169,8 +165,8 @@ int folder_transaction_commit(FolderTransaction *transaction, TaskFolder *folder
     transaction->sync_batch = -1;
   }
   char scratch[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
-  compose(scratch, sizeof scratch, transaction->name, SCRATCH_FOLDER_EXTENSION);
-  compose(target, sizeof target, transaction->name, FOLDER_EXTENSION);
+  data_file_name(scratch, sizeof scratch, transaction->name, SCRATCH_FOLDER_EXTENSION);
+  data_file_name(target, sizeof target, transaction->name, FOLDER_EXTENSION);
   if (closed != 0 || place_memos(transaction) != 0 ||
       (file_replace(transaction->directory, scratch, target) != 0 && !copy_renamed(transaction))) {
     drop_scratch_files(transaction);

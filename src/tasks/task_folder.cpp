@@ -87,10 +87,6 @@ int task_folder_open_read_only(TaskFolder *folder, const char *directory, const 
 // into place; never listed as a folder.
 static const char SCRATCH_EXTENSION[] = "TS$";
 
-static void full_name(char *out, size_t size, const char *name, const char *extension) {
-  snprintf(out, size, "%s.%s", name, extension);
-}
-
 // Builds the new folder's file under `name`.SCRATCH_EXTENSION: the header,
 // one page whose record 0 is the header record in use. 0 or -1.
 static int build_folder_file(const char *directory, const char *name, const FolderHeader *source) {
@@ -123,8 +119,8 @@ int task_folder_create(const char *directory, const char *name, const char *fold
   // A scratch file left by an earlier run that was stopped is not ours to keep.
   delete_data_file(directory, name, SCRATCH_EXTENSION);
   char scratch[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
-  full_name(scratch, sizeof scratch, name, SCRATCH_EXTENSION);
-  full_name(target, sizeof target, name, FOLDER_EXTENSION);
+  data_file_name(scratch, sizeof scratch, name, SCRATCH_EXTENSION);
+  data_file_name(target, sizeof target, name, FOLDER_EXTENSION);
   if (build_folder_file(directory, name, &header) == 0 && file_replace(directory, scratch, target) == 0) return 0;
   delete_data_file(directory, name, SCRATCH_EXTENSION);
   return -1;

@@ -29,10 +29,6 @@ void scratch_extension(const char *extension, char out[EXTENSION_LENGTH + 1]) {
   snprintf(out, EXTENSION_LENGTH + 1, "%.2s$", extension);
 }
 
-void compose(char *out, size_t size, const char *name, const char *extension) {
-  snprintf(out, size, "%s.%s", name, extension);
-}
-
 void show_progress(const TransferProgress *progress, int count) {
   if (progress && progress->shown) progress->shown(count, progress->context);
 }
@@ -256,8 +252,8 @@ int rewrite_transfer_file(const char *directory, const char *name, const char *e
   if (ok && file_sync(out) != 0) ok = false;
   if (file_close(out) != 0) ok = false;
   char from[PATH_BUFFER_SIZE], to[PATH_BUFFER_SIZE];
-  compose(from, sizeof from, name, scratch_ext);
-  compose(to, sizeof to, name, extension);
+  data_file_name(from, sizeof from, name, scratch_ext);
+  data_file_name(to, sizeof to, name, extension);
   if (ok && file_replace(directory, from, to) == 0) return 0;
   delete_data_file(directory, name, scratch_ext);
   return -1;

@@ -2,4 +2,4 @@
 // not reach the disk is the ui's DISK_WRITE_ERROR).
 #pragma once
 
-constexpr const char NO_CALENDAR_EXISTS[] = "No Calendar Exists";
+extern const char NO_CALENDAR_EXISTS[];
