@@ -28,8 +28,8 @@ std::string folder_argument(const std::string &typed, std::string *error) {
     *error = "'" + typed + "' is not a folder name (1 to 8 letters, digits or -_~!@#$)";
     return "";
   }
-  // These programs install no notice hook: the refusal is said below.
-  if (!check_file_name(cp437.c_str()) || cp437.find(' ') != std::string::npos) {
+  char offending = 0;
+  if (!check_file_name(cp437.c_str(), &offending) || cp437.find(' ') != std::string::npos) {
     *error = "'" + typed + "' is not a folder name (1 to 8 letters, digits or -_~!@#$)";
     return "";
   }

@@ -18,7 +18,6 @@ const unsigned char MEMO_NAME_ALPHABET[65] = {
     '-', '{', '}', 0x8E, 0x8F, 0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98,
     0x99, 0x9A, 0};
 
-void (*file_name_notice_hook)(const char *message) = nullptr;
 
 int set_data_directory(const char *directory) {
   if (!directory || strlen(directory) > DATA_DIRECTORY_SIZE - 1) return -1;
@@ -151,17 +150,13 @@ int is_name_character(unsigned char c) {
   return strchr("-_~!@#$", c) != nullptr && c != '\0';
 }
 
-int check_file_name(const char *name) {
+int check_file_name(const char *name, char *offending) {
   // The whole name is checked (trailing white space aside), not only a
   // leading part, so no separator can slip through behind it.
   size_t length = trimmed_length(name);
   for (size_t i = 0; i < length; ++i) {
     if (is_name_character(static_cast<unsigned char>(name[i]))) continue;
-    if (file_name_notice_hook) {
-      char message[64];
-      snprintf(message, sizeof message, "Invalid Character In Name = '%c' .. Re-Enter", name[i]);
-      file_name_notice_hook(message);
-    }
+    *offending = name[i];
     return 0;
   }
   return 1;

@@ -32,10 +32,8 @@ FILE *open_on_path(const char *fallback_directory, const char *file_name, char *
 // one of "-_~!@#$".
 int is_name_character(unsigned char c);
 // 1 if the name holds only digits, letters and "-_~!@#$" (trailing blanks
-// ignored); else shows "Invalid Character In Name = '%c' .. Re-Enter" through
-// the notice hook and returns 0.
-int check_file_name(const char *name);
-// Hook through which check_file_name shows its notice (the screen installs it).
-extern void (*file_name_notice_hook)(const char *message);
+// ignored); else 0 with the first character that may not be in a name in
+// *offending. Shows nothing: the caller says what is wrong.
+int check_file_name(const char *name, char *offending);
 // The 8-character memo file name of a task; static buffer.
 const char *memo_file_name(const char *folder_code, uint32_t task_number);

@@ -13,7 +13,6 @@
 const char DEFAULT_SYSTEMS_LABEL[] = SYSTEMS_AFFECTED;
 char systems_label[17] = SYSTEMS_AFFECTED;
 #undef SYSTEMS_AFFECTED
-void (*put_char_hook)(char c) = nullptr;
 
 constexpr int BRACKET_FIELD_SIZE = 60;  // "[" + at most 57 characters + "]" + NUL
 constexpr int WORD_SIZE = 80;
@@ -105,24 +104,6 @@ void copy_bounded(char *out, const char *text, int size) {
   out[length] = '\0';
 }
 
-static void put_char(char c) {
-  if (put_char_hook) put_char_hook(c);
-}
-
-void put_padded(const char *text, int width) {
-  int length = static_cast<int>(trimmed_length(text));
-  for (int i = 0; i < width; ++i) put_char(i < length ? text[i] : ' ');
-}
-
-void put_code8(const char *text, int width) {
-  int written = 0;
-  while (written < 8 && text[written]) put_char(text[written++]);
-  if (width > 8)
-    while (written < width) {
-      put_char(' ');
-      ++written;
-    }
-}
 
 const char *hotkey_label(const char *head, const char *used_letters, const char *tail) {
   static char label[HOTKEY_LABEL_SIZE];

@@ -12,11 +12,6 @@ const char *bracket_field(const char *text, int width);
 const char *nth_word(const char *text, int n);
 int word_count(const char *text);
 void copy_bounded(char *out, const char *text, int size);
-// Screen output hooks: the screen layer installs a writer of one character
-// at the cursor. Without one, nothing is written.
-extern void (*put_char_hook)(char c);
-void put_padded(const char *text, int width);
-void put_code8(const char *text, int width);
 const char *hotkey_label(const char *head, const char *used_letters, const char *tail);
 // The label used for the systems_affected field (option -S), 16 chars + NUL.
 extern const char DEFAULT_SYSTEMS_LABEL[];

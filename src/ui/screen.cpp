@@ -6,11 +6,9 @@
 #include <cstring>
 
 #include "platform/clock.h"
-#include "store/file_names.h"
 #include "store/text_helpers.h"
 #include "ui/key_help.h"
 #include "ui/key_reader.h"
-#include "ui/messages.h"
 #include "ui/mouse_zones.h"
 #include "ui/windows.h"
 
@@ -58,13 +56,9 @@ int scheme_attr(int column) {
 
 void set_prompt_row(int row) { prompt_row = row; }
 
-static void put_char_at_cursor(char c) { con_putch((unsigned char)c); }
-static void file_name_notice(const char *message) { show_notice_f("%s", message); }
 
 void init_screen(int mode, int scheme, int fill_character, int mouse_enabled) {
   timer_hook();
-  put_char_hook = put_char_at_cursor;
-  file_name_notice_hook = file_name_notice;
   color_mode = mode;
   drop_window_stack();
   screen_drawing = 0;

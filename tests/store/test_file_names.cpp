@@ -65,38 +65,30 @@ TEST(DataDirectory, AcceptsUpTo159Characters) {
   set_data_directory(saved.c_str());
 }
 
-std::string last_notice;
-void record_notice(const char *message) { last_notice = message; }
-
 TEST(CheckFileName, AcceptsOnlyNameCharacters) {
   struct Case {
     const char *name;
     int result;
-    const char *notice;
+    char offending;  // the first character refused
   } cases[] = {
-      {"MY.TSK", 0, "Invalid Character In Name = '.' .. Re-Enter"},
-      {"JOBS_92 ", 1, ""},
-      {"", 1, ""},
-      {"    ", 1, ""},
-      {"-_~!@#$", 1, ""},
-      {"az09AZ", 1, ""},
-      {"TWO WORDS", 0, "Invalid Character In Name = ' ' .. Re-Enter"},
-      {"a/b", 0, "Invalid Character In Name = '/' .. Re-Enter"},
-      {"..", 0, "Invalid Character In Name = '.' .. Re-Enter"},
-      {"NAME%", 0, "Invalid Character In Name = '%' .. Re-Enter"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ/x", 0, "Invalid Character In Name = '/' .. Re-Enter"},
+      {"MY.TSK", 0, '.'},
+      {"JOBS_92 ", 1, 0},
+      {"", 1, 0},
+      {"    ", 1, 0},
+      {"-_~!@#$", 1, 0},
+      {"az09AZ", 1, 0},
+      {"TWO WORDS", 0, ' '},
+      {"a/b", 0, '/'},
+      {"..", 0, '.'},
+      {"NAME%", 0, '%'},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ/x", 0, '/'},
+      {"\x8E", 0, '\x8E'},  // above 127
   };
-  file_name_notice_hook = record_notice;
   for (const Case &c : cases) {
-    last_notice.clear();
-    EXPECT_EQ(check_file_name(c.name), c.result) << c.name;
-    EXPECT_EQ(last_notice, c.notice) << c.name;
+    char offending = 0;
+    EXPECT_EQ(check_file_name(c.name, &offending), c.result) << c.name;
+    EXPECT_EQ(offending, c.offending) << c.name;
   }
-  last_notice.clear();
-  EXPECT_EQ(check_file_name("\x8E"), 0);  // above 127
-  EXPECT_FALSE(last_notice.empty());
-  file_name_notice_hook = nullptr;
-  EXPECT_EQ(check_file_name("MY.TSK"), 0);  // no hook: nothing shown, still refused
 }
 
 TEST(DataFile, OpensAndDeletesDirectoryNameDotExtension) {

@@ -69,32 +69,4 @@ TEST(TextHelpers, AppendAndCopyBounded) {
   EXPECT_STREQ(out, "xy");
 }
 
-std::string written;
-void capture(char c) { written += c; }
-
-TEST(TextHelpers, FixedWidthOutputGoesThroughTheHook) {
-  put_char_hook = capture;
-  struct Case {
-    const char *text;
-    int width;
-    bool code8;
-    const char *out;
-  } cases[] = {
-      {"ab  ", 5, false, "ab   "},      {"abcdef", 3, false, "abc"},
-      {"a b", 4, false, "a b "},        {"", 2, false, "  "},
-      {"12/31/79xx", 10, true, "12/31/79  "}, {"12/31/79xx", 6, true, "12/31/79"},
-      {"12/31/79", 8, true, "12/31/79"},
-  };
-  for (const Case &c : cases) {
-    written.clear();
-    if (c.code8)
-      put_code8(c.text, c.width);
-    else
-      put_padded(c.text, c.width);
-    EXPECT_EQ(written, c.out) << c.text << " " << c.width;
-  }
-  put_char_hook = nullptr;
-  put_padded("abc", 3);  // no writer installed: nothing happens
-}
-
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/form.h"
 #include "ui/key_reader.h"
 #include "ui/messages.h"
+#include "ui/name_entry.h"
 #include "ui/key_help.h"
 #include "ui/screen.h"
 #include "ui/windows.h"
@@ -23,13 +24,13 @@ ReportSettings settings = {1, 1, static_cast<char>(0xC4)};
 
 char output_name[9];
 
-// A blank name is the printer; any other must be a file name (the check
-// shows its own notice and the form stays open).
+// A blank name is the printer; any other must be a file name (else a
+// notice says why and the form stays open).
 int check_output_name() {
   char name[sizeof output_name];
   copy_bounded(name, output_name, sizeof name);
   trim_right(name);
-  return name[0] == '\0' || check_file_name(name);
+  return name[0] == '\0' || accept_file_name(name);
 }
 
 FormField output_fields[] = {

@@ -23,6 +23,7 @@
 #include "ui/key_help.h"
 #include "ui/menu_bar.h"
 #include "ui/messages.h"
+#include "ui/name_entry.h"
 #include "ui/pick_list.h"
 
 constexpr int FOLDER_NAME_LENGTH = 8;
@@ -31,9 +32,8 @@ static const char DEFAULT_FOLDER[] = "INBASKET";
 
 char folder_create_value[9];
 
-// The form refuses a name with characters a file name cannot carry; the
-// check shows its own notice.
-static int check_new_folder_name() { return check_file_name(folder_create_value); }
+// The form refuses a name with characters a file name cannot carry.
+static int check_new_folder_name() { return accept_file_name(folder_create_value); }
 
 static FormField folder_create_fields[] = {
     {3, 3, 1, folder_create_value, "Folder to Create (without ext): [^^^^^^^^]", "qhelp1", nullptr, nullptr,

@@ -7,6 +7,7 @@
 #include "store/dates.h"
 #include "store/text_helpers.h"
 #include "tasks/task_state.h"
+#include "ui/fixed_width.h"
 #include "ui/key_help.h"
 #include "ui/mouse_zones.h"
 #include "ui/screen.h"

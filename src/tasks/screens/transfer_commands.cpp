@@ -15,13 +15,14 @@
 #include "tasks/transfer_tagged.h"
 #include "ui/key_help.h"
 #include "ui/messages.h"
+#include "ui/name_entry.h"
 #include "ui/pick_list.h"
 #include "ui/screen.h"
 #include "ui/windows.h"
 
 char export_name_value[9];
 
-static int check_export_name() { return check_file_name(export_name_value); }
+static int check_export_name() { return accept_file_name(export_name_value); }
 
 static FormField export_fields[] = {
     {3, 3, 1, export_name_value, "Name of EXPORT File (Without Ext): [________]", "export1", nullptr, nullptr,
