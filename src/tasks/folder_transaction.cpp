@@ -71,7 +71,7 @@ int folder_transaction_begin(FolderTransaction *transaction, TaskFolder *folder,
   snprintf(transaction->name, sizeof transaction->name, "%s", folder->name);
   transaction->current_record = folder->current_record;
   if (!folder->file || task_folder_flush(folder) != 0) return -1;
-  task_folder_close(folder);
+  task_folder_close(folder);  // flushed just above: nothing is left to write
   if (copy_folder_file(directory, transaction->name) != 0) {
     delete_data_file(directory, transaction->name, SCRATCH_FOLDER_EXTENSION);
     reopen(transaction, folder);

@@ -315,10 +315,9 @@ int write_transfer_file(TaskFolder *folder, const char *directory, const char *n
     if (read_task(folder, records[i], &stored) == -1) return TRANSFER_WRITE_FAILED;
     if (stored.flags & TASK_EXPORTED) continue;
     stored.flags |= TASK_EXPORTED;
-    if (write_task(folder, records[i], &stored) == -1) {
-      undo_transfer_write(directory, name, extension, outcome);
-      return TRANSFER_WRITE_FAILED;
-    }
+    if (write_task(folder, records[i], &stored) == -1)
+      return undo_transfer_write(directory, name, extension, outcome) == 0 ? TRANSFER_WRITE_FAILED
+                                                                           : TRANSFER_NOT_UNDONE;
   }
   return TRANSFER_OK;
 }

@@ -69,8 +69,9 @@ struct TransferOutcome {
 // not at all (it is built under a scratch name and renamed into place). Each
 // task written gets TASK_EXPORTED stored in the folder when it lacked it; the
 // copy in the file also gets TASK_NEW, and a blank memo mark when its memo
-// file cannot be read. TRANSFER_OK, TRANSFER_CANNOT_OPEN or
-// TRANSFER_WRITE_FAILED. `progress` may be null.
+// file cannot be read. TRANSFER_OK, TRANSFER_CANNOT_OPEN,
+// TRANSFER_WRITE_FAILED, or TRANSFER_NOT_UNDONE when a mark could not be
+// stored and the file could not be put back either. `progress` may be null.
 int write_transfer_file(TaskFolder *folder, const char *directory, const char *name, const char *extension,
                         bool append, uint16_t kind, const TransferProgress *progress, TransferOutcome *outcome);
 // The tagged tasks of the folder in Priority order (the order entries are

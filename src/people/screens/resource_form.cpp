@@ -89,9 +89,13 @@ int run_resource_form() {
 }
 
 // Gives back what a cancelled or failed addition took.
-void release_addition(int record) {
-  record_file_delete(resource_file, static_cast<uint16_t>(record));
+// Gives back the record and the serial of an addition that did not happen.
+// 0, or -1 when the record could not be freed: left in use in no list, it
+// would come back as a blank person at the next repair, so it is said.
+int release_addition(int record) {
+  int freed = record_file_delete(resource_file, static_cast<uint16_t>(record));
   next_resource_number(-1);
+  return freed ? 0 : -1;
 }
 
 }  // namespace
@@ -119,13 +123,13 @@ ResourceEditResult resource_add() {
   }
   uint32_t serial = next_resource_number(+1);
   if (serial == COUNTER_FAILED) {
-    record_file_delete(resource_file, static_cast<uint16_t>(record));
+    if (!record_file_delete(resource_file, static_cast<uint16_t>(record))) show_alert(0, 10, DISK_WRITE_ERROR);
     show_alert(0, 10, "No Resource Number Available - Data Not Added");
     return RESOURCE_EDIT_NONE;
   }
   resource_edit.serial = static_cast<int32_t>(serial);
   if (run_resource_form() == 27) {
-    release_addition(record);
+    if (release_addition(record) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
     show_alert(0, 10, "Data Not Added");
     return RESOURCE_EDIT_NONE;
   }
@@ -134,8 +138,10 @@ ResourceEditResult resource_add() {
   resource_edit.calendar_head = static_cast<int16_t>(head);
   if (head < 0 ||
       record_file_write(resource_file, static_cast<uint16_t>(record), &resource_edit, RECORD_IN_USE) < 0) {
+    // The alert below covers a release that fails too: a year left in no
+    // chain is released by worklark-check --repair.
     if (head >= 0) calendar_delete_chain(head);
-    release_addition(record);
+    release_addition(record);  // the same alert covers it
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
