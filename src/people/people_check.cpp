@@ -217,8 +217,9 @@ PeopleCheckOutcome walk_calendar(bool repair, PeopleCheck *result) {
     if (own_chain && walk_chain(head, &map, repair, result) == PEOPLE_SOUND) continue;
     if (map.write_failed) return PEOPLE_DAMAGED;
     if (!repair) {
-      if (!own_chain) set_message(result->message, sizeof result->message,
-                  "CALENDAR.DB: person %d has calendar head %d, no chain of its own", record, head);
+      if (!own_chain)
+        set_message(result->message, sizeof result->message,
+                    "CALENDAR.DB: person %d has calendar head %d, no chain of its own", record, head);
       return PEOPLE_DAMAGED;
     }
     int fresh = calendar_new_chain();
@@ -276,10 +277,7 @@ PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *resu
     for (int record = 1; record < slot_limit(resource_file); ++record)
       if (in_use(resource_file, record, &person) && !(person.flags & RESOURCE_STORED)) {
         person.flags |= RESOURCE_STORED;
-        if (resource_write(record, &person) != 0) {
-          not_written("RES.DB", record, result);
-          return PEOPLE_DAMAGED;
-        }
+        if (resource_write(record, &person) != 0) return not_written("RES.DB", record, result);
       }
     if (resource_rebuild_list() < 0 || files.close() != 0) {
       set_message(result->message, sizeof result->message, "RES.DB: the relinked list could not be written");

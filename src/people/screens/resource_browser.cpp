@@ -184,9 +184,9 @@ void delete_current() {
   int next = gone.next, previous = gone.previous;  // unlinking clears them
   // A failed release keeps the person (a head already released is given a
   // new chain by worklark-check --repair).
-  if (gone.calendar_head == NO_CALENDAR)
+  if (gone.calendar_head == NO_CALENDAR) {
     show_alert(0, 10, NO_CALENDAR_EXISTS);
-  else if (calendar_delete_chain(gone.calendar_head) != 0) {
+  } else if (calendar_delete_chain(gone.calendar_head) != 0) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     write_back();
     redraw_resource_page();

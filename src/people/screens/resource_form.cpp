@@ -138,10 +138,10 @@ ResourceEditResult resource_add() {
   resource_edit.calendar_head = static_cast<int16_t>(head);
   if (head < 0 ||
       record_file_write(resource_file, static_cast<uint16_t>(record), &resource_edit, RECORD_IN_USE) < 0) {
-    // The alert below covers a release that fails too: a year left in no
-    // chain is released by worklark-check --repair.
+    // The alert below covers a release that fails too: worklark-check
+    // --repair releases a year left in no chain.
     if (head >= 0) calendar_delete_chain(head);
-    release_addition(record);  // the same alert covers it
+    release_addition(record);
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
