@@ -234,7 +234,9 @@ TEST_F(TransferTagged, AMoveThatCannotBeTakenBackSaysSo) {
       task_folder_close(&folder);
       write_file_bytes(path("A.TSK"), original);
       write_file_bytes(memo_path("AAA", before[0].number), std::vector<unsigned char>{'m', 'e', 'm', 'o'});
-      if (file_exists(path("B.CPY"))) ASSERT_EQ(unlink(path("B.CPY").c_str()), 0);
+      if (file_exists(path("B.CPY"))) {
+        ASSERT_EQ(unlink(path("B.CPY").c_str()), 0);
+      }
       open("A");
     }
   EXPECT_GT(not_undone, 0);
