@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,4 +64,10 @@ int signal_self_after(long ms, int sig) {
     _exit(0);
   }
   return helper;
+}
+
+void set_text(char *field, size_t size, const char *text) {
+  memset(field, ' ', size - 1);
+  memcpy(field, text, strnlen(text, size - 1));
+  field[size - 1] = '\0';
 }

@@ -1,5 +1,6 @@
 // Helpers shared by the tests: temporary data directories and file bytes.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,3 +19,8 @@ std::string built_program(const char *name);
 // Forks a helper process that sends `sig` to the calling process after `ms`
 // milliseconds; the caller reaps it with wait().
 int signal_self_after(long ms, int sig);
+
+// Fills a text field of a record as the forms do: the text, blanks to the
+// field's width, a NUL in its last byte.
+void set_text(char *field, size_t size, const char *text);
+#define SET_TEXT(field, text) set_text(field, sizeof field, text)

@@ -22,13 +22,6 @@
 
 namespace {
 
-void set_text(char *field, size_t size, const char *text) {
-  memset(field, ' ', size - 1);
-  memcpy(field, text, strnlen(text, size - 1));
-  field[size - 1] = '\0';
-}
-#define SET(field, text) set_text(field, sizeof field, text)
-
 int no_weekends() { return 0; }
 
 class ResourceReports : public DataDirTest {
@@ -65,8 +58,8 @@ class ResourceReports : public DataDirTest {
     ASSERT_GT(record, 0);
     ResourceRecord person;
     init_resource_head(&person);
-    SET(person.name, name);
-    SET(person.department, "OPS");
+    SET_TEXT(person.name, name);
+    SET_TEXT(person.department, "OPS");
     person.serial = record;
     person.calendar_head = static_cast<int16_t>(calendar_new_chain());
     if (tagged) person.flags |= RESOURCE_TAGGED;
@@ -77,11 +70,11 @@ class ResourceReports : public DataDirTest {
     TaskRecord task;
     init_header_record(&task);
     task.flags = 0;
-    SET(task.assigned_to, assigned);
-    SET(task.start_date, start);
-    SET(task.deadline, deadline);
-    SET(task.hours_budgeted, budgeted);
-    SET(task.hours_worked, "   0.00");
+    SET_TEXT(task.assigned_to, assigned);
+    SET_TEXT(task.start_date, start);
+    SET_TEXT(task.deadline, deadline);
+    SET_TEXT(task.hours_budgeted, budgeted);
+    SET_TEXT(task.hours_worked, "   0.00");
     task.task_number = 1;
     int record = record_file_allocate(folder.file);
     ASSERT_GT(record, 0);

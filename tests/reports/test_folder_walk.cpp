@@ -18,13 +18,6 @@
 
 namespace {
 
-void set_text(char *field, size_t size, const char *text) {
-  memset(field, ' ', size - 1);
-  memcpy(field, text, strnlen(text, size - 1));
-  field[size - 1] = '\0';
-}
-#define SET(field, text) set_text(field, sizeof field, text)
-
 class FolderWalkTest : public DataDirTest {
  protected:
   void SetUp() override {
@@ -42,9 +35,9 @@ class FolderWalkTest : public DataDirTest {
       TaskRecord task;
       init_header_record(&task);
       task.flags = flags;
-      SET(task.assigned_to, assigned);
-      SET(task.description, "Work");
-      SET(task.deadline, "031026");
+      SET_TEXT(task.assigned_to, assigned);
+      SET_TEXT(task.description, "Work");
+      SET_TEXT(task.deadline, "031026");
       task.task_number = number;
       int record = record_file_allocate(folder.file);
       ASSERT_GT(record, 0);

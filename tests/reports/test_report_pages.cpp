@@ -20,28 +20,21 @@
 
 namespace {
 
-void set_text(char *field, size_t size, const char *text) {
-  memset(field, ' ', size - 1);
-  memcpy(field, text, strnlen(text, size - 1));
-  field[size - 1] = '\0';
-}
-#define SET(field, text) set_text(field, sizeof field, text)
-
 TaskRecord make_task(uint32_t number, const char *assigned, const char *deadline = "      ",
                      const char *completed = "      ") {
   TaskRecord task;
   memset(&task, 0, sizeof task);
   init_header_record(&task);
   task.flags = 1;
-  SET(task.project_id, "PRJ");
-  SET(task.priority, "1");
-  SET(task.assigned_to, assigned);
-  SET(task.description, "Fix the press");
-  SET(task.hours_budgeted, "  10.00");
-  SET(task.hours_worked, "   2.50");
-  SET(task.date_reported, "030126");
-  SET(task.deadline, deadline);
-  SET(task.date_completed, completed);
+  SET_TEXT(task.project_id, "PRJ");
+  SET_TEXT(task.priority, "1");
+  SET_TEXT(task.assigned_to, assigned);
+  SET_TEXT(task.description, "Fix the press");
+  SET_TEXT(task.hours_budgeted, "  10.00");
+  SET_TEXT(task.hours_worked, "   2.50");
+  SET_TEXT(task.date_reported, "030126");
+  SET_TEXT(task.deadline, deadline);
+  SET_TEXT(task.date_completed, completed);
   task.task_number = number;
   return task;
 }

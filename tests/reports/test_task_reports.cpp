@@ -25,13 +25,6 @@
 
 namespace {
 
-void set_text(char *field, size_t size, const char *text) {
-  memset(field, ' ', size - 1);
-  memcpy(field, text, strnlen(text, size - 1));
-  field[size - 1] = '\0';
-}
-#define SET(field, text) set_text(field, sizeof field, text)
-
 class TaskReports : public DataDirTest {
  protected:
   TaskFolder folder;
@@ -62,11 +55,11 @@ class TaskReports : public DataDirTest {
     TaskRecord task;
     init_header_record(&task);
     task.flags = 0;
-    SET(task.assigned_to, assigned);
-    SET(task.description, description);
-    SET(task.priority, "1");
-    SET(task.hours_worked, "   0.00");
-    SET(task.date_reported, "030126");
+    SET_TEXT(task.assigned_to, assigned);
+    SET_TEXT(task.description, description);
+    SET_TEXT(task.priority, "1");
+    SET_TEXT(task.hours_worked, "   0.00");
+    SET_TEXT(task.date_reported, "030126");
     task.task_number = number;
     int record = record_file_allocate(folder.file);
     ASSERT_GT(record, 0);

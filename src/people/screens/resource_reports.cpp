@@ -38,7 +38,7 @@ struct UserFolder {
 void close_user_folder(UserFolder *user, TaskFolder *folder) {
   user->folder = folder;
   memcpy(user->name, folder->name, sizeof user->name);
-  if (task_folder_close(folder) != 0) show_alert(0, 10, "Disk Write Error - Changes Not Saved");
+  if (task_folder_close(folder) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
 }
 
 void reopen_user_folder(UserFolder *user) { reopen_folder_or_end(user->folder, user->name); }
@@ -49,6 +49,48 @@ void end_report(ReportOutput *out, bool cancelled) {
   if (finish_report_output(out) != 0) return;
   if (cancelled) show_alert(0, 10, REPORT_CANCELED);
   else show_notice(0, 10, REPORT_COMPLETE);
+}
+
+// Asks for the destination and the people; 0 after "Report Canceled".
+int choose_output_and_people(ReportOutput *out, int *choice) {
+  if (!choose_report_output(out, data_directory)) {
+    show_alert(0, 10, REPORT_CANCELED);
+    return 0;
+  }
+  *choice = choose_people();
+  if (*choice > 0) return 1;
+  show_alert(0, 10, REPORT_CANCELED);
+  close_report_output(out);
+  return 0;
+}
+
+// A report over every person and every folder: the user's folder closed,
+// the folders listed, the first person read.
+struct PeopleRun {
+  UserFolder user;
+  FolderWalk walk;
+  ResourceWalk people;
+  ResourceRecord person;
+  int record;
+};
+
+// Puts everything back after a report that ends early.
+void abandon_people_run(PeopleRun *run, ReportOutput *out) {
+  close_report_output(out);
+  end_folder_walk(&run->walk);
+  reopen_user_folder(&run->user);
+}
+
+// False, after the `no_people` alert and with everything put back, when
+// nobody is listed.
+bool start_people_run(PeopleRun *run, TaskFolder *folder, ReportOutput *out, const char *no_people) {
+  close_user_folder(&run->user, folder);
+  list_all_folders(&run->walk, data_directory);
+  run->record = resource_walk_first(&run->people, &run->person);
+  if (run->record != 0) return true;
+  show_alert(0, 10, no_people);
+  abandon_people_run(run, out);
+  return false;
 }
 
 }  // namespace
@@ -63,34 +105,12 @@ int choose_people() {
 
 void allocation_report(TaskFolder *folder, const char *today) {
   ReportOutput out;
-  if (!choose_report_output(&out, data_directory)) {
-    show_alert(0, 10, REPORT_CANCELED);
-    return;
-  }
-  int choice = choose_people();
-  if (choice <= 0) {
-    show_alert(0, 10, REPORT_CANCELED);
-    close_report_output(&out);
-    return;
-  }
-  UserFolder user;
-  close_user_folder(&user, folder);
-  FolderWalk walk;
-  list_all_folders(&walk, data_directory);
-  ResourceWalk people;
-  ResourceRecord person;
-  int record = resource_walk_first(&people, &person);
-  if (record == 0) {
-    show_alert(0, 10, "No Resources Available, Report Canceled");
-    close_report_output(&out);
-    end_folder_walk(&walk);
-    reopen_user_folder(&user);
-    return;
-  }
+  int choice;
+  if (!choose_output_and_people(&out, &choice)) return;
+  PeopleRun run;
+  if (!start_people_run(&run, folder, &out, "No Resources Available, Report Canceled")) return;
   if (!confirm_printer_ready(&out)) {
-    close_report_output(&out);
-    end_folder_walk(&walk);
-    reopen_user_folder(&user);
+    abandon_people_run(&run, &out);
     return;
   }
   AllocationPrinter printer;
@@ -100,60 +120,40 @@ void allocation_report(TaskFolder *folder, const char *today) {
   IntervalList intervals;
   DayNumber now = day_number(today);
   bool cancelled = false;
-  for (; record != 0 && !cancelled; record = resource_walk_next(&people, &person)) {
-    if (!person_chosen(&person, choice)) continue;
+  for (; run.record != 0 && !cancelled; run.record = resource_walk_next(&run.people, &run.person)) {
+    if (!person_chosen(&run.person, choice)) continue;
     clear_intervals(&intervals);
-    start_folder_walk(&walk);
+    start_folder_walk(&run.walk);
     AllocationInterval entry;
     int found;
-    while ((found = next_allocation(&walk, person.name, person.calendar_head, today, &entry,
+    while ((found = next_allocation(&run.walk, run.person.name, run.person.calendar_head, today, &entry,
                                     report_escape_pressed)) == 98)
       add_interval(&intervals, entry);
     if (found == 27) cancelled = true;
     ++printer.person_index;
-    printer.person_name = person.name;
+    printer.person_name = run.person.name;
     if (!cancelled && print_person_allocation(&printer, &intervals, now) == 27) cancelled = true;
   }
   clear_intervals(&intervals);
-  end_folder_walk(&walk);
+  end_folder_walk(&run.walk);
   // The last page is ejected on the printer; a report file gets no form feed.
   if (printer.lines_printed && !out.to_file) report_put_char(&out, '\f');
   close_window();
-  reopen_user_folder(&user);
+  reopen_user_folder(&run.user);
   end_report(&out, cancelled);
 }
 
 void timeslips_report(TaskFolder *folder, const char *today) {
   ReportOutput out;
-  if (!choose_report_output(&out, data_directory)) {
-    show_alert(0, 10, REPORT_CANCELED);
-    return;
-  }
-  int choice = choose_people();
-  if (choice <= 0) {
-    show_alert(0, 10, REPORT_CANCELED);
-    close_report_output(&out);
-    return;
-  }
+  int choice;
+  if (!choose_output_and_people(&out, &choice)) return;
   // The timeslips always ask the printer's status, whatever -Z says.
   if (!ask_printer_ready(&out, 1)) {
     close_report_output(&out);
     return;
   }
-  UserFolder user;
-  close_user_folder(&user, folder);
-  FolderWalk walk;
-  list_all_folders(&walk, data_directory);
-  ResourceWalk people;
-  ResourceRecord person;
-  int record = resource_walk_first(&people, &person);
-  if (record == 0) {
-    show_alert(0, 10, "No Resources Available, Printout Canceled");
-    close_report_output(&out);
-    end_folder_walk(&walk);
-    reopen_user_folder(&user);
-    return;
-  }
+  PeopleRun run;
+  if (!start_people_run(&run, folder, &out, "No Resources Available, Printout Canceled")) return;
   open_window(28, 7, 50, 13, 1, 1);
   con_textattr(scheme_attr(4));
   con_gotoxy(3, 3);
@@ -170,17 +170,17 @@ void timeslips_report(TaskFolder *folder, const char *today) {
   report.start_of_week = config.start_of_week;
   report.escape_pressed = report_escape_pressed;
   bool cancelled = false;
-  for (; record != 0 && !cancelled; record = resource_walk_next(&people, &person)) {
-    if (!person_chosen(&person, choice)) continue;
-    memcpy(report.person, person.name, sizeof report.person);
+  for (; run.record != 0 && !cancelled; run.record = resource_walk_next(&run.people, &run.person)) {
+    if (!person_chosen(&run.person, choice)) continue;
+    memcpy(report.person, run.person.name, sizeof report.person);
     report.person[sizeof report.person - 1] = '\0';
     start_timesheet(&report);
-    start_folder_walk(&walk);
-    if (print_timesheet(&report, &walk) == 27) cancelled = true;
+    start_folder_walk(&run.walk);
+    if (print_timesheet(&report, &run.walk) == 27) cancelled = true;
   }
-  end_folder_walk(&walk);
+  end_folder_walk(&run.walk);
   send_printer_code(&out, report.normal_code);
   close_window();
-  reopen_user_folder(&user);
+  reopen_user_folder(&run.user);
   end_report(&out, cancelled);
 }

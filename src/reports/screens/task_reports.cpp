@@ -60,31 +60,43 @@ int first_record(TaskFolder *folder, const Report *report) {
   return header.next_link[report->sort_order];
 }
 
-// Walks the report's order from `record`, handing each selected task to
-// `print`, until the end of the list or a cancel.
-// The folder the running block report prints (for the memo names).
-struct Walker {
-  TaskFolder *folder;
-  void (*print)(Walker *, Report *, const TaskRecord *);
-};
+// The print step of each report; `folder` names the memo files.
+typedef void (*PrintTask)(TaskFolder *folder, Report *report, const TaskRecord *task);
 
-void walk_selected(TaskFolder *folder, Report *report, int record, Walker *walker) {
+// Walks the report's order from `record`, printing each selected task,
+// until the end of the list or a cancel.
+void walk_selected(TaskFolder *folder, Report *report, int record, PrintTask print) {
   uint32_t steps = record_file_slot_count(folder->file);
   TaskRecord task;
   while (record > 0 && !report->cancelled && steps-- > 0) {
     if (read_task(folder, record, &task) < 0) break;
-    if (task_selected(&task, report->selection, report->today)) walker->print(walker, report, &task);
+    if (task_selected(&task, report->selection, report->today)) print(folder, report, &task);
     record = task.next_link[report->sort_order];
   }
 }
 
-void print_listed(Walker *, Report *report, const TaskRecord *task) { print_list_task(report, task); }
+void print_listed(TaskFolder *, Report *report, const TaskRecord *task) { print_list_task(report, task); }
 
-void print_abbreviated(Walker *, Report *report, const TaskRecord *task) { print_task_block(report, task, 1); }
+void print_abbreviated(TaskFolder *, Report *report, const TaskRecord *task) { print_task_block(report, task, 1); }
 
-void print_full_page(Walker *walker, Report *report, const TaskRecord *task) {
-  print_work_order(report, task, data_directory, task_memo_name(walker->folder, task));
+void print_full_page(TaskFolder *folder, Report *report, const TaskRecord *task) {
+  print_work_order(report, task, data_directory, task_memo_name(folder, task));
 }
+
+// The list reports (one line per task, a summary) and the block reports
+// differ in how they print a task and in how they say "cancelled" and
+// "empty".
+struct TaskReportKind {
+  int format;
+  PrintTask print;
+  bool list;
+};
+
+const TaskReportKind CRITICAL_DATES = {REPORT_CRITICAL_DATES, print_listed, true};
+const TaskReportKind HOURS_WORKED = {REPORT_HOURS_WORKED, print_listed, true};
+const TaskReportKind BRIEF = {REPORT_BRIEF, print_listed, true};
+const TaskReportKind ABBREVIATED = {REPORT_ABBREVIATED, print_abbreviated, false};
+const TaskReportKind FULL_PAGE = {REPORT_FULL_PAGE, print_full_page, false};
 
 // Closes the output; a report that did not reach its destination whole
 // gets the failure alert in place of `result`.
@@ -93,53 +105,29 @@ void end_report(ReportOutput *out, const char *result) {
   if (result) show_notice(0, 10, result);
 }
 
-void run_list_report(TaskFolder *folder, const char *today, int format) {
+void run_task_report(TaskFolder *folder, const char *today, const TaskReportKind &kind) {
   ReportOutput out;
   if (!choose_report_output(&out, data_directory)) {
-    show_alert(0, 10, REPORT_CANCELED);
+    if (kind.list) show_alert(0, 10, REPORT_CANCELED);
     return;
   }
   Report report;
-  start_report(&report, &out, format, folder, today);
+  start_report(&report, &out, kind.format, folder, today);
   const char *result = REPORT_CANCELED;
   if (choose_order_and_selection(&report)) {
     start_report_pages(&report);
     int record = first_record(folder, &report);
     if (record == 0) {
-      result = DATABASE_EMPTY;
+      // The list reports say so in their notice; the block reports alert
+      // first and then call the (empty) report complete.
+      if (!kind.list) show_alert(0, 10, DATABASE_EMPTY);
+      result = kind.list ? DATABASE_EMPTY : REPORT_COMPLETE;
     } else if (!confirm_printer_ready(&out)) {
       result = nullptr;
     } else {
-      Walker walker{folder, print_listed};
-      walk_selected(folder, &report, record, &walker);
+      walk_selected(folder, &report, record, kind.print);
       close_window();
-      print_report_summary(&report);
-      form_feed(&report);
-      result = REPORT_COMPLETE;
-    }
-  }
-  end_report(&out, result);
-}
-
-void run_block_report(TaskFolder *folder, const char *today, int format,
-                      void (*print)(Walker *, Report *, const TaskRecord *)) {
-  ReportOutput out;
-  if (!choose_report_output(&out, data_directory)) return;
-  Report report;
-  start_report(&report, &out, format, folder, today);
-  const char *result = REPORT_CANCELED;
-  if (choose_order_and_selection(&report)) {
-    start_report_pages(&report);
-    int record = first_record(folder, &report);
-    if (record == 0) {
-      show_alert(0, 10, DATABASE_EMPTY);
-      result = REPORT_COMPLETE;
-    } else if (!confirm_printer_ready(&out)) {
-      result = nullptr;
-    } else {
-      Walker walker{folder, print};
-      walk_selected(folder, &report, record, &walker);
-      close_window();
+      if (kind.list) print_report_summary(&report);
       form_feed(&report);
       result = REPORT_COMPLETE;
     }
@@ -149,14 +137,8 @@ void run_block_report(TaskFolder *folder, const char *today, int format,
 
 }  // namespace
 
-void report_critical_dates(TaskFolder *folder, const char *today) {
-  run_list_report(folder, today, REPORT_CRITICAL_DATES);
-}
-void report_hours_worked(TaskFolder *folder, const char *today) { run_list_report(folder, today, REPORT_HOURS_WORKED); }
-void report_brief(TaskFolder *folder, const char *today) { run_list_report(folder, today, REPORT_BRIEF); }
-void report_abbreviated(TaskFolder *folder, const char *today) {
-  run_block_report(folder, today, REPORT_ABBREVIATED, print_abbreviated);
-}
-void report_full_page(TaskFolder *folder, const char *today) {
-  run_block_report(folder, today, REPORT_FULL_PAGE, print_full_page);
-}
+void report_critical_dates(TaskFolder *folder, const char *today) { run_task_report(folder, today, CRITICAL_DATES); }
+void report_hours_worked(TaskFolder *folder, const char *today) { run_task_report(folder, today, HOURS_WORKED); }
+void report_brief(TaskFolder *folder, const char *today) { run_task_report(folder, today, BRIEF); }
+void report_abbreviated(TaskFolder *folder, const char *today) { run_task_report(folder, today, ABBREVIATED); }
+void report_full_page(TaskFolder *folder, const char *today) { run_task_report(folder, today, FULL_PAGE); }
