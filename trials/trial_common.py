@@ -1,0 +1,83 @@
+"""What the trial scripts share: where the programs are, a fresh data
+directory, a folder of many tasks, reading its hours back, and the model of
+the hours that the line-mode shell keeps."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.environ.get("BUILD", os.path.join(ROOT, "build"))
+if not os.path.isabs(BUILD):
+    BUILD = os.path.join(ROOT, BUILD)
+PROMPT = re.compile(r"\S{0,40}?-> ")
+
+
+def program(name):
+    """Path of a built program (worklark, worklark-check, trials_folder)."""
+    for path in (os.path.join(BUILD, name), os.path.join(BUILD, "trials", name)):
+        if os.access(path, os.X_OK):
+            return path
+    sys.exit("trials: %s is not built under %s (run make build first)" % (name, BUILD))
+
+
+def fresh_directory(tag):
+    return tempfile.mkdtemp(prefix="worklark-%s-" % tag)
+
+
+def remove_directory(path):
+    shutil.rmtree(path, ignore_errors=True)
+
+
+def make_folder(directory, name, count):
+    subprocess.run([program("trials_folder"), "make", directory, name, str(count)], check=True)
+
+
+def read_hours(directory, name):
+    """{task number: hours text} of the folder's live tasks, or None when the
+    folder cannot be read back."""
+    done = subprocess.run([program("trials_folder"), "dump", directory, name],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.stderr.write(done.stderr)
+        return None
+    hours = {}
+    for line in done.stdout.splitlines():
+        number, _, text = line.partition(" ")
+        hours[int(number)] = text
+    return hours
+
+
+def check_folder_line(directory, file_name, repair=False):
+    """(exit status, the line worklark-check prints for `file_name`)."""
+    command = [program("worklark-check"), "-D", directory] + (["--repair"] if repair else [])
+    done = subprocess.run(command, capture_output=True, text=True)
+    lines = [l for l in done.stdout.splitlines() if l.startswith(file_name + ":")]
+    return done.returncode, "\n".join(lines)
+
+
+def apply_update(stored, value):
+    """The hours text the shell stores for `value` ("5", "+1.25", "-2") over
+    the stored text: the same double arithmetic and "%7.2f" rounding."""
+    sign = value[0]
+    amount = float(value.lstrip("+-"))
+    old = float(stored.strip() or "0")
+    hours = old + amount if sign == "+" else old - amount if sign == "-" else amount
+    if -0.005 < hours < 0.005:
+        hours = 0.0
+    return "%7.2f" % hours
+
+
+def answers(output):
+    """The shell's answer to each line, in order: the text between one prompt
+    (the folder's name or nothing, then "-> ") and the next; an empty answer
+    leaves the next prompt on the same line. The last answer may be cut short
+    by a kill."""
+    return PROMPT.split(output)[1:]
+
+
+def confirmed(answer):
+    return "Update Performed\n" in answer
