@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("BUILD", os.path.join(ROOT, "build"))
@@ -81,3 +82,58 @@ def answers(output):
 
 def confirmed(answer):
     return "Update Performed\n" in answer
+
+
+class Tmux:
+    """A tmux server of our own (its own socket, no configuration file)
+    running one command in an 80x25 xterm-256color pane. After the command
+    ends the pane prints "[exit N]" and the terminal's modes, then waits."""
+
+    count = 0
+
+    def __init__(self, directory, command):
+        Tmux.count += 1
+        self.socket = "worklark-trials-%d-%d" % (os.getpid(), Tmux.count)
+        inner = ("cd %s && env -u TMUX TERM=xterm-256color LC_ALL=C.UTF-8 %s; "
+                 "echo \"[exit $?]\"; stty -a | tr -s ' ;\\n' '\\n\\n\\n' | "
+                 "grep -E '^-?(icanon|echo|icrnl|opost)$' | tr '\\n' ' '; echo '[modes]'; exec sleep 3600"
+                 % (quote(directory), command))
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "t", inner)
+
+    def tmux(self, *words):
+        env = dict(os.environ)
+        env.pop("TMUX", None)
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(words),
+                              capture_output=True, text=True, env=env).stdout
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "t")
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "t", *keys)
+
+    def alternate_screen(self):
+        return self.tmux("display-message", "-p", "-t", "t", "#{alternate_on}").strip() == "1"
+
+    def wait_for(self, texts, seconds=10.0):
+        """The first of `texts` on the screen (or None after `seconds`)."""
+        deadline = time.monotonic() + seconds
+        while True:
+            shown = self.screen()
+            for text in texts:
+                if text in shown:
+                    return text
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.05)
+
+    def close(self):
+        self.tmux("kill-server")
+
+
+def quote(text):
+    return "'" + text.replace("'", "'\\''") + "'"
+
+
+def tmux_available():
+    return shutil.which("tmux") is not None
