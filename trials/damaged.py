@@ -33,8 +33,10 @@ LAYOUTS = {
 CHECKED = {FOLDER_FILE, "INBASKET.TSK", "TSK.CFG", "SYS.CFG"}
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "UndefinedBehaviorSanitizer", "AddressSanitizer:")
-BATCH = ("FOLDER %s\nSET 1 5\nADD 2 1.5\nSUB 3 0.25\nSET 9 2\nADD 17 4\nADD 30 1\nTOTAL 1+2 3\nDIR\n"
-         "FOLDER INBASKET\nSET 1 1\nDIR\nQUIT\n" % FOLDER)
+UPDATES = [(1, "5"), (2, "+1.5"), (3, "-0.25"), (9, "2"), (17, "+4"), (30, "+1"), (1, "+0.5")]
+BATCH = ("FOLDER %s\n" % FOLDER +
+         "".join("%s %d %s\n" % ({"+": "ADD", "-": "SUB"}.get(v[0], "SET"), t, v.lstrip("+-")) for t, v in UPDATES) +
+         "TOTAL 1+2 3\nDIR\nFOLDER INBASKET\nSET 1 1\nDIR\nQUIT\n")
 SANITIZER_ENV = {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
                  "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}
 
@@ -50,24 +52,8 @@ def people_files():
 def first_start(directory):
     """The full-screen program's first start in `directory`: the weekend
     question answered, then Quit. True when it ended with status 0."""
-    session = tc.Tmux(directory, "%s -c %s" % (tc.quote(tc.program("worklark")), tc.quote("-d" + directory)))
-    try:
-        for _ in range(6):
-            seen = session.wait_for(["Press any key to begin", "Are You Normally Open On Weekends",
-                                     "Folder: INBASKET", "[exit"], 15)
-            if seen == "Press any key to begin":
-                session.keys("Space")
-            elif seen == "Are You Normally Open On Weekends":
-                session.keys("y")
-            else:
-                break
-            time.sleep(0.3)
-        session.keys("M-q")
-        session.wait_for(["Return to Operating System"], 10)
-        session.keys("Enter")
-        return session.wait_for(["[exit 0]"], 10) is not None
-    finally:
-        session.close()
+    run = tc.run_full_screen(directory, directory + ".stderr")
+    return run.status == 0 and not run.faults
 
 
 def sound_set(directory):
@@ -200,13 +186,15 @@ def damages(name, data, rng):
 class Outcome:
     def __init__(self):
         self.runs = 0
+        self.confirmed = 0
         self.crashes = []
         self.wrong = []
 
 
 def run_program(outcome, label, command, stdin=b"", allowed=(0, 1)):
     """Runs one program; a signal, a hang or a sanitizer report is a crash,
-    a status outside `allowed` a wrong exit status. The status, or None."""
+    a status outside `allowed` a wrong exit status. The status, or None; the
+    standard output is kept in outcome.output."""
     outcome.runs += 1
     env = dict(os.environ, **SANITIZER_ENV)
     try:
@@ -215,6 +203,7 @@ def run_program(outcome, label, command, stdin=b"", allowed=(0, 1)):
         outcome.crashes.append("%s: hung (30 s)" % label)
         return None
     text = (done.stdout + done.stderr).decode("utf-8", "replace")
+    outcome.output = done.stdout.decode("utf-8", "replace")
     mark = next((m for m in SANITIZER_MARKS if m in text), None)
     if done.returncode < 0 or mark:
         report = text[text.find(mark):][:600] if mark else ""
@@ -225,13 +214,32 @@ def run_program(outcome, label, command, stdin=b"", allowed=(0, 1)):
     return done.returncode
 
 
+def check_updates(outcome, what, before, after, output):
+    """Every update the shell confirmed in the folder is in it: the hours of
+    the first record of each task, read back before and after the batch."""
+    if before is None or after is None:
+        return
+    said = tc.answers(output)
+    if not said or said[0].strip():
+        return  # the folder was not opened
+    model = dict(before)
+    for i, (task, value) in enumerate(UPDATES):
+        answer = said[1 + i] if 1 + i < len(said) else ""
+        if "Update Performed" in answer and task in model:
+            model[task] = tc.apply_update(model[task], value)
+            outcome.confirmed += 1
+    for task, _ in UPDATES:
+        if model.get(task) != after.get(task):
+            outcome.wrong.append("%s: task %d holds %r, the shell's answers say %r" %
+                                 (what, task, after.get(task), model.get(task)))
+
+
 def entries(directory):
     return sorted(n for n in os.listdir(directory) if not n.endswith(".TS$"))
 
 
-def trial(sound, work, name, label, damage, reported):
-    """Copies the sound directory, damages `name`, runs every program on it."""
-    outcome = Outcome()
+def damaged_copy(sound, work, name, damage):
+    """A copy of the sound directory under `work` with `name` damaged."""
     directory = os.path.join(work, "data")
     os.makedirs(work)
     shutil.copytree(sound, directory, symlinks=True)
@@ -239,10 +247,19 @@ def trial(sound, work, name, label, damage, reported):
     with open(path, "rb") as f:
         data = f.read()
     damage(path, data)
+    return directory
+
+
+def trial(sound, work, name, label, damage, reported):
+    """Copies the sound directory, damages `name`, runs every program on it."""
+    outcome = Outcome()
+    directory = damaged_copy(sound, work, name, damage)
     what = "%s %s" % (name, label)
     shell = [tc.program("worklark"), "-D" + directory, "-U"]
     check = [tc.program("worklark-check"), "-D", directory]
-    run_program(outcome, what + ": worklark -U", shell, BATCH.encode())
+    before = tc.read_hours(directory, FOLDER, quiet=True) if name == FOLDER_FILE else None
+    if run_program(outcome, what + ": worklark -U", shell, BATCH.encode()) is not None and before is not None:
+        check_updates(outcome, what, before, tc.read_hours(directory, FOLDER, quiet=True), outcome.output)
     status = run_program(outcome, what + ": worklark-check", check)
     if reported and name in CHECKED and status == 0:
         outcome.wrong.append("%s: worklark-check says sound" % what)
@@ -267,56 +284,18 @@ def full_screen(sound, work, name, label, damage):
     """Starts worklark in tmux on a damaged directory and leaves it with
     Quit. A fault text, or None when it ran or refused with a message and
     gave the terminal back."""
-    directory = os.path.join(work, "data")
-    os.makedirs(work)
-    shutil.copytree(sound, directory, symlinks=True)
-    path = os.path.join(directory, name)
-    with open(path, "rb") as f:
-        data = f.read()
-    damage(path, data)
-    errors = os.path.join(work, "stderr.txt")
-    command = "%s -c %s 2>%s" % (tc.quote(tc.program("worklark")), tc.quote("-d" + directory), tc.quote(errors))
-    session = tc.Tmux(directory, command)
+    directory = damaged_copy(sound, work, name, damage)
     what = "full screen, %s %s" % (name, label)
     try:
-        ended = None
-        for _ in range(12):
-            seen = session.wait_for(["Press any key to begin", "Are You Normally Open On Weekends",
-                                     "Return to Operating System", "[modes]"], 8)
-            if seen == "[modes]":
-                ended = session.screen()
-                break
-            if seen == "Press any key to begin":
-                session.keys("Space")
-            elif seen == "Are You Normally Open On Weekends":
-                session.keys("y")
-            elif seen == "Return to Operating System":
-                session.keys("Enter")
-            else:
-                # A message or form on the screen: take it away, then Quit.
-                session.keys("Escape")
-                time.sleep(0.3)
-                session.keys("M-q")
-            time.sleep(0.3)
-        if ended is None:
-            return "%s: did not end; the screen:\n%s" % (what, session.screen())
-        said = open(errors, encoding="utf-8", errors="replace").read() if os.path.exists(errors) else ""
-        status_line = [l for l in ended.splitlines() if l.startswith("[exit ")]
-        status = int(status_line[-1][6:-1]) if status_line else -1
-        mark = next((m for m in SANITIZER_MARKS if m in said), None)
-        if mark or status >= 128 or status < 0:
-            return "%s: crashed (status %d) %s" % (what, status, said[:600])
-        if session.alternate_screen():
-            return "%s: the terminal was left in the alternate screen" % what
-        modes = [l for l in ended.splitlines() if "[modes]" in l]
-        if not modes or "-icanon" in modes[-1] or "-echo " in modes[-1] + " ":
-            return "%s: the terminal modes were not given back: %s" % (what, modes)
-        if status != 0 and not said.strip():
-            return "%s: refused (status %d) without a message" % (what, status)
-        return None
+        run = tc.run_full_screen(directory, os.path.join(work, "stderr.txt"))
     finally:
-        session.close()
         shutil.rmtree(work, ignore_errors=True)
+    mark = next((m for m in SANITIZER_MARKS if m in run.errors), None)
+    if mark:
+        run.faults.append("sanitizer report: %s" % run.errors[run.errors.find(mark):][:600])
+    if run.status > 0 and not run.errors.strip():
+        run.faults.append("ended with status %d and no message" % run.status)
+    return "%s: %s" % (what, "; ".join(run.faults)) if run.faults else None
 
 
 def main():
@@ -341,6 +320,7 @@ def main():
         for future in futures:
             outcome = future.result()
             total.runs += outcome.runs
+            total.confirmed += outcome.confirmed
             total.crashes += outcome.crashes
             total.wrong += outcome.wrong
 
@@ -361,9 +341,10 @@ def main():
         print("damaged: tmux is not installed; the full-screen part is skipped")
     for fault in total.crashes + total.wrong + screen_faults:
         print(fault)
-    print("damaged: seed %d, %d damaged files, %d runs, %d crashes, %d wrong exit statuses; "
+    print("damaged: seed %d, %d damaged files, %d runs, %d confirmed updates checked, %d crashes, "
+          "%d wrong exit statuses or answers; "
           "full screen: %d damaged directories, %d faults" %
-          (args.seed, len(jobs), total.runs, len(total.crashes), len(total.wrong), len(screens), len(screen_faults)))
+          (args.seed, len(jobs), total.runs, total.confirmed, len(total.crashes), len(total.wrong), len(screens), len(screen_faults)))
     shutil.rmtree(root, ignore_errors=True)
     return 1 if total.crashes or total.wrong or screen_faults else 0
 

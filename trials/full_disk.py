@@ -140,55 +140,68 @@ def repair_trial(tally, directory, limit, what):
     return line
 
 
-def full_screen_start(tally, directory, errors, what, must_run=False):
-    """The full-screen program's first start in an empty directory on the
-    full disk: it must run or refuse with a message, give the terminal back,
-    and leave no half-made folder."""
-    if not tc.tmux_available():
-        print("full_disk: tmux is not installed; the full-screen start is skipped")
-        return
+def full_screen_start(tally, directory, errors, what, must_run=False, prefix="", steps=()):
+    """A full-screen start (with `steps`) in `directory` when the disk is
+    full or files cannot grow: it must run or refuse with a message, give the
+    terminal back, and leave no half-made folder; with `must_run` it must end
+    normally and leave every file sound. The run."""
     tally.runs += 1
-    session = tc.Tmux(directory, "%s -c %s 2>%s" % (tc.quote(tc.program("worklark")),
-                                                   tc.quote("-d" + directory), tc.quote(errors)))
-    try:
-        ended = None
-        for _ in range(12):
-            seen = session.wait_for(["Press any key to begin", "Are You Normally Open On Weekends",
-                                     "Return to Operating System", "[modes]"], 8)
-            if seen == "[modes]":
-                ended = session.screen()
-                break
-            session.keys({"Press any key to begin": "Space", "Are You Normally Open On Weekends": "y",
-                          "Return to Operating System": "Enter"}.get(seen, "Escape"))
-            if seen is None:
-                time.sleep(0.3)
-                session.keys("M-q")
-            time.sleep(0.3)
-        if ended is None:
-            tally.fault("%s: did not end; the screen:\n%s" % (what, session.screen()))
-            return
-        said = open(errors, errors="replace").read() if os.path.exists(errors) else ""
-        status = [l for l in ended.splitlines() if l.startswith("[exit ")]
-        status = int(status[-1][6:-1]) if status else -1
-        modes = [l for l in ended.splitlines() if "[modes]" in l]
-        if status < 0 or status >= 128:
-            tally.fault("%s: died (status %d)" % (what, status))
-        elif session.alternate_screen() or not modes or "-icanon" in modes[-1]:
-            tally.fault("%s: the terminal was not given back" % what)
-        elif must_run and status != 0:
-            tally.fault("%s: ended with status %d: %s" % (what, status, said.strip()))
-        elif status != 0 and not said.strip() and "Error" not in ended:
-            tally.fault("%s: ended with status %d and no message" % (what, status))
-        print("  %s: left %s" % (what, ", ".join("%s (%d bytes)" % (n, os.path.getsize(os.path.join(directory, n)))
-                                               for n in sorted(os.listdir(directory))) or "nothing"))
-        for name in os.listdir(directory):
-            if name.endswith(".TSK"):
-                _, line = tc.check_folder_line(directory, name)
-                if "half-made" in line or ": ok," not in line:
-                    tally.fault("%s: left %s" % (what, line))
-        print("  %s: status %d, %s" % (what, status, (said.strip().splitlines() or ["no message"])[-1]))
-    finally:
-        session.close()
+    run = tc.run_full_screen(directory, errors, steps, prefix)
+    for fault in run.faults:
+        tally.fault("%s: %s" % (what, fault))
+    if run.status > 0 and not run.errors.strip():
+        tally.fault("%s: ended with status %d and no message" % (what, run.status))
+    if must_run and run.status != 0:
+        tally.fault("%s: ended with status %d: %s" % (what, run.status, run.errors.strip()))
+    print("  %s: status %d, %s" % (what, run.status, (run.errors.strip().splitlines() or ["no message"])[-1]))
+    print("  %s: left %s" % (what, ", ".join("%s (%d bytes)" % (n, os.path.getsize(os.path.join(directory, n)))
+                                           for n in sorted(os.listdir(directory))) or "nothing"))
+    if must_run:
+        done = subprocess.run([tc.program("worklark-check"), "-D", directory], capture_output=True, text=True)
+        if done.returncode != 0:
+            tally.fault("%s: worklark-check afterwards: %s" % (what, done.stdout.strip().replace("\n", "; ")))
+    for name in os.listdir(directory):
+        if name.endswith(".TSK"):
+            _, line = tc.check_folder_line(directory, name)
+            if ": ok," not in line:
+                tally.fault("%s: left %s" % (what, line))
+    return run
+
+
+CREATE_STEPS = [(("M-t",), "Create"), (("type", "c"), "Folder to Create"), (("type", "proj1"), None),
+                (("Enter",), ("Created", "Error", "Not Saved", "Could Not")), ((), None)]
+
+
+def folder_code(directory, name):
+    with open(os.path.join(directory, name), "rb") as f:
+        return f.read(8)[4:7]
+
+
+def create_trial(tally, directory, errors, what, prefix):
+    """Create of a folder when files cannot grow: the screen says so, and
+    no half-made folder or reused folder code is left; then Create with
+    room enough works."""
+    run = full_screen_start(tally, directory, errors, what, prefix=prefix, steps=CREATE_STEPS)
+    said = run.screens[3] if len(run.screens) > 3 else ""
+    created = os.path.exists(os.path.join(directory, "PROJ1.TSK"))
+    if "New Folder Created" in said and not created:
+        tally.fault("%s: says New Folder Created, but there is no PROJ1.TSK" % what)
+    if not created and not any(w in said for w in ("Error", "Not Saved", "Could Not")):
+        tally.fault("%s: Create failed without a message; the screen:\n%s" % (what, said))
+    shown = [l.strip() for l in said.splitlines() if any(w in l for w in ("Error", "Not Saved", "Could Not", "Created"))]
+    print("  %s: Create says %s" % (what, shown or "nothing"))
+    return created
+
+
+def check_codes(tally, directory, what):
+    """Every folder has a folder code of its own (memo files are named by it)."""
+    codes = {}
+    for name in sorted(os.listdir(directory)):
+        if name.endswith(".TSK"):
+            codes.setdefault(folder_code(directory, name), []).append(name)
+    for code, names in codes.items():
+        if len(names) > 1:
+            tally.fault("%s: folders %s share the code %s" % (what, ", ".join(names), code.decode("latin-1")))
 
 
 def fill(mount, keep=0):
@@ -227,6 +240,22 @@ def main():
         print("  limit %d bytes: repair: %s" % (limit, repair_trial(tally, directory, limit, "limit %d" % limit)))
     # The check and the shell on a directory whose files cannot grow at all.
     status, output = run(tally, "limit 0: worklark-check", [tc.program("worklark-check"), "-D", directory], limit=0)
+
+    # The full-screen program with a file-size limit: a first start, then
+    # Create of a folder that cannot be written.
+    if tc.tmux_available():
+        errors = os.path.join(root, "stderr.txt")
+        for blocks in (1, 2):
+            directory = os.path.join(root, "screen-limit-%d" % blocks)
+            os.makedirs(directory)
+            full_screen_start(tally, directory, errors, "first start, ulimit -f %d" % blocks,
+                              prefix="ulimit -f %d;" % blocks)
+            full_screen_start(tally, directory, errors, "the start after it, no limit", must_run=True)
+            create_trial(tally, directory, errors, "Create with ulimit -f %d" % blocks, "ulimit -f %d;" % blocks)
+            full_screen_start(tally, directory, errors, "Create with no limit", must_run=True, steps=CREATE_STEPS)
+            check_codes(tally, directory, "ulimit -f %d" % blocks)
+    else:
+        print("full_disk: tmux is not installed; the full-screen parts are skipped")
 
     # A tiny tmpfs filled to the last byte.
     mount = os.path.join(root, "tmpfs")
@@ -267,6 +296,18 @@ def main():
                 full_screen_start(tally, empty, os.path.join(root, "stderr.txt"),
                                   "the start after it, room enough", must_run=True)
                 shutil.rmtree(empty)
+            # Create on the full disk, then with room again.
+            screen = os.path.join(mount, "screen")
+            os.makedirs(screen)
+            full_screen_start(tally, screen, os.path.join(root, "stderr.txt"), "a start with room", must_run=True)
+            os.remove(filler)
+            fill(mount)
+            create_trial(tally, screen, os.path.join(root, "stderr.txt"), "Create on the full tmpfs", "")
+            os.remove(filler)
+            fill(mount, 150000)
+            full_screen_start(tally, screen, os.path.join(root, "stderr.txt"), "Create with room again",
+                              must_run=True, steps=CREATE_STEPS)
+            check_codes(tally, screen, "full tmpfs")
         finally:
             # The tmux pane may take a moment to leave the mount.
             for _ in range(50):

@@ -1,6 +1,8 @@
 """Kills the line-mode shell with SIGKILL at random moments of long SET/ADD
 batches and checks that every update it confirmed is in the folder after the
-kill, and that worklark-check finds the folder sound (or repairs it)."""
+kill, and that worklark-check finds the folder sound (or repairs it). Then
+kills worklark-check --repair in the middle of rebuilding a big folder and
+checks that the next --repair mends it with every task kept."""
 
 import argparse
 import os
@@ -110,6 +112,45 @@ def one_run(directory, rng, tasks, lines, delay, expected):
     return count, faults, killed
 
 
+def repair_kills(rng, runs, tasks):
+    """Kills worklark-check --repair in the middle of rebuilding the lists of
+    a big folder whose count is wrong; the next --repair must mend it with
+    every task kept. (kills in the middle, faults)."""
+    directory = tc.fresh_directory("repair-kills")
+    name = "BIG"
+    tc.make_folder(directory, name, tasks)
+    before = tc.read_hours(directory, name)
+    path = os.path.join(directory, name + ".TSK")
+    command = [tc.program("worklark-check"), "-D", directory, "--repair"]
+
+    def spoil():
+        with open(path, "r+b") as f:
+            f.seek(2)
+            f.write(bytes((rng.randrange(256), 0)))  # a wrong task count
+
+    spoil()
+    start = time.monotonic()
+    subprocess.run(command, capture_output=True)
+    span = time.monotonic() - start
+    kills, faults = 0, []
+    for run in range(runs):
+        spoil()
+        repair = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+        try:
+            repair.wait(timeout=rng.uniform(0.0, 1.2 * span))
+        except subprocess.TimeoutExpired:
+            repair.send_signal(signal.SIGKILL)
+            repair.wait()
+            kills += 1
+        status, line = tc.check_folder_line(directory, name + ".TSK", repair=True)
+        if "ok," not in line and "repaired" not in line:
+            faults.append("repair run %d: after the kill: %s" % (run + 1, line))
+        if tc.read_hours(directory, name) != before:
+            faults.append("repair run %d: the tasks changed" % (run + 1))
+    tc.remove_directory(directory)
+    return kills, faults
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--runs", type=int, default=100, help="kills in the middle of a batch")
@@ -145,6 +186,12 @@ def main():
             print("run %d: %s" % (run, fault))
         total["faults"] += len(faults)
     tc.remove_directory(directory)
+    repairs, faults = repair_kills(rng, args.runs, 8000)
+    for fault in faults:
+        print(fault)
+    total["faults"] += len(faults)
+    print("kills of worklark-check --repair on a folder of 8000 tasks: %d runs, %d killed mid-repair, %d faults" %
+          (args.runs, repairs, len(faults)))
     print("kills: seed %d, a whole batch %.2f s, %d tasks, %d lines a batch, %d runs, %d killed mid-run, "
           "%d confirmed updates checked, %d lost or wrong" %
           (args.seed, span, args.tasks, args.lines, total["runs"], total["kills"], total["confirmed"], total["faults"]))

@@ -4,12 +4,15 @@
 //   trials_folder make DIR NAME COUNT   a new folder NAME.TSK in DIR holding
 //                                       tasks 1..COUNT, 0.00 hours each
 //   trials_folder dump DIR NAME         one line "number hours" per live task,
-//                                       in record order (read only)
+//                                       in record order (read only); bytes
+//                                       of the hours other than printable
+//                                       ASCII are shown as \xNN
 //
 // Exit status 0, 1 on a failure (said on standard error), 2 on a usage error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tasks/task_folder.h"
 
@@ -79,11 +82,21 @@ int dump_folder(const char *directory, const char *name) {
       continue;
     }
     if (!(flag & RECORD_IN_USE)) continue;
-    char hours[sizeof task.hours_worked];
-    memcpy(hours, task.hours_worked, sizeof hours);
-    hours[sizeof hours - 1] = '\0';
+    // Damaged hours may hold any byte: all but printable ASCII are shown
+    // as \xNN, so that each task stays one line.
+    std::string hours;
+    for (size_t i = 0; i + 1 < sizeof task.hours_worked && task.hours_worked[i] != '\0'; ++i) {
+      unsigned char c = static_cast<unsigned char>(task.hours_worked[i]);
+      if (c >= 0x20 && c < 0x7F && c != '\\') {
+        hours += static_cast<char>(c);
+        continue;
+      }
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      hours += escaped;
+    }
     uint32_t number = task.task_number;
-    printf("%u %s\n", number, hours);
+    printf("%u %s\n", number, hours.c_str());
   }
   task_folder_close(&folder);
   return result;

@@ -1,0 +1,12 @@
+#!/bin/bash
+# Damages sound data files in many ways and runs the line-mode shell,
+# worklark-check and worklark-check --repair on each, built with the
+# sanitizers; then the full-screen program in tmux on damaged directories.
+# Options go to damaged.py (--seed, --jobs). SANITIZE_BUILD chooses the
+# sanitizer build folder (default: build-sanitize).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${SANITIZE_BUILD:-build-sanitize}"
+make --no-print-directory build BUILD="$build" \
+  CMAKE_FLAGS="-DWORKLARK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" >/dev/null
+BUILD="$build" exec python3 trials/damaged.py "$@"
