@@ -7,6 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${SANITIZE_BUILD:-build-sanitize}"
-make --no-print-directory build BUILD="$build" \
-  CMAKE_FLAGS="-DWORKLARK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" >/dev/null
+log=$(mktemp)
+if ! make --no-print-directory build BUILD="$build" \
+    CMAKE_FLAGS="-DWORKLARK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" >"$log" 2>&1; then
+  cat "$log"
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"
 BUILD="$build" exec python3 trials/damaged.py "$@"
