@@ -7,7 +7,11 @@ CMAKE_FLAGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench fuzz install clean
+# `make trials`: the kill, damaged-file and full-disk trials, then the fuzz
+# run (each fuzz target TRIALS_FUZZ_SECONDS seconds). Not part of `make test`.
+TRIALS_FUZZ_SECONDS ?= 60
+
+.PHONY: all build run test bench fuzz trials install clean
 
 all: build
 
@@ -31,6 +35,15 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DWORKLARK_LIBFUZZER=ON $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) --target fuzz_targets
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Every trial runs even when an earlier one failed; the status says whether any did.
+trials: build
+	status=0; \
+	BUILD=$(BUILD) trials/kills.sh || status=1; \
+	trials/damaged.sh || status=1; \
+	BUILD=$(BUILD) trials/full_disk.sh || status=1; \
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TRIALS_FUZZ_SECONDS) || status=1; \
+	exit $$status
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
