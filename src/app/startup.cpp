@@ -14,6 +14,7 @@
 #include "config/config_files.h"
 #include "people/screens/calendar_questions.h"
 #include "people/resources.h"
+#include "reports/screens/report_destination.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/keyboard.h"
@@ -192,6 +193,16 @@ int flush_open_files() {
   return failed ? -1 : 0;
 }
 
+// The options that shape report bytes: -Q (line feeds alone), -Z (no
+// printer test), -X (headings underlined with "-" instead of 196).
+ReportSettings report_settings_of(const Options &opts) {
+  ReportSettings settings;
+  settings.carriage_returns = opts.carriage_return_rule;
+  settings.printer_test = opts.printer_test;
+  settings.underline_char = opts.underline_with_dash ? '-' : static_cast<char>(0xC4);
+  return settings;
+}
+
 int run_program(const Options &opts, ConsoleBackend backend) {
   startup_failure = nullptr;
   forced_end_reason = nullptr;
@@ -213,6 +224,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   init_screen(opts.display_mode, 1, 0xB0, opts.mouse_enabled);
   clock_delay_ms(10);
   set_enter_mode(opts.enter_mode);
+  set_report_settings(report_settings_of(opts));
   help_open(data_directory, HELP_FILE_NAME);
   // The modem strings are the configuration's own fields, read at each dial.
   dialer_init(opts.modem_port, config.primary_dialing_prefix, config.secondary_dialing_prefix,

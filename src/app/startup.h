@@ -1,6 +1,7 @@
 // Start-up, the main menu loop and shut-down of the full-screen program.
 #pragma once
 #include "app/command_line.h"
+#include "reports/report_output.h"
 #include "platform/console.h"
 #include "tasks/task_folder.h"
 
@@ -12,6 +13,8 @@ constexpr int EXIT_FORCED_END = 4;     // ended because no task folder could be 
 
 constexpr const char *DEFAULT_FOLDER = "INBASKET";
 
+// The report settings the options ask for.
+ReportSettings report_settings_of(const Options &opts);
 // Runs the full-screen program with the parsed options; returns the exit status.
 int run_full_screen(const Options &options);
 // The same on a chosen console backend (tests run it on the memory console).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/startup.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"
 #include "test_support.h"
@@ -30,6 +31,21 @@ std::string usage_text(const char *error) {
   std::string text(buffer, length);
   free(buffer);
   return text;
+}
+
+// -Q, -Z and -X reach the reports: line feeds alone, no printer test,
+// headings underlined with "-".
+TEST(CommandLine, ReportOptionsBecomeTheReportSettings) {
+  ASSERT_EQ(parse({"-c"}), ACTION_FULL_SCREEN);
+  ReportSettings plain = report_settings_of(options);
+  EXPECT_EQ(plain.carriage_returns, 1);
+  EXPECT_EQ(plain.printer_test, 1);
+  EXPECT_EQ(static_cast<unsigned char>(plain.underline_char), 0xC4);
+  ASSERT_EQ(parse({"-c", "-q", "-z", "-x"}), ACTION_FULL_SCREEN);
+  ReportSettings chosen = report_settings_of(options);
+  EXPECT_EQ(chosen.carriage_returns, 0);
+  EXPECT_EQ(chosen.printer_test, 0);
+  EXPECT_EQ(chosen.underline_char, '-');
 }
 
 TEST(CommandLine, UsageErrors) {
