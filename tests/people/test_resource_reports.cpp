@@ -15,6 +15,7 @@
 #include "reports/screens/report_destination.h"
 #include "tasks/task_folder.h"
 #include "data_dir_fixture.h"
+#include "task_fixture.h"
 #include "test_support.h"
 #include "ui/form.h"
 #include "ui/message_shots.h"
@@ -76,11 +77,7 @@ class ResourceReports : public DataDirTest {
     SET_TEXT(task.hours_budgeted, budgeted);
     SET_TEXT(task.hours_worked, "   0.00");
     task.task_number = 1;
-    int record = record_file_allocate(folder.file);
-    ASSERT_GT(record, 0);
-    ASSERT_GE(record_file_write(folder.file, static_cast<uint16_t>(record), &task, RECORD_IN_USE), 0);
-    ASSERT_EQ(task_link_all(&folder, record, &task), 0);
-    ++folder.header.task_count;
+    ASSERT_NO_FATAL_FAILURE(store_new_task(&folder, &task));
   }
   void keys(const std::vector<int> &codes) {
     for (int key : codes) keyboard_queue_key(key);

@@ -14,6 +14,7 @@
 #include "tasks/transfer_tagged.h"
 #include "data_dir_fixture.h"
 #include "held_file.h"
+#include "task_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -39,11 +40,7 @@ class FolderWalkTest : public DataDirTest {
       SET_TEXT(task.description, "Work");
       SET_TEXT(task.deadline, "031026");
       task.task_number = number;
-      int record = record_file_allocate(folder.file);
-      ASSERT_GT(record, 0);
-      ASSERT_GE(record_file_write(folder.file, static_cast<uint16_t>(record), &task, RECORD_IN_USE), 0);
-      ASSERT_EQ(task_link_all(&folder, record, &task), 0);
-      ++folder.header.task_count;
+      ASSERT_NO_FATAL_FAILURE(store_new_task(&folder, &task));
     }
     ASSERT_EQ(task_folder_close(&folder), 0);
   }

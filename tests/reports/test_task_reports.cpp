@@ -18,6 +18,7 @@
 #include "tasks/screens/reindex_command.h"
 #include "tasks/task_folder.h"
 #include "data_dir_fixture.h"
+#include "task_fixture.h"
 #include "test_support.h"
 #include "ui/form.h"
 #include "ui/message_shots.h"
@@ -61,11 +62,7 @@ class TaskReports : public DataDirTest {
     SET_TEXT(task.hours_worked, "   0.00");
     SET_TEXT(task.date_reported, "030126");
     task.task_number = number;
-    int record = record_file_allocate(folder.file);
-    ASSERT_GT(record, 0);
-    ASSERT_GE(record_file_write(folder.file, static_cast<uint16_t>(record), &task, RECORD_IN_USE), 0);
-    ASSERT_EQ(task_link_all(&folder, record, &task), 0);
-    ++folder.header.task_count;
+    ASSERT_NO_FATAL_FAILURE(store_new_task(&folder, &task));
   }
   void keys(const std::vector<int> &codes) {
     for (int key : codes) keyboard_queue_key(key);
