@@ -66,6 +66,11 @@ int restore_length = 0;
 const char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 const char MOUSE_ON[] = "\x1b[?1000h\x1b[?1006h";
 const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1000l";
+// xterm's 8-bit meta keys (Alt-R as "ò") cannot be told from typed text:
+// mode 1036 makes Alt-letters Esc-prefixed. Its old setting is saved with
+// XTSAVE and brought back with XTRESTORE; other terminals ignore both.
+const char META_ESCAPE_ON[] = "\x1b[?1036s\x1b[?1036h";
+const char META_ESCAPE_RESTORE[] = "\x1b[?1036r";
 const char SHOW_CURSOR[] = "\x1b[?25h";
 const char HIDE_CURSOR[] = "\x1b[?25l";
 
@@ -373,6 +378,7 @@ void show_small_notice() {
 void build_restore_sequence() {
   std::string s = "\x1b[0m";
   if (mouse_on) s += MOUSE_OFF;
+  if (!linux_console) s += META_ESCAPE_RESTORE;
   s += linux_console ? "\x1b[?0c" : "\x1b[0 q";
   s += "\x1b[?7h\x1b[?1049l";
   s += SHOW_CURSOR;
@@ -384,6 +390,7 @@ void enter_screen() {
   if (have_termios) tcsetattr(out_fd, TCSANOW, &raw_termios);
   std::string s = ENTER_SEQUENCE;
   if (mouse_on) s += MOUSE_ON;
+  if (!linux_console) s += META_ESCAPE_ON;
   write_out(s.data(), s.size());
   cursor_shown = false;
   cursor_style = 0;

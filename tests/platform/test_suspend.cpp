@@ -145,6 +145,7 @@ TEST_F(Suspend, OutsideStopHandsTheTerminalBackUntilContinued) {
     ASSERT_EQ(kill(program, SIGTSTP), 0);
     ASSERT_TRUE(wait_state(program, 'T'));
     EXPECT_TRUE(output_shows("\x1b[?1000l"));  // mouse reporting off
+    EXPECT_TRUE(output_shows("\x1b[?1036r"));  // the shell's own meta key setting
     EXPECT_TRUE(output_shows("\x1b[?1049l"));  // the shell's screen
     EXPECT_TRUE(modes().c_lflag & ICANON);
     EXPECT_TRUE(modes().c_lflag & ECHO);
@@ -152,6 +153,7 @@ TEST_F(Suspend, OutsideStopHandsTheTerminalBackUntilContinued) {
     ASSERT_EQ(kill(program, SIGCONT), 0);
     EXPECT_TRUE(output_shows("\x1b[?1049h"));
     EXPECT_TRUE(output_shows("\x1b[?1000h"));
+    EXPECT_TRUE(output_shows("\x1b[?1036s\x1b[?1036h"));  // saved again, then Esc-prefixed
     EXPECT_TRUE(output_shows("SUSPEND PROBE"));  // repainted
     EXPECT_FALSE(modes().c_lflag & (ICANON | ECHO | ISIG));
   }

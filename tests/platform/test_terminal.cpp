@@ -380,12 +380,13 @@ TEST_F(TerminalWriter, OpenEntersAndCloseRestoresOnce) {
   ASSERT_EQ(m.size(), 1u);
   EXPECT_NE(m[0].find("\x1b[?1049h"), std::string::npos);
   EXPECT_NE(m[0].find("\x1b[?1000h\x1b[?1006h"), std::string::npos);
+  EXPECT_NE(m[0].find("\x1b[?1036s\x1b[?1036h"), std::string::npos);  // Esc-prefixed Alt keys
   EXPECT_TRUE(terminal_mouse_on());
   present();
   terminal_close();
   m = messages();
   ASSERT_EQ(m.size(), 1u);
-  EXPECT_EQ(m[0], "\x1b[0m\x1b[?1006l\x1b[?1000l\x1b[0 q\x1b[?7h\x1b[?1049l\x1b[?25h");
+  EXPECT_EQ(m[0], "\x1b[0m\x1b[?1006l\x1b[?1000l\x1b[?1036r\x1b[0 q\x1b[?7h\x1b[?1049l\x1b[?25h");
   terminal_close();
   EXPECT_TRUE(messages().empty());
   terminal_present(cells, 1, 1, CURSOR_NORMAL);  // closed: nothing
@@ -395,6 +396,7 @@ TEST_F(TerminalWriter, OpenEntersAndCloseRestoresOnce) {
   m = messages();
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].find("1000h"), std::string::npos);
+  EXPECT_EQ(m[0].find("1036"), std::string::npos);  // the console sends Esc-prefixed Alt keys itself
   EXPECT_FALSE(terminal_mouse_on());
 }
 
