@@ -114,6 +114,8 @@ void console_invalidate() {
   if (backend == CONSOLE_TERMINAL) terminal_invalidate();
 }
 
+void console_set_surround(int attribute) { terminal_set_surround(attribute); }
+
 unsigned long long console_bytes_written() { return terminal_bytes_written(); }
 
 void con_window(int left, int top, int right, int bottom) {

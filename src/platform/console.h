@@ -36,6 +36,9 @@ bool console_has_mouse();
 void console_present();
 // Forgets what the terminal shows, so the next present repaints everything.
 void console_invalidate();
+// The desktop colour: a terminal larger than 80x25 shows the screen centred
+// with the area around it cleared in this attribute.
+void console_set_surround(int attribute);
 // Bytes written to the terminal so far (benchmarks).
 unsigned long long console_bytes_written();
 

@@ -78,11 +78,19 @@ void clamp_mouse() {
   if (mouse_y > (SCREEN_ROWS - 1) * 8) mouse_y = (SCREEN_ROWS - 1) * 8;
 }
 
+// Terminal cells become screen cells: a centred screen's origin is taken
+// off. A press in the area around the screen is no click on the screen (the
+// position stays at its nearest edge); a release anywhere still counts.
 void mouse_report(const MouseReport &m) {
-  mouse_x = (m.column - 1) * 8;
-  mouse_y = (m.row - 1) * 8;
+  int left = 0, top = 0;
+  terminal_origin(&left, &top);
+  int column = m.column - left, row = m.row - top;
+  mouse_x = (column - 1) * 8;
+  mouse_y = (row - 1) * 8;
   clamp_mouse();
   if (m.wheel || m.motion) return;
+  bool outside = column < 1 || column > SCREEN_COLUMNS || row < 1 || row > SCREEN_ROWS;
+  if (outside && m.press) return;
   if (m.button == 3) {  // legacy release: no telling which
     buttons_down = 0;
   } else if (m.press) {

@@ -3,7 +3,10 @@
 // that and the video buffer into the fewest bytes it can: only changed
 // cells, the cheapest cursor move between them (or rewriting a short run of
 // unchanged cells when that is shorter), only the attribute parts that
-// changed. The whole frame goes out in one write(2).
+// changed. The whole frame goes out in one write(2). On a terminal larger
+// than 80x25 the screen is drawn centred (`origin_*`) and the cells around it
+// are cleared in the surround colour; the program's coordinates stay 1..80,
+// 1..25, and only the absolute moves here add the origin.
 #include "platform/terminal.h"
 
 #include <cerrno>
@@ -43,6 +46,10 @@ int term_columns = SCREEN_COLUMNS;
 int term_rows = SCREEN_ROWS;
 bool small = false;        // smaller than 80x25
 bool small_shown = false;  // the notice is on screen
+// Terminal cells left of and above the centred screen (0 on an 80x25 one).
+int origin_column = 0, origin_row = 0;
+// Attribute the area around the screen is cleared in: the desktop's.
+int surround_attr = 0x07;
 
 uint16_t shown[SCREEN_CELLS];
 bool shown_valid = false;
@@ -172,7 +179,12 @@ void query_size() {
   }
   small = term_columns < SCREEN_COLUMNS || term_rows < SCREEN_ROWS;
   small_shown = false;
+  origin_column = small ? 0 : (term_columns - SCREEN_COLUMNS) / 2;
+  origin_row = small ? 0 : (term_rows - SCREEN_ROWS) / 2;
 }
+
+// Any cell beyond 80x25 is surround, also the odd one left over by centring.
+bool has_surround() { return !small && (term_columns > SCREEN_COLUMNS || term_rows > SCREEN_ROWS); }
 
 void append_number(int n) {
   char digits[12];
@@ -180,18 +192,24 @@ void append_number(int n) {
   frame.append(digits, static_cast<size_t>(len));
 }
 
-// The shortest way from the known cursor position to row/column.
+// The shortest way from the known cursor position to row/column (screen
+// coordinates; the cursor position is kept in them too).
 void move_to(int row, int col) {
   if (row == cur_row && col == cur_col) return;
   char best[24];
-  int best_len = snprintf(best, sizeof best, row == 1 && col == 1 ? "\x1b[H" : col == 1 ? "\x1b[%dH" : "\x1b[%d;%dH",
-                          row, col);
+  int term_row = row + origin_row, term_col = col + origin_column;
+  int best_len = snprintf(best, sizeof best,
+                          term_row == 1 && term_col == 1 ? "\x1b[H" : term_col == 1 ? "\x1b[%dH" : "\x1b[%d;%dH",
+                          term_row, term_col);
   char alt[24];
   int alt_len = 0;
+  // A carriage return goes to the terminal's first column, which is the
+  // screen's only when nothing lies left of it.
+  bool return_reaches = col == 1 && origin_column == 0;
   if (cur_row > 0 && cur_col > 0) {
     if (row == cur_row) {
       int d = col - cur_col;
-      if (col == 1) alt_len = snprintf(alt, sizeof alt, "\r");
+      if (return_reaches) alt_len = snprintf(alt, sizeof alt, "\r");
       else if (d == 1) alt_len = snprintf(alt, sizeof alt, "\x1b[C");
       else if (d > 1) alt_len = snprintf(alt, sizeof alt, "\x1b[%dC", d);
       else if (d == -1) alt_len = snprintf(alt, sizeof alt, "\x1b[D");
@@ -200,7 +218,7 @@ void move_to(int row, int col) {
       // Line feeds only move down (output processing is off) and never
       // scroll, since the target row is on the screen.
       int d = row - cur_row;
-      if (col == 1 && d <= 3) {
+      if (return_reaches && d <= 3) {
         alt_len = 1 + d;
         alt[0] = '\r';
         for (int k = 0; k < d; k++) alt[1 + k] = '\n';
@@ -501,8 +519,12 @@ void terminal_present(const uint16_t *cells, int column, int row, int shape) {
   frame.clear();
   bool unchanged = shown_valid && memcmp(shown, cells, sizeof shown) == 0;
   if (!shown_valid) {
-    frame += "\x1b[0m\x1b[2J";
+    // Erasing fills with the pen's background, so a surround is cleared in
+    // its colour by the same sequence.
     cur_attr = -1;
+    if (has_surround()) set_attribute(surround_attr & 0x7F);
+    else frame += "\x1b[0m";
+    frame += "\x1b[2J";
   }
   bool drawing = false;
   for (int i = 0; i < SCREEN_CELLS && !unchanged; i++) {
@@ -533,6 +555,18 @@ void terminal_resized() {
 }
 
 bool terminal_too_small() { return active && small; }
+
+void terminal_origin(int *column, int *row) {
+  bool centred = active && !small;
+  if (column) *column = centred ? origin_column : 0;
+  if (row) *row = centred ? origin_row : 0;
+}
+
+void terminal_set_surround(int attribute) {
+  if (attribute == surround_attr) return;
+  surround_attr = attribute;
+  if (has_surround()) forget_screen();
+}
 
 void terminal_bell() { write_out("\a", 1); }
 

@@ -37,6 +37,13 @@ void terminal_invalidate();
 void terminal_resized();
 // The terminal is smaller than 80x25; it shows a notice instead of the screen.
 bool terminal_too_small();
+// Where the screen sits on a larger terminal: the terminal columns left of
+// it and rows above it (0, 0 on an 80x25 terminal or when closed). The
+// terminal's mouse reports are shifted back by these.
+void terminal_origin(int *column, int *row);
+// The attribute the area around a centred screen is cleared in (the
+// desktop colour); a change repaints it.
+void terminal_set_surround(int attribute);
 void terminal_bell();
 
 // Descriptor to read keys from (-1 when closed or the terminal went away).

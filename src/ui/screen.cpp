@@ -56,6 +56,12 @@ int scheme_attr(int column) {
 
 void set_prompt_row(int row) { prompt_row = row; }
 
+// Attribute column 3 on column 0 of a scheme: the desktop's fill colour.
+static int desktop_attribute(int scheme) {
+  const unsigned char *row = color_schemes[valid_scheme(scheme)];
+  return row[3] + 16 * row[0];
+}
+
 
 void init_screen(int mode, int scheme, int fill_character, int mouse_enabled) {
   timer_hook();
@@ -71,6 +77,7 @@ void init_screen(int mode, int scheme, int fill_character, int mouse_enabled) {
   set_explode(0);
   set_cursor_shape(CURSOR_NORMAL);
   fill_desktop(current_scheme, fill_character);
+  console_set_surround(desktop_attribute(current_scheme));
   if (mouse_enabled)
     mouse_init();
   else
@@ -108,8 +115,7 @@ void put_text(int column, int row, const char *text) {
 
 void fill_desktop(int scheme, int fill_character) {
   if (fill_character == 0) return;
-  const unsigned char *row = color_schemes[valid_scheme(scheme)];
-  unsigned char attribute = (unsigned char)(row[3] + 16 * row[0]);
+  unsigned char attribute = (unsigned char)desktop_attribute(scheme);
   for (int r = 1; r <= SCREEN_ROWS; r++)
     for (int c = 1; c <= SCREEN_COLUMNS; c++)
       con_put_cell(c, r, (unsigned char)fill_character, attribute);

@@ -100,12 +100,13 @@ TmuxSession &TmuxTest::start_past_title(const std::string &options) {
 bool tmux_available() { return run_command("tmux -V >/dev/null 2>&1", nullptr) == 0; }
 
 bool tmux_start(TmuxSession &session, const std::string &directory, const std::string &command,
-                const std::string &socket_directory) {
+                const std::string &socket_directory, int columns, int rows) {
   session.socket = socket_directory + "/wl-" + std::to_string(getpid()) + "-" + std::to_string(++session_number);
   session.target = "wl";
   std::string inner = "cd " + shell_quote(directory) + " && env -u TMUX TERM=xterm-256color LC_ALL=C.UTF-8 " + command +
                       "; echo \"[exit $?]\"; exec sleep 3600";
-  std::string arguments = "new-session -d -x 80 -y 25 -s " + session.target + " " + shell_quote(inner);
+  std::string arguments = "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -s " +
+                          session.target + " " + shell_quote(inner);
   session.started = tmux_run(session, arguments) == 0;
   return session.started;
 }
@@ -118,11 +119,22 @@ void tmux_kill(TmuxSession &session) {
   session.started = false;
 }
 
+void tmux_resize(const TmuxSession &session, int columns, int rows) {
+  tmux_run(session, "resize-window -t " + session.target + " -x " + std::to_string(columns) + " -y " +
+                        std::to_string(rows));
+}
+
 void tmux_kill_session(TmuxSession &session) { tmux_run(session, "kill-session -t " + session.target); }
 
 std::string tmux_capture(const TmuxSession &session) {
   std::string text;
   tmux_run(session, "capture-pane -p -t " + session.target, &text);
+  return text;
+}
+
+std::string tmux_capture_colours(const TmuxSession &session) {
+  std::string text;
+  tmux_run(session, "capture-pane -e -p -t " + session.target, &text);
   return text;
 }
 

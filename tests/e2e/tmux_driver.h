@@ -20,11 +20,13 @@ struct TmuxSession {
 bool tmux_available();
 
 // Starts `command` (a shell command line) in `directory` with TERM and a
-// UTF-8 locale set for it; the server's socket goes in `socket_directory`.
-// After the command ends the pane stays, showing "[exit N]" with its status,
-// until the session is killed.
+// UTF-8 locale set for it, in a pane of `columns` x `rows`; the server's
+// socket goes in `socket_directory`. After the command ends the pane stays,
+// showing "[exit N]" with its status, until the session is killed.
 bool tmux_start(TmuxSession &session, const std::string &directory, const std::string &command,
-                const std::string &socket_directory);
+                const std::string &socket_directory, int columns = 80, int rows = 25);
+// Gives the pane a new size (the program gets SIGWINCH).
+void tmux_resize(const TmuxSession &session, int columns, int rows);
 // Ends the server and every process in it.
 void tmux_kill(TmuxSession &session);
 // Ends only the session (the pane's processes get SIGHUP).
@@ -32,6 +34,8 @@ void tmux_kill_session(TmuxSession &session);
 
 // The pane's text, one line per row.
 std::string tmux_capture(const TmuxSession &session);
+// The same with the colours and attributes as SGR sequences (capture-pane -e).
+std::string tmux_capture_colours(const TmuxSession &session);
 // Waits until the pane shows `text` (true) or `timeout_ms` passed (false).
 bool tmux_wait_for(const TmuxSession &session, const std::string &text, int timeout_ms = 10000);
 // Waits until the pane no longer shows `text`.

@@ -26,9 +26,11 @@ const Requirement REQUIREMENTS[] = {{"Xvfb", "xvfb"}, {"xterm", "xterm"}, {"xdot
 const char DUMP_PREFIX[] = "screen";
 
 // After the command: its status, then every typed byte in hex on one line,
-// read one at a time in non-canonical mode so each key shows at once.
+// read one at a time in non-canonical mode so each key shows at once. The
+// mode is set before the status shows, so no key sent after it can meet a
+// terminal still in line mode.
 const char BYTE_ECHO[] =
-    "; echo \"[exit $?]\"; stty -icanon -echo min 1; "
+    "; status=$?; stty -icanon -echo min 1; echo \"[exit $status]\"; "
     "while :; do printf '%s' \"$(dd bs=1 count=1 2>/dev/null | od -An -tx1)\"; done";
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

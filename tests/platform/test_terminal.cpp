@@ -16,6 +16,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -36,16 +37,21 @@ std::string utf8_of(uint32_t cp) {
   return s;
 }
 
-// A small terminal emulator: enough of the sequences the writer uses to
-// rebuild the screen from its output, and strict about the rest (a write
-// past column 80 or a move with an unknown cursor is recorded as an error).
+// A small terminal emulator of a given size: enough of the sequences the
+// writer uses to rebuild the screen from its output, and strict about the
+// rest (a write past the last column or a move with an unknown cursor is
+// recorded as an error). Erasing fills with the pen's background, as xterm,
+// tmux and the Linux console do.
 struct Emulator {
   struct Cell {
     std::string glyph = " ";
     int fg = -1, bg = -1;
     bool bold = false, blink = false;
   };
-  Cell cells[SCREEN_ROWS][SCREEN_COLUMNS];
+  int columns, rows;
+  std::vector<std::vector<Cell>> cells;
+  explicit Emulator(int columns_ = SCREEN_COLUMNS, int rows_ = SCREEN_ROWS)
+      : columns(columns_), rows(rows_), cells(static_cast<size_t>(rows_), std::vector<Cell>(static_cast<size_t>(columns_))) {}
   int row = 0, col = 0;  // 1-based; 0 = unknown
   int fg = -1, bg = -1;
   bool bold = false, blink = false;
@@ -102,7 +108,10 @@ struct Emulator {
       case 'J':
         if (!params.empty() && params[0] == 2)
           for (auto &r : cells)
-            for (Cell &c : r) c = Cell{};
+            for (Cell &c : r) {
+              c = Cell{};
+              c.bg = bg;
+            }
         break;
       case 'm':
         sgr(params);
@@ -110,7 +119,7 @@ struct Emulator {
       default:
         errors.push_back(std::string("CSI ") + final);
     }
-    if (row > SCREEN_ROWS || col > SCREEN_COLUMNS || (known && (row < 1 || col < 1))) errors.push_back("moved off the screen");
+    if (row > rows || col > columns || (known && (row < 1 || col < 1))) errors.push_back("moved off the screen");
   }
 
   void feed(const std::string &s) {
@@ -152,7 +161,7 @@ struct Emulator {
       }
       if (b == '\n') {
         if (row <= 0) errors.push_back("line feed from an unknown row");
-        if (++row > SCREEN_ROWS) errors.push_back("line feed would scroll");
+        if (++row > rows) errors.push_back("line feed would scroll");
         i++;
         continue;
       }
@@ -169,7 +178,7 @@ struct Emulator {
       std::string glyph = s.substr(i, n);
       i += n;
       glyphs++;
-      if (row < 1 || row > SCREEN_ROWS || col < 1 || col > SCREEN_COLUMNS) {
+      if (row < 1 || row > rows || col < 1 || col > columns) {
         errors.push_back("glyph written at row " + std::to_string(row) + " column " + std::to_string(col));
         continue;
       }
@@ -186,12 +195,12 @@ struct Emulator {
 
 int ansi(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
-// Compares the emulated screen with the cells as a 16-colour terminal
-// should show them.
-void expect_screen(const Emulator &e, const uint16_t *cells) {
+// Compares the emulated screen, from the terminal cell right of `left` and
+// below `top`, with the cells as a 16-colour terminal should show them.
+void expect_screen(const Emulator &e, const uint16_t *cells, int left = 0, int top = 0) {
   ASSERT_TRUE(e.errors.empty()) << e.errors.front();
   for (int i = 0; i < SCREEN_CELLS; i++) {
-    const Emulator::Cell &c = e.cells[i / SCREEN_COLUMNS][i % SCREEN_COLUMNS];
+    const Emulator::Cell &c = e.cells[static_cast<size_t>(top + i / SCREEN_COLUMNS)][static_cast<size_t>(left + i % SCREEN_COLUMNS)];
     int ch = cells[i] & 0xFF, attr = cells[i] >> 8;
     std::string glyph = utf8_of(ch == 0 ? 0x20 : cp437_to_unicode(static_cast<unsigned char>(ch)));
     int fg = ((attr & 8) ? 90 : 30) + ansi(attr & 7);
@@ -487,10 +496,104 @@ TEST_F(PtyTerminal, TooSmallShowsANoticeAndAResizeRepaints) {
   EXPECT_FALSE(terminal_too_small());
   terminal_present(cells, 1, 1, CURSOR_NORMAL);
   std::string frame = output();
-  EXPECT_EQ(frame.find("\x1b[0m\x1b[2J"), 0u);
+  EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
   size_t shades = 0;
   for (size_t at = frame.find("\xe2\x96\x91"); at != std::string::npos; at = frame.find("\xe2\x96\x91", at + 1)) shades++;
   EXPECT_EQ(shades, static_cast<size_t>(SCREEN_CELLS));
+}
+
+// Larger than 80x25: the screen is drawn centred, the cells around it are
+// blanks in the desktop's background, every move lands inside the centred
+// area (no carriage return to the terminal's first column), and a resize or
+// a new desktop colour repaints it where it now belongs.
+TEST_F(PtyTerminal, ALargerTerminalShowsTheScreenCentredInTheDesktopColour) {
+  set_size(120, 40);
+  terminal_set_surround(0x1B);  // light cyan on blue
+  TerminalOptions options{"xterm", false, 1};
+  ASSERT_EQ(terminal_open_fd(slave, options), 0);
+  output();
+  int left = -1, top = -1;
+  terminal_origin(&left, &top);
+  EXPECT_EQ(left, 20);
+  EXPECT_EQ(top, 7);
+
+  std::mt19937 rng(99);
+  for (int i = 0; i < SCREEN_CELLS; i++) cells[i] = static_cast<uint16_t>(0x1E00 | ('A' + rng() % 26));
+  Emulator e(120, 40);
+  terminal_present(cells, 40, 12, CURSOR_NORMAL);
+  e.feed(output());
+  ASSERT_NO_FATAL_FAILURE(expect_screen(e, cells, 20, 7));
+  EXPECT_EQ(e.row, 12 + 7);
+  EXPECT_EQ(e.col, 40 + 20);
+  const int around[][2] = {{0, 0}, {6, 50}, {7, 19}, {7, 100}, {31, 0}, {32, 60}, {39, 119}};
+  for (const auto &at : around) {
+    EXPECT_EQ(e.cells[at[0]][at[1]].glyph, " ") << at[0] << "," << at[1];
+    EXPECT_EQ(e.cells[at[0]][at[1]].bg, 44) << at[0] << "," << at[1];
+  }
+
+  // Changes in the first column of the screen on rows below each other.
+  for (int round = 0; round < 20; round++) {
+    for (int r = 0; r < SCREEN_ROWS; r += 1 + static_cast<int>(rng() % 3))
+      cells[r * SCREEN_COLUMNS + static_cast<int>(rng() % 2) * static_cast<int>(rng() % SCREEN_COLUMNS)] =
+          static_cast<uint16_t>(0x7100 | ('a' + rng() % 26));
+    terminal_present(cells, 1, 1 + round, CURSOR_NORMAL);
+    e.feed(output());
+    ASSERT_NO_FATAL_FAILURE(expect_screen(e, cells, 20, 7)) << "round " << round;
+    EXPECT_EQ(e.col, 1 + 20);
+  }
+
+  set_size(100, 30);
+  terminal_resized();
+  terminal_present(cells, 1, 1, CURSOR_NORMAL);
+  Emulator resized(100, 30);
+  resized.feed(output());
+  ASSERT_NO_FATAL_FAILURE(expect_screen(resized, cells, 10, 2));
+  EXPECT_EQ(resized.cells[0][0].bg, 44);
+  EXPECT_EQ(resized.cells[29][99].bg, 44);
+
+  terminal_set_surround(0x07);
+  terminal_present(cells, 1, 1, CURSOR_NORMAL);
+  Emulator recoloured(100, 30);
+  recoloured.feed(output());
+  ASSERT_NO_FATAL_FAILURE(expect_screen(recoloured, cells, 10, 2));
+  EXPECT_EQ(recoloured.cells[0][0].bg, 40);
+}
+
+// Mouse reports from a larger terminal come to the screen's own cells; a
+// press around the screen is no click.
+TEST_F(PtyTerminal, MouseReportsAreMappedToTheCentredScreen) {
+  set_size(120, 40);
+  TerminalOptions options{"xterm", true, 1};
+  ASSERT_EQ(terminal_open_fd(slave, options), 0);
+  mouse_set_present(true);
+  keyboard_clear();
+  output();
+  auto report = [&](const std::string &bytes) {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    usleep(20000);
+  };
+  report("\x1b[<0;56;10M\x1b[<0;56;10m");  // the Reports title on a centred menu bar
+  EXPECT_EQ(mouse_driver_buttons(), 1);
+  int x = -1, y = -1;
+  mouse_driver_position(&x, &y);
+  EXPECT_EQ(x, (56 - 20 - 1) * 8);
+  EXPECT_EQ(y, (10 - 7 - 1) * 8);
+  EXPECT_EQ(mouse_driver_buttons(), 0);
+
+  report("\x1b[<0;5;3M\x1b[<0;5;3m");  // left of and above the screen
+  EXPECT_EQ(mouse_driver_buttons(), 0);
+  mouse_driver_position(&x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  report("\x1b[<2;120;40M");  // right button past the bottom-right corner
+  EXPECT_EQ(mouse_driver_buttons(), 0);
+  mouse_driver_position(&x, &y);
+  EXPECT_EQ(x, 79 * 8);
+  EXPECT_EQ(y, 24 * 8);
+  report("\x1b[<0;100;31M\x1b[<0;100;31m");  // the bottom-right cell of the screen
+  EXPECT_EQ(mouse_driver_buttons(), 1);
+  keyboard_clear();
+  mouse_set_present(false);
 }
 
 TEST_F(PtyTerminal, ANarrowTerminalGetsTheNoticeWrapped) {
