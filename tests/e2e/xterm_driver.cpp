@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -39,6 +40,10 @@ long long now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+// In a child before exec: it is ended with the test program, should that
+// die before its tear-down.
+void end_with_parent() { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
 // SIGTERM, a short grace, then SIGKILL; always reaped.
 void end_process(int &pid) {
@@ -74,6 +79,7 @@ int start_xvfb(const std::string &log, int *pid) {
   if (pipe(ready) != 0) return -1;
   *pid = fork();
   if (*pid == 0) {
+    end_with_parent();
     close(ready[0]);
     int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out >= 0) {
@@ -136,6 +142,7 @@ bool XtermTest::start_xterm(const std::string &command) {
   std::string dump = "XTerm*printFileImmediate: " + work_dir + "/" + DUMP_PREFIX;
   xterm_pid = fork();
   if (xterm_pid == 0) {
+    end_with_parent();
     setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
     setenv("HOME", work_dir.c_str(), 1);
     setenv("LC_ALL", "C.UTF-8", 1);
