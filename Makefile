@@ -3,6 +3,9 @@ BUILD ?= build
 PREFIX ?= /usr/local
 DATA ?= data
 CMAKE_FLAGS ?=
+# Parallel jobs of the build (`make run JOBS=2`); empty: Ninja's own choice.
+JOBS ?=
+BUILD_JOBS = $(if $(JOBS),-j$(JOBS))
 # `make fuzz`: a clang build with libFuzzer, each target run this many seconds.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -11,7 +14,7 @@ FUZZ_SECONDS ?= 60
 # run (each fuzz target TRIALS_FUZZ_SECONDS seconds). Not part of `make test`.
 TRIALS_FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench fuzz trials install clean
+.PHONY: all build programs run test bench fuzz trials install clean
 
 all: build
 
@@ -19,9 +22,13 @@ $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
 build: $(BUILD)/build.ninja
-	cmake --build $(BUILD)
+	cmake --build $(BUILD) $(BUILD_JOBS)
 
-run: build
+# What runs and no more: the programs, the help file, the manual pages.
+programs: $(BUILD)/build.ninja
+	cmake --build $(BUILD) $(BUILD_JOBS) --target programs
+
+run: programs
 	mkdir -p $(DATA)
 	$(BUILD)/worklark -c -d$(DATA)
 
@@ -45,7 +52,7 @@ trials: build
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TRIALS_FUZZ_SECONDS) || status=1; \
 	exit $$status
 
-install: build
+install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
