@@ -1,5 +1,7 @@
 # Two commands for a new user: `make run` and `make test`.
 BUILD ?= build
+# `make deb`: a build of the programs alone with Debian's flags, packaged.
+DEB_BUILD ?= build-deb
 PREFIX ?= /usr/local
 DATA ?= data
 CMAKE_FLAGS ?=
@@ -14,7 +16,7 @@ FUZZ_SECONDS ?= 60
 # run (each fuzz target TRIALS_FUZZ_SECONDS seconds). Not part of `make test`.
 TRIALS_FUZZ_SECONDS ?= 60
 
-.PHONY: all build programs run test bench fuzz trials install clean
+.PHONY: all build programs run test bench fuzz trials install deb clean
 
 all: build
 
@@ -55,5 +57,16 @@ trials: build
 install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Compiler and linker flags as Debian builds its packages (hardening
+# included); CMake's build type None adds none of its own.
+deb:
+	CXXFLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) \
+	$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD) $(BUILD_JOBS) --target programs
+	cd $(DEB_BUILD) && cpack -G DEB
+	@ls $(DEB_BUILD)/worklark_*.deb
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
