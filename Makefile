@@ -1,8 +1,13 @@
 # Two commands for a new user: `make run` and `make test`.
 BUILD ?= build
+# `make deb`: a build of the programs alone with Debian's flags, packaged.
+DEB_BUILD ?= build-deb
 PREFIX ?= /usr/local
 DATA ?= data
 CMAKE_FLAGS ?=
+# Parallel jobs of the build (`make run JOBS=2`); empty: Ninja's own choice.
+JOBS ?=
+BUILD_JOBS = $(if $(JOBS),-j$(JOBS))
 # `make fuzz`: a clang build with libFuzzer, each target run this many seconds.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -11,7 +16,7 @@ FUZZ_SECONDS ?= 60
 # run (each fuzz target TRIALS_FUZZ_SECONDS seconds). Not part of `make test`.
 TRIALS_FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench fuzz trials install clean
+.PHONY: all build programs run test bench fuzz trials install deb clean
 
 all: build
 
@@ -19,9 +24,13 @@ $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
 build: $(BUILD)/build.ninja
-	cmake --build $(BUILD)
+	cmake --build $(BUILD) $(BUILD_JOBS)
 
-run: build
+# What runs and no more: the programs, the help file, the manual pages.
+programs: $(BUILD)/build.ninja
+	cmake --build $(BUILD) $(BUILD_JOBS) --target programs
+
+run: programs
 	mkdir -p $(DATA)
 	$(BUILD)/worklark -c -d$(DATA)
 
@@ -45,8 +54,19 @@ trials: build
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TRIALS_FUZZ_SECONDS) || status=1; \
 	exit $$status
 
-install: build
+install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Compiler and linker flags as Debian builds its packages (hardening
+# included); CMake's build type None adds none of its own.
+deb:
+	CXXFLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) \
+	$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD) $(BUILD_JOBS) --target programs
+	cd $(DEB_BUILD) && cpack -G DEB
+	@ls $(DEB_BUILD)/worklark_*.deb
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/ascii.h"
@@ -28,6 +29,7 @@ char not_option_error[128];
 const char *const USAGE_LINES[] = {
     "Usage: worklark -C|-M [-A] [-B] [-Ddir] [-Pn] [-Q] [-S label] [-X] [-Z]",
     "       worklark [-Ddir] -U",
+    "       worklark --help | --version",
     "",
     "  -C        colour display",
     "  -M        monochrome display (exactly one of -C and -M is needed)",
@@ -79,6 +81,8 @@ CommandAction parse_command_line(int argc, char **argv) {
   int colour = 0, monochrome = 0;
   for (int i = 1; i < argc; i++) {
     const char *arg = argv[i];
+    if (strcmp(arg, "--help") == 0) return ACTION_HELP;
+    if (strcmp(arg, "--version") == 0) return ACTION_VERSION;
     if (arg[0] != '-') {
       snprintf(not_option_error, sizeof not_option_error,
                "'%.60s' Is Not An Option (Options Begin With '-')", arg);
@@ -114,9 +118,13 @@ CommandAction parse_command_line(int argc, char **argv) {
   return ACTION_FULL_SCREEN;
 }
 
+void show_usage_lines(FILE *out) {
+  for (const char *line : USAGE_LINES) fprintf(out, "%s\n", line);
+}
+
 void show_usage(FILE *out, const char *error) {
   fprintf(out, "\nError - %s:\nNormal Usage Described Below:\n\n", error);
-  for (const char *line : USAGE_LINES) fprintf(out, "%s\n", line);
+  show_usage_lines(out);
 }
 
 int check_data_directory(FILE *err) {

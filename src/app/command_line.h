@@ -24,6 +24,8 @@ enum CommandAction {
   ACTION_FULL_SCREEN = 0,  // run the menu-driven program
   ACTION_LINE_MODE = 1,    // -U: run the line-mode update shell
   ACTION_USAGE = 2,        // print the usage text with usage_error and end
+  ACTION_HELP = 3,         // --help: print the usage lines and end
+  ACTION_VERSION = 4,      // --version: print the version and end
 };
 
 // The error line of the last ACTION_USAGE result.
@@ -33,6 +35,9 @@ extern const char *usage_error;
 // and systems_label, starting from the defaults each time. Stops at -U, so
 // later arguments are not read.
 CommandAction parse_command_line(int argc, char **argv);
+
+// Prints the usage lines alone (--help).
+void show_usage_lines(FILE *out);
 
 // Prints the error line and the usage text.
 void show_usage(FILE *out, const char *error);

@@ -1,6 +1,7 @@
 #include "app/info_commands.h"
 
 #include "platform/console.h"
+#include "platform/version.h"
 #include "ui/help_viewer.h"
 #include "ui/key_reader.h"
 #include "ui/mouse_zones.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-const char OTHER_INFO_TITLE[] = " About WORKLARK ";
+const char OTHER_INFO_TITLE[] = " About WORKLARK " WORKLARK_VERSION " ";
 
 // Nine lines, at most 60 characters: the inside is 62 columns wide.
 const char *const OTHER_INFO_LINES[] = {

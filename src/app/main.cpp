@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "platform/signals.h"
+#include "platform/version.h"
 #include "tasks/screens/line_mode.h"
 
 namespace {
@@ -15,8 +16,13 @@ constexpr int EXIT_NO_DIRECTORY = 1;
 int main(int argc, char **argv) {
   signals_ignore_file_limit();  // both modes: a write past `ulimit -f` fails like a full disk
   CommandAction action = parse_command_line(argc, argv);
+  if (action == ACTION_HELP) {
+    show_usage_lines(stdout);
+    return 0;
+  }
+  if (action == ACTION_VERSION) return print_version("worklark");
   if (action == ACTION_USAGE) {
-    show_usage(stdout, usage_error);
+    show_usage(stderr, usage_error);
     return EXIT_USAGE;
   }
   if (!check_data_directory(stderr)) return EXIT_NO_DIRECTORY;

@@ -15,11 +15,13 @@
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "platform/signals.h"
+#include "platform/version.h"
 #include "tasks/folder_check.h"
 
 static void usage(FILE *out) {
   fprintf(out,
           "usage: worklark-check [-D dir] [--repair]\n"
+          "       worklark-check --help | --version\n"
           "  -D dir     the data directory (default: the current directory)\n"
           "  --repair   rebuild the sorted lists and task count of damaged folders,\n"
           "             set half-made folders aside as NAME.BAD (or NAME.B01 ...)\n");
@@ -30,7 +32,8 @@ struct Options {
   bool repair = false;
 };
 
-// 0, 1 when --help was asked for, -1 on a usage error (message printed).
+// 0, 1 when --help was asked for, 2 for --version, -1 on a usage error
+// (message printed).
 static int parse_options(int argc, char **argv, Options *options) {
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
@@ -38,17 +41,19 @@ static int parse_options(int argc, char **argv, Options *options) {
       options->repair = true;
     } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
       return 1;
+    } else if (strcmp(arg, "--version") == 0) {
+      return 2;
     } else if ((arg[0] == '-') && (arg[1] == 'D' || arg[1] == 'd')) {
       if (arg[2] != '\0') {
         options->directory = arg + 2;
       } else if (i + 1 < argc) {
         options->directory = argv[++i];
       } else {
-        printf("worklark-check: -D needs a directory\n");
+        fprintf(stderr, "worklark-check: -D needs a directory\n");
         return -1;
       }
     } else {
-      printf("worklark-check: unknown option '%s'\n", arg);
+      fprintf(stderr, "worklark-check: unknown option '%s'\n", arg);
       return -1;
     }
   }
@@ -139,12 +144,13 @@ int main(int argc, char **argv) {
     usage(stdout);
     return 0;
   }
+  if (parsed == 2) return print_version("worklark-check");
   if (parsed < 0) {
-    usage(stdout);
+    usage(stderr);
     return 2;
   }
   if (!directory_exists(options.directory.c_str())) {
-    printf("worklark-check: directory '%s' does not exist\n", options.directory.c_str());
+    fprintf(stderr, "worklark-check: directory '%s' does not exist\n", options.directory.c_str());
     return 2;
   }
 

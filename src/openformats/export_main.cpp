@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
+#include "platform/version.h"
 #include "store/file_names.h"
 #include "tasks/task_state.h"
 
@@ -20,6 +21,7 @@ static const char PROGRAM[] = "worklark-export";
 static void usage(FILE *out) {
   fprintf(out,
           "usage: worklark-export [-D dir] FOLDER [--tagged] --format json|csv|ical [-o FILE]\n"
+          "       worklark-export --help | --version\n"
           "  -D dir          the data directory (default: the current directory)\n"
           "  --tagged        only the tagged tasks\n"
           "  --format F      json (task manager import), csv (spreadsheet), ical (calendar)\n"
@@ -50,12 +52,13 @@ static const FormatName *format_named(const std::string &name) {
   return nullptr;
 }
 
-// 0, 1 for --help, -1 on a usage error (message printed).
+// 0, 1 for --help, 2 for --version, -1 on a usage error (message printed).
 static int parse_options(int argc, char **argv, Options *options) {
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
     const char *value = nullptr;
     if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) return 1;
+    if (strcmp(arg, "--version") == 0) return 2;
     if (strcmp(arg, "--tagged") == 0) {
       options->tagged = true;
     } else if (strncmp(arg, "--format", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
@@ -91,6 +94,7 @@ static int parse_options(int argc, char **argv, Options *options) {
 int main(int argc, char **argv) {
   Options options;
   int parsed = parse_options(argc, argv, &options);
+  if (parsed == 2) return print_version(PROGRAM);
   if (parsed != 0) {
     usage(parsed > 0 ? stdout : stderr);
     return parsed > 0 ? EXIT_DONE : EXIT_USAGE;

@@ -10,6 +10,7 @@
 #include "openformats/task_json.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
+#include "platform/version.h"
 #include "store/file_names.h"
 
 static const char PROGRAM[] = "worklark-import";
@@ -17,6 +18,7 @@ static const char PROGRAM[] = "worklark-import";
 static void usage(FILE *out) {
   fprintf(out,
           "usage: worklark-import [-D dir] FOLDER FILE.json\n"
+          "       worklark-import --help | --version\n"
           "  -D dir   the data directory (default: the current directory)\n"
           "  FOLDER   the folder the tasks are added to (created when missing)\n");
 }
@@ -27,11 +29,12 @@ struct Options {
   std::string file;
 };
 
-// 0, 1 for --help, -1 on a usage error (message printed).
+// 0, 1 for --help, 2 for --version, -1 on a usage error (message printed).
 static int parse_options(int argc, char **argv, Options *options) {
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
     if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) return 1;
+    if (strcmp(arg, "--version") == 0) return 2;
     if (arg[0] == '-' && (arg[1] == 'D' || arg[1] == 'd')) {
       const char *value = option_value(PROGRAM, argc, argv, &i, 2);
       if (!value) return -1;
@@ -86,6 +89,7 @@ static const char *add_failure_text(AddFailure failure) {
 int main(int argc, char **argv) {
   Options options;
   int parsed = parse_options(argc, argv, &options);
+  if (parsed == 2) return print_version(PROGRAM);
   if (parsed != 0) {
     usage(parsed > 0 ? stdout : stderr);
     return parsed > 0 ? EXIT_DONE : EXIT_USAGE;

@@ -174,8 +174,19 @@ TEST(CommandLine, DataDirectoryCheck) {
   remove_tree(dir);
 }
 
-// The built program prints the usage on standard output and ends with a
-// non-zero status for each usage error.
+// --help and --version end the reading wherever they stand before -U; they
+// are whole words, not option letters.
+TEST(CommandLine, HelpAndVersion) {
+  EXPECT_EQ(parse({"--help"}), ACTION_HELP);
+  EXPECT_EQ(parse({"-c", "--version"}), ACTION_VERSION);
+  EXPECT_EQ(parse({"--version", "stray"}), ACTION_VERSION);
+  EXPECT_EQ(parse({"-u", "--help"}), ACTION_LINE_MODE);
+  EXPECT_EQ(parse({"--HELP"}), ACTION_USAGE);  // read as the letter '-', ignored
+  EXPECT_EQ(parse({"-c", "--verbose"}), ACTION_FULL_SCREEN);
+}
+
+// The built program prints the usage on standard error and ends with
+// status 2 for each usage error; standard output stays empty.
 TEST(CommandLine, BuiltProgramUsage) {
   const std::string program = built_program("worklark");
   struct Case {
@@ -189,7 +200,9 @@ TEST(CommandLine, BuiltProgramUsage) {
   };
   for (const Case &c : cases) {
     std::string out;
-    int status = run_command(program + c.args + " 2>/dev/null", &out);
+    EXPECT_EQ(run_command(program + c.args + " 2>/dev/null", &out), 2) << c.args;
+    EXPECT_EQ(out, "") << c.args;
+    int status = run_command(program + c.args + " 2>&1 >/dev/null", &out);
     EXPECT_EQ(status, 2) << c.args;
     EXPECT_EQ(out.rfind("\nError - ", 0), 0u) << c.args << ": " << out;
     EXPECT_NE(out.find("Normal Usage Described Below:"), std::string::npos) << c.args;
@@ -200,7 +213,7 @@ TEST(CommandLine, BuiltProgramUsage) {
   }
   // The same errors as parse_command_line gives.
   std::string out;
-  run_command(program + " -M -C", &out);
+  run_command(program + " -M -C 2>&1", &out);
   ASSERT_EQ(parse({"-M", "-C"}), ACTION_USAGE);
   EXPECT_EQ(out, usage_text(usage_error));
 

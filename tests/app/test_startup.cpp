@@ -22,6 +22,7 @@
 #include "platform/file_io.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
+#include "platform/version.h"
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
 #include "held_file.h"
@@ -511,7 +512,7 @@ TEST_F(Screen, OtherInfoWindowOverAShadedDesktop) {
     EXPECT_EQ(console_cell_attr(40, 19), 0x07);
     EXPECT_EQ(console_cell_char(40, 19), 0xB0);
     EXPECT_EQ(console_cell_char(74, 10), 0xB0);
-    EXPECT_NE(console_row_text(6).find("About WORKLARK"), std::string::npos);
+    EXPECT_NE(console_row_text(6).find("About WORKLARK " WORKLARK_VERSION " "), std::string::npos);
     int text_rows = 0;
     for (int row = 7; row <= 17; ++row) {
       std::string inside = console_row_text(row).substr(9, 62);

@@ -255,7 +255,7 @@ TEST_F(FolderCheckTest, CheckProgramUsage) {
   EXPECT_EQ(status, 2);
   run_check("-D", &status);
   EXPECT_EQ(status, 2);
-  output = run_check("-D " + dir + "/nowhere", &status);
+  output = run_check("-D " + dir + "/nowhere 2>&1", &status);
   EXPECT_EQ(status, 2);
   EXPECT_NE(output.find("does not exist"), std::string::npos) << output;
 }
