@@ -242,12 +242,32 @@ TEST_F(ReportPages, WorkOrderPrintsTheMemoInFortyFiveLinesAndEndsThePage) {
   EXPECT_EQ(lines[59], std::string(66, ' '));
 }
 
-TEST_F(ReportPages, FailedWriteMakesTheReportIncomplete) {
-  start(REPORT_CRITICAL_DATES);
-  fault_fail_nth_write(5);
-  TaskRecord task = make_task(1, "JONES");
-  print_list_task(&report, &task);
-  EXPECT_EQ(close_report_output(&out), -1);
+// A report of 3,000 lines is four block writes. Whichever of them fails,
+// the report is incomplete and nothing after the failed block reaches the
+// file; with every write sound the file holds all the bytes.
+TEST_F(ReportPages, FailedBlockWriteMakesTheReportIncomplete) {
+  auto run = [&](int failing_write) {
+    start(REPORT_CRITICAL_DATES);
+    fault_fail_nth_write(failing_write);
+    for (uint32_t n = 1; n <= 3000; ++n) {
+      TaskRecord task = make_task(n, "JONES");
+      print_list_task(&report, &task);
+    }
+    int closed = close_report_output(&out);
+    fault_reset();
+    return closed;
+  };
+  ASSERT_EQ(run(0), 0);
+  long whole = static_cast<long>(read_file_bytes(path("JOBS.PRT")).size());
+  ASSERT_GT(whole, 3 * static_cast<long>(REPORT_BLOCK_SIZE));
+  ASSERT_LT(whole, 4 * static_cast<long>(REPORT_BLOCK_SIZE));
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(run(n), -1);
+    EXPECT_EQ(read_file_bytes(path("JOBS.PRT")).size(), static_cast<size_t>(n - 1) * REPORT_BLOCK_SIZE);
+  }
+  EXPECT_EQ(run(5), 0);
+  EXPECT_EQ(static_cast<long>(read_file_bytes(path("JOBS.PRT")).size()), whole);
 }
 
 // A stand-in `lp` first on PATH that keeps its arguments and its input.

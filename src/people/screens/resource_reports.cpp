@@ -161,6 +161,7 @@ void timeslips_report(TaskFolder *folder, const char *today) {
   con_gotoxy(6, 5);
   con_cputs("ESC to Cancel");
   console_present();
+  start_escape_checks();
   Report report{};
   report.out = &out;
   report.settings = report_settings();

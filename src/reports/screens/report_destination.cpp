@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "store/file_names.h"
@@ -83,6 +84,7 @@ int confirm_printer_ready(const ReportOutput *out) {
   con_gotoxy(4, 5);
   con_cputs("ESC to Cancel");
   console_present();
+  start_escape_checks();
   return 1;
 }
 
@@ -93,7 +95,28 @@ int finish_report_output(ReportOutput *out) {
   return -1;
 }
 
+// Looking at the keyboard costs a system call, and a report asks once a
+// line: the keyboard is looked at once ESCAPE_LOOK_MS have passed, or after
+// ESCAPE_LOOK_CALLS questions when the clock stands still (a virtual clock),
+// and always on the first question of a report.
+namespace {
+constexpr long long ESCAPE_LOOK_MS = 20;
+constexpr int ESCAPE_LOOK_CALLS = 256;
+long long last_look_ms = 0;
+int calls_since_look = -1;  // -1: look at the next question
+}  // namespace
+
+void start_escape_checks() { calls_since_look = -1; }
+
 int report_escape_pressed() {
+  long long now = clock_monotonic_ms();
+  if (calls_since_look >= 0 && calls_since_look < ESCAPE_LOOK_CALLS && now - last_look_ms < ESCAPE_LOOK_MS &&
+      now >= last_look_ms) {
+    ++calls_since_look;
+    return 0;
+  }
+  calls_since_look = 0;
+  last_look_ms = now;
   if (!keyboard_key_waiting()) return 0;
   return read_key() == KEY_ESC;
 }
