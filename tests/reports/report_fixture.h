@@ -65,6 +65,11 @@ class ReportFixture : public DataDirTest {
   void keys(const std::vector<int> &codes) {
     for (int key : codes) keyboard_queue_key(key);
   }
+  static std::vector<int> text_keys(const char *typed) {
+    std::vector<int> codes;
+    for (; *typed; ++typed) codes.push_back(static_cast<unsigned char>(*typed));
+    return codes;
+  }
   // The report file form: a name, then F6; an empty name is the printer.
   static std::vector<int> file_named(const char *name) {
     std::vector<int> codes(name, name + strlen(name));

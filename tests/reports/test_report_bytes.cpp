@@ -54,34 +54,35 @@ struct Digest {
   uint64_t fnv;
 };
 
-// Taken from the report code as it stood before the output was buffered.
+// Taken from the report code as it stood before the output was buffered;
+// the work orders since they print their memos.
 const Digest EXPECTED[] = {
     {"critical/file", 7405, 0xb655a7ae4cd17e25ull},
     {"hours/file", 5435, 0x5dec71045028328full},
     {"brief/file", 11800, 0xc5b1cad4de89add7ull},
     {"abbreviated/file", 37017, 0xa9789f5975683329ull},
-    {"fullpage/file", 42552, 0xc3d3714d0f8a06dbull},
+    {"fullpage/file", 73602, 0x59dca7b8af4e72aeull},
     {"allocation/file", 931, 0xe8b1ec94dc7059b5ull},
     {"timeslips/file", 13133, 0x67ec009922d1c25aull},
     {"critical/file-Q-X", 7270, 0x69eacea7692a65f7ull},
     {"hours/file-Q-X", 5353, 0x0e4f18d02dd55793ull},
     {"brief/file-Q-X", 11665, 0xcf28b59abfd342aeull},
     {"abbreviated/file-Q-X", 36003, 0x4c9eee6e6f2c26ebull},
-    {"fullpage/file-Q-X", 41502, 0x417aab01fc00ba07ull},
+    {"fullpage/file-Q-X", 72102, 0x37353bfd6cb44124ull},
     {"allocation/file-Q-X", 896, 0xc128794877428accull},
     {"timeslips/file-Q-X", 12980, 0x65200c7309f68f89ull},
     {"critical/printer", 7423, 0x50876a0771831b48ull},
     {"hours/printer", 5447, 0x2094876d3678b2f9ull},
     {"brief/printer", 11823, 0xaf956ab9e720d5dfull},
     {"abbreviated/printer", 37059, 0xf94749ec1cc14e62ull},
-    {"fullpage/printer", 42700, 0x8afb2597c05386d9ull},
+    {"fullpage/printer", 73750, 0x3fa2e4a7a2ccf47eull},
     {"allocation/printer", 934, 0x8f69a25add110029ull},
     {"timeslips/printer", 13175, 0x4b9b79bfdd0d5d39ull},
     {"critical/printer-Q-Z", 7288, 0x178a5e1a9c7b6ea3ull},
     {"hours/printer-Q-Z", 5365, 0x3a0be3595ea26a0full},
     {"brief/printer-Q-Z", 11688, 0x250c91f5e9dc7e7cull},
     {"abbreviated/printer-Q-Z", 36045, 0xff0e9331375b9b60ull},
-    {"fullpage/printer-Q-Z", 41650, 0xba49eceb3ade0da3ull},
+    {"fullpage/printer-Q-Z", 72250, 0x969547576b4fff8cull},
     {"allocation/printer-Q-Z", 899, 0xa09f3871ddd52fa2ull},
     {"timeslips/printer-Q-Z", 13022, 0xe471421d6dac097eull},
 };

@@ -14,6 +14,7 @@
 #include "platform/printer.h"
 #include "reports/report_output.h"
 #include "reports/report_pages.h"
+#include "store/file_names.h"
 #include "store/text_helpers.h"
 #include "data_dir_fixture.h"
 #include "test_support.h"
@@ -226,10 +227,15 @@ TEST_F(ReportPages, SelectionRule) {
 TEST_F(ReportPages, WorkOrderPrintsTheMemoInFortyFiveLinesAndEndsThePage) {
   std::string memo(55, 'a');
   memo += std::string(55, 'b');
-  write_file_bytes(path("AAA00001.MMO"), std::vector<unsigned char>(memo.begin(), memo.end()));
+  // The memo under the name the task's memo has, as the editor saves it.
+  std::string name = memo_file_name("AAA", 1);
+  int fd = open_data_file(dir.c_str(), name.c_str(), "MMO", OPEN_REWRITE);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(file_write(fd, memo.data(), static_cast<long>(memo.size())), static_cast<long>(memo.size()));
+  ASSERT_EQ(file_close(fd), 0);
   start(REPORT_FULL_PAGE);
   TaskRecord task = make_task(1, "JONES");
-  print_work_order(&report, &task, dir.c_str(), "AAA00001.MMO");
+  print_work_order(&report, &task, dir.c_str(), name.c_str());
   auto pages = pages_of(finish());
   ASSERT_EQ(pages.size(), 2u);
   const auto &lines = pages[0];
