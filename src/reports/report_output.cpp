@@ -115,7 +115,10 @@ int close_report_output(ReportOutput *out) {
     out->block = std::string();
     return result;
   }
-  if (result == 0 && !out->job.bytes.empty() && printer_submit(&out->job) != 0) result = -1;
+  if (result == 0 && !out->job.bytes.empty()) {
+    out->printed = printer_submit(&out->job, &out->print_reason);
+    if (out->printed != PRINT_DONE) result = -1;
+  }
   out->job.bytes = std::string();
   return result;
 }

@@ -25,6 +25,8 @@ struct ReportOutput {
   int carriage_returns;
   int failed;          // a write failed: the report is not whole
   int read_failed;     // a record the report needed could not be read
+  PrintResult printed;       // what the spooler did with the job
+  std::string print_reason;  // the spooler's own words when it refused
 };
 
 // One write per 64 KiB: large enough that the system calls cost nothing

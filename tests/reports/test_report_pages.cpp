@@ -2,7 +2,9 @@
 // underline and carriage-return rules, group breaks, cancelling, the
 // selection rule, work orders, the printer job and failed writes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -333,6 +335,7 @@ TEST_F(Printer, RefusedJobAndMissingSpoolerAreFailures) {
   open_report_printer(&out, &settings);
   report_put_text(&out, "x\n");
   EXPECT_EQ(close_report_output(&out), -1);
+  EXPECT_EQ(out.printed, PRINT_REFUSED);
 
   setenv("PATH", dir.c_str(), 1);
   remove(path("lp").c_str());
@@ -340,6 +343,38 @@ TEST_F(Printer, RefusedJobAndMissingSpoolerAreFailures) {
   open_report_printer(&out, &settings);
   report_put_text(&out, "x\n");
   EXPECT_EQ(close_report_output(&out), -1);
+  EXPECT_EQ(out.printed, PRINT_NO_SPOOLER);
+}
+
+// What the spooler prints never reaches the program's own standard output
+// or error output (the full screen's terminal); the first line of its error
+// output, as printable text, is the reason kept for the alert.
+TEST_F(Printer, SpoolerOutputIsCapturedNeverPassedOn) {
+  std::string script = "#!/bin/sh\ncat > /dev/null\necho 'request id is none'\n"
+                       "printf 'lp: Error - No default destination.\\033[2J\\nsecond line\\n' >&2\nexit 1\n";
+  write_file_bytes(path("lp"), std::vector<unsigned char>(script.begin(), script.end()));
+  chmod(path("lp").c_str(), 0755);
+  setenv("PATH", (dir + ":" + saved_path).c_str(), 1);
+  PrintJob job{std::string(200000, 'x'), false};
+  fflush(stdout);
+  fflush(stderr);
+  int saved_out = dup(1), saved_err = dup(2);
+  int out_file = open(path("out.txt").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  int err_file = open(path("err.txt").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  dup2(out_file, 1);
+  dup2(err_file, 2);
+  std::string reason;
+  PrintResult result = printer_submit(&job, &reason);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  close(saved_out);
+  close(saved_err);
+  close(out_file);
+  close(err_file);
+  EXPECT_EQ(result, PRINT_REFUSED);
+  EXPECT_EQ(reason, "No default destination.?[2J");
+  EXPECT_TRUE(read_file_bytes(path("out.txt")).empty());
+  EXPECT_TRUE(read_file_bytes(path("err.txt")).empty());
 }
 
 }  // namespace

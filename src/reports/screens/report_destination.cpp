@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -22,6 +23,15 @@
 namespace {
 
 ReportSettings settings = {1, 1, static_cast<char>(0xC4)};
+
+const char NO_SPOOLER_ABORTED[] = "No Print Spooler (lp) Found - Report Aborted";
+const char NO_SPOOLER_FOUND[] = "Printer Error - No Print Spooler (lp) Found";
+const char PRINTER_NOT_PRINTED[] = "Printer Error - Report Not Printed";
+const char PRINTER_ERROR_PREFIX[] = "Printer Error - ";
+const char READ_ERROR_INCOMPLETE[] = "Disk Read Error - Report Incomplete";
+const char READ_ERROR_NOT_PRINTED[] = "Disk Read Error - Report Not Printed";
+// An alert is the text and six columns of frame on an 80-column screen.
+constexpr size_t ALERT_TEXT_MAX = 72;
 
 char output_name[9];
 
@@ -70,7 +80,7 @@ int ask_printer_ready(const ReportOutput *out, int check_status) {
     return 0;
   }
   if (check_status && !printer_selected()) {
-    show_alert(0, 10, "Printer Not Ready - Report Aborted");
+    show_alert(0, 10, NO_SPOOLER_ABORTED);
     return 0;
   }
   return 1;
@@ -88,10 +98,24 @@ int confirm_printer_ready(const ReportOutput *out) {
   return 1;
 }
 
+// "Printer Error - " and the spooler's reason with each word capitalised,
+// as the program's messages are written, cut to fit an alert.
+static std::string printer_error(const ReportOutput *out) {
+  if (out->printed == PRINT_NO_SPOOLER) return NO_SPOOLER_FOUND;
+  if (out->printed != PRINT_REFUSED || out->print_reason.empty()) return PRINTER_NOT_PRINTED;
+  std::string text = std::string(PRINTER_ERROR_PREFIX) + out->print_reason;
+  for (size_t i = sizeof PRINTER_ERROR_PREFIX - 1; i < text.size(); ++i)
+    if (text[i - 1] == ' ' && text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+  if (text.size() > ALERT_TEXT_MAX) text.resize(ALERT_TEXT_MAX);
+  return text;
+}
+
 int finish_report_output(ReportOutput *out) {
   bool to_file = out->to_file;
   if (close_report_output(out) == 0) return 0;
-  show_alert(0, 10, to_file ? "Disk Write Error - Report File Incomplete" : "Printer Error - Report Not Printed");
+  if (out->read_failed) show_alert(0, 10, to_file ? READ_ERROR_INCOMPLETE : READ_ERROR_NOT_PRINTED);
+  else if (to_file) show_alert(0, 10, "Disk Write Error - Report File Incomplete");
+  else show_alert(0, 10, printer_error(out).c_str());
   return -1;
 }
 
