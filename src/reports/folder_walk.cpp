@@ -1,5 +1,7 @@
 // A folder that is listed but cannot be opened (another copy holds it, or
-// it is damaged) is skipped and counted; the walk goes on with the next.
+// it is damaged) is skipped and counted; the walk goes on with the next. A
+// folder or record that cannot be read is noted, so that the report can say
+// it is incomplete.
 // Taking a folder's transfer file in commits whole or not at all and leaves
 // the folder written back, so closing a walked folder has nothing to write.
 #include "reports/folder_walk.h"
@@ -25,6 +27,7 @@ void list_all_folders(FolderWalk *walk, const char *directory) {
   std::reverse(walk->names.begin(), walk->names.end());
   walk->position = 0;
   walk->skipped = 0;
+  walk->read_failed = 0;
   task_folder_init(&walk->folder);
 }
 
@@ -41,6 +44,12 @@ static bool open_from_position(FolderWalk *walk, bool take_in) {
       }
       return true;
     }
+    // A folder another copy holds, or a planted link, is passed over; any
+    // other that cannot be opened leaves the report incomplete. (A read
+    // that fails inside the open can leave the reason of an earlier failed
+    // open behind, so "missing" is no proof that the folder is gone.)
+    int failure = walk->folder.open_failure;
+    if (failure != OPEN_FAILED_HELD && failure != OPEN_FAILED_LINK) walk->read_failed = 1;
     ++walk->skipped;
   }
   return false;
@@ -71,10 +80,15 @@ int print_timesheet(Report *report, FolderWalk *walk) {
   while (walk_open(walk) && !report->cancelled) {
     start_timesheet_section(report, walk->folder.name);
     TaskRecord task;
-    int record = read_task(&walk->folder, 0, &task) >= 0 ? task.next_link[SORT_DEADLINE] : 0;
+    int record = 0;
+    if (read_task(&walk->folder, 0, &task) >= 0) record = task.next_link[SORT_DEADLINE];
+    else report_read_failed(report->out);
     uint32_t steps = record_file_slot_count(walk->folder.file);
     while (record > 0 && !report->cancelled && steps-- > 0) {
-      if (read_task(&walk->folder, record, &task) < 0) break;
+      if (read_task(&walk->folder, record, &task) < 0) {
+        report_read_failed(report->out);
+        break;
+      }
       count += print_timesheet_task(report, &task);
       record = task.next_link[SORT_DEADLINE];
     }
@@ -122,6 +136,7 @@ int next_allocation(FolderWalk *walk, const char *person, int calendar_head, con
       continue;
     }
     int flag = read_task(&walk->folder, record, &task);
+    if (flag < 0) walk->read_failed = 1;
     if (flag < 0 || !(flag & RECORD_IN_USE)) continue;
     char assigned[16];
     name_key(task.assigned_to, sizeof task.assigned_to, assigned);

@@ -17,6 +17,7 @@ struct FolderWalk {
   TaskFolder folder;               // the walk's own handle (closed at the end)
   int scan_record = 1;             // next record the allocation scan reads
   int skipped = 0;                 // listed folders that could not be opened
+  int read_failed = 0;             // a folder or a record could not be read
 };
 
 // Lists the *.TSK files of `directory`. The walk goes through them in the
@@ -30,11 +31,13 @@ bool start_folder_walk(FolderWalk *walk);
 void end_folder_walk(FolderWalk *walk);
 
 // Prints the timesheet of report->person from the walk position to the end
-// of the list; 27 when the user cancelled, else 0.
+// of the list; 27 when the user cancelled, else 0. A task that cannot be
+// read ends its folder's section and marks the report's output.
 int print_timesheet(Report *report, FolderWalk *walk);
 
 // The allocation scan: fills *entry with the next open task of `person`
 // (its days and required rate over the person's calendar) and returns 98;
-// 0 after the last folder; 27 when Esc was pressed.
+// 0 after the last folder; 27 when Esc was pressed. A record that cannot be
+// read is passed over and noted in walk->read_failed.
 int next_allocation(FolderWalk *walk, const char *person, int calendar_head, const char *today,
                     AllocationInterval *entry, int (*escape_pressed)());

@@ -290,6 +290,7 @@ void print_work_order(Report *report, const TaskRecord *task, const char *direct
     memset(memo, ' ', sizeof memo);
     long n = file_read(fd, memo, sizeof memo);
     file_close(fd);
+    if (n < 0) report_read_failed(report->out);
     if (n >= 0) {
       // Memo lines go out directly: they do not count towards the page.
       for (int row = 0; row < MEMO_LINES; ++row) {

@@ -135,6 +135,7 @@ void allocation_report(TaskFolder *folder, const char *today) {
     if (!cancelled && print_person_allocation(&printer, &intervals, now) == 27) cancelled = true;
   }
   clear_intervals(&intervals);
+  if (run.walk.read_failed) report_read_failed(&out);
   end_folder_walk(&run.walk);
   // The last page is ejected on the printer; a report file gets no form feed.
   if (printer.lines_printed && !out.to_file) report_put_char(&out, '\f');
@@ -179,6 +180,7 @@ void timeslips_report(TaskFolder *folder, const char *today) {
     start_folder_walk(&run.walk);
     if (print_timesheet(&report, &run.walk) == 27) cancelled = true;
   }
+  if (run.walk.read_failed) report_read_failed(&out);
   end_folder_walk(&run.walk);
   send_printer_code(&out, report.normal_code);
   close_window();
