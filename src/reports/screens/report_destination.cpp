@@ -12,6 +12,7 @@
 #include "store/file_names.h"
 #include "store/text_helpers.h"
 #include "platform/console.h"
+#include "platform/file_io.h"
 #include "ui/form.h"
 #include "ui/key_reader.h"
 #include "ui/messages.h"
@@ -52,6 +53,17 @@ FormField output_fields[] = {
 FormScreen output_form = {12, 61, 10, 14, "Report File (F1 for help)", 2, 0, nullptr, check_output_name, output_fields,
                           nullptr, nullptr};
 
+// A report file that cannot be made: the reason, before the caller's
+// "Report Canceled".
+void say_why_not_created(const char *name) {
+  const char *format = "Cannot Create Report File %s.PRT";
+  if (file_last_failure() == OPEN_FAILED_LINK) format = "Report File %s.PRT Is A Symbolic Link - Refused";
+  else if (file_last_failure() == OPEN_FAILED_HELD) format = "Report File %s.PRT Is In Use By Another Copy";
+  char text[80];
+  snprintf(text, sizeof text, format, name);
+  show_alert(0, 10, text);
+}
+
 }  // namespace
 
 void set_report_settings(const ReportSettings &chosen) { settings = chosen; }
@@ -70,7 +82,9 @@ int choose_report_output(ReportOutput *out, const char *directory) {
   char name[sizeof output_name];
   copy_bounded(name, output_name, sizeof name);
   trim_right(name);
-  return open_report_file(out, directory, name, &settings) == 0 ? 1 : 0;
+  if (open_report_file(out, directory, name, &settings) == 0) return 1;
+  say_why_not_created(name);
+  return 0;
 }
 
 int ask_printer_ready(const ReportOutput *out, int check_status) {
