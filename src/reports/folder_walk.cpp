@@ -28,6 +28,7 @@ void list_all_folders(FolderWalk *walk, const char *directory) {
   walk->position = 0;
   walk->skipped = 0;
   walk->read_failed = 0;
+  walk->no_start_date = 0;
   task_folder_init(&walk->folder);
 }
 
@@ -64,6 +65,7 @@ static bool advance(FolderWalk *walk, bool take_in) {
 bool start_folder_walk(FolderWalk *walk) {
   task_folder_close(&walk->folder);
   walk->position = 0;
+  walk->missing_years.clear();
   return open_from_position(walk, true);
 }
 
@@ -122,6 +124,31 @@ static bool whole_hours(const char *field, size_t width, long *hours) {
   return end != text && end[-1] >= '0' && end[-1] <= '9';
 }
 
+// The full year of a day number, as the calendar counts it.
+static int full_year_of(DayNumber day) {
+  DateParts parts;
+  parts_from_day_number(day, &parts);
+  return parts.year <= 90 ? 2000 + parts.year : 1900 + parts.year;
+}
+
+// Notes each year of the days first..last that the calendar chain at
+// `head` does not hold (a person without a chain holds none); true when
+// there was one.
+static bool note_missing_years(FolderWalk *walk, int head, DayNumber first, DayNumber last) {
+  if (first > last || first == INVALID_DAY || last == INVALID_DAY) return false;
+  bool missing = false;
+  for (int year = full_year_of(first); year <= full_year_of(last); ++year) {
+    bool noted = std::find(walk->missing_years.begin(), walk->missing_years.end(), year) != walk->missing_years.end();
+    if (!noted) {
+      CalendarYear found;
+      if (head >= 0 && calendar_find_year(head, year, &found) >= 0) continue;
+      walk->missing_years.push_back(year);
+    }
+    missing = true;
+  }
+  return missing;
+}
+
 int next_allocation(FolderWalk *walk, const char *person, int calendar_head, const char *today,
                     AllocationInterval *entry, int (*escape_pressed)()) {
   char wanted[16];
@@ -141,8 +168,12 @@ int next_allocation(FolderWalk *walk, const char *person, int calendar_head, con
     char assigned[16];
     name_key(task.assigned_to, sizeof task.assigned_to, assigned);
     if (strcmp(assigned, wanted) != 0) continue;
-    if (!is_valid_date(task.start_date) || !is_valid_date(task.deadline) || is_valid_date(task.date_completed))
+    if (is_valid_date(task.date_completed)) continue;
+    if (!is_valid_date(task.start_date)) {
+      ++walk->no_start_date;
       continue;
+    }
+    if (!is_valid_date(task.deadline)) continue;
     long budgeted, worked;
     if (!whole_hours(task.hours_budgeted, sizeof task.hours_budgeted, &budgeted) ||
         !whole_hours(task.hours_worked, sizeof task.hours_worked, &worked))
@@ -153,6 +184,7 @@ int next_allocation(FolderWalk *walk, const char *person, int calendar_head, con
     DayNumber from = entry->first > now ? entry->first : now;
     double available = calendar_available_hours(calendar_head, from, entry->last);
     entry->rate = available > 0.0 ? remaining / available : 99.0;
+    entry->hours_unknown = note_missing_years(walk, calendar_head, from, entry->last);
     return 98;
   }
   return 0;

@@ -18,6 +18,11 @@ struct FolderWalk {
   int scan_record = 1;             // next record the allocation scan reads
   int skipped = 0;                 // listed folders that could not be opened
   int read_failed = 0;             // a folder or a record could not be read
+  // The allocation scan: the years the person's calendar lacks for the days
+  // of the person's tasks (since start_folder_walk), and the open tasks of
+  // the people scanned that have no start date (since list_all_folders).
+  std::vector<int> missing_years;
+  int no_start_date = 0;
 };
 
 // Lists the *.TSK files of `directory`. The walk goes through them in the
@@ -36,7 +41,9 @@ void end_folder_walk(FolderWalk *walk);
 int print_timesheet(Report *report, FolderWalk *walk);
 
 // The allocation scan: fills *entry with the next open task of `person`
-// (its days and required rate over the person's calendar) and returns 98;
+// (its days and required rate over the person's calendar; hours_unknown
+// when the calendar lacks a year of the days from today to the deadline,
+// the year then noted in walk->missing_years) and returns 98;
 // 0 after the last folder; 27 when Esc was pressed. A record that cannot be
 // read is passed over and noted in walk->read_failed.
 int next_allocation(FolderWalk *walk, const char *person, int calendar_head, const char *today,

@@ -131,6 +131,16 @@ TEST_F(ReportBytes, EveryReportKeepsItsBytes) {
       remove(path("OUT.PRT").c_str());
       remove(path("lp.out").c_str());
       remove(path("lp.args").c_str());
+      if (kind.run == allocation_report) {
+        // The allocation report now ends with the count of the tasks it
+        // left out for want of a start date (15 of SMITH's); all else is
+        // as it was.
+        std::string newline = variant.settings.carriage_returns ? "\r\n" : "\n";
+        std::string note = newline + "      << 15 Open Tasks Left Out: No Start Date >>" + newline;
+        size_t at = bytes.rfind(note);
+        ASSERT_NE(at, std::string::npos);
+        bytes.erase(at, note.size());
+      }
       uint64_t digest = fnv1a(bytes);
       if (print) {
         printf("    {\"%s\", %zu, 0x%016" PRIx64 "ull},\n", name.c_str(), bytes.size(), digest);

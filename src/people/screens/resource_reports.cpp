@@ -3,6 +3,7 @@
 // timeslips print each person's timesheet over all folders.
 #include "people/screens/resource_reports.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "config/config_files.h"
@@ -132,8 +133,11 @@ void allocation_report(TaskFolder *folder, const char *today) {
     if (found == 27) cancelled = true;
     ++printer.person_index;
     printer.person_name = run.person.name;
-    if (!cancelled && print_person_allocation(&printer, &intervals, now) == 27) cancelled = true;
+    std::sort(run.walk.missing_years.begin(), run.walk.missing_years.end());
+    if (!cancelled && print_person_allocation(&printer, &intervals, now, run.walk.missing_years) == 27)
+      cancelled = true;
   }
+  if (!cancelled) print_allocation_left_out(&printer, run.walk.no_start_date);
   clear_intervals(&intervals);
   if (run.walk.read_failed) report_read_failed(&out);
   end_folder_walk(&run.walk);
