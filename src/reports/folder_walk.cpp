@@ -66,6 +66,8 @@ bool start_folder_walk(FolderWalk *walk) {
   task_folder_close(&walk->folder);
   walk->position = 0;
   walk->missing_years.clear();
+  walk->hours_head = -2;
+  walk->day_hours.clear();
   return open_from_position(walk, true);
 }
 
@@ -122,6 +124,27 @@ static bool whole_hours(const char *field, size_t width, long *hours) {
   char *end;
   *hours = strtol(text, &end, 10);
   return end != text && end[-1] >= '0' && end[-1] <= '9';
+}
+
+// The available hours of the calendar at `head` from day `from` to `last`,
+// as calendar_available_hours gives them. Each day's hours are asked for
+// once (the calendar's hours of a day alone) and kept; the sum runs over
+// the same values in the same order from 0, so it is the same number.
+static double available_hours(FolderWalk *walk, int head, DayNumber from, DayNumber last) {
+  if (from == INVALID_DAY || last == INVALID_DAY || last < from) return 0.0;
+  if (walk->hours_head != head || from < walk->hours_from) {
+    walk->hours_head = head;
+    walk->hours_from = from;
+    walk->day_hours.clear();
+  }
+  size_t needed = static_cast<size_t>(last - walk->hours_from) + 1;
+  for (size_t i = walk->day_hours.size(); i < needed; ++i) {
+    DayNumber day = static_cast<DayNumber>(walk->hours_from + i);
+    walk->day_hours.push_back(calendar_available_hours(head, day, day));
+  }
+  double hours = 0.0;
+  for (size_t i = static_cast<size_t>(from - walk->hours_from); i < needed; ++i) hours += walk->day_hours[i];
+  return hours;
 }
 
 // The full year of a day number, as the calendar counts it.
@@ -182,7 +205,7 @@ int next_allocation(FolderWalk *walk, const char *person, int calendar_head, con
     entry->first = day_number(task.start_date);
     entry->last = day_number(task.deadline);
     DayNumber from = entry->first > now ? entry->first : now;
-    double available = calendar_available_hours(calendar_head, from, entry->last);
+    double available = available_hours(walk, calendar_head, from, entry->last);
     entry->rate = available > 0.0 ? remaining / available : 99.0;
     entry->hours_unknown = note_missing_years(walk, calendar_head, from, entry->last);
     return 98;

@@ -23,6 +23,11 @@ struct FolderWalk {
   // the people scanned that have no start date (since list_all_folders).
   std::vector<int> missing_years;
   int no_start_date = 0;
+  // The person's available hours of each day from hours_from on, looked up
+  // once a day instead of once a day of every task (since start_folder_walk).
+  int hours_head = -2;
+  DayNumber hours_from = 0;
+  std::vector<double> day_hours;
 };
 
 // Lists the *.TSK files of `directory`. The walk goes through them in the
