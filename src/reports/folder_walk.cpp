@@ -29,7 +29,22 @@ void list_all_folders(FolderWalk *walk, const char *directory) {
   walk->skipped = 0;
   walk->read_failed = 0;
   walk->no_start_date = 0;
+  walk->scanned.clear();
+  walk->scan_done.clear();
   task_folder_init(&walk->folder);
+}
+
+// Opens the folder at list position `position` as the walk's folder. A
+// folder another copy holds, or a planted link, is passed over; any other
+// that cannot be opened leaves the report incomplete. (A read that fails
+// inside the open can leave the reason of an earlier failed open behind, so
+// "missing" is no proof that the folder is gone.)
+static bool open_at(FolderWalk *walk, size_t position) {
+  if (task_folder_open(&walk->folder, walk->directory.c_str(), walk->names[position].c_str()) == 0) return true;
+  int failure = walk->folder.open_failure;
+  if (failure != OPEN_FAILED_HELD && failure != OPEN_FAILED_LINK) walk->read_failed = 1;
+  ++walk->skipped;
+  return false;
 }
 
 // Opens the folder at the walk position, or the next that opens. With
@@ -37,21 +52,12 @@ void list_all_folders(FolderWalk *walk, const char *directory) {
 // user opens it (a transfer file that cannot be taken in stays for later).
 static bool open_from_position(FolderWalk *walk, bool take_in) {
   for (; walk->position < walk->names.size(); ++walk->position) {
-    if (task_folder_open(&walk->folder, walk->directory.c_str(), walk->names[walk->position].c_str()) == 0) {
-      walk->scan_record = 1;
-      if (take_in) {
-        TransferOutcome outcome{};
-        take_in_transfers(&walk->folder, walk->directory.c_str(), nullptr, nullptr, &outcome);
-      }
-      return true;
+    if (!open_at(walk, walk->position)) continue;
+    if (take_in) {
+      TransferOutcome outcome{};
+      take_in_transfers(&walk->folder, walk->directory.c_str(), nullptr, nullptr, &outcome);
     }
-    // A folder another copy holds, or a planted link, is passed over; any
-    // other that cannot be opened leaves the report incomplete. (A read
-    // that fails inside the open can leave the reason of an earlier failed
-    // open behind, so "missing" is no proof that the folder is gone.)
-    int failure = walk->folder.open_failure;
-    if (failure != OPEN_FAILED_HELD && failure != OPEN_FAILED_LINK) walk->read_failed = 1;
-    ++walk->skipped;
+    return true;
   }
   return false;
 }
@@ -68,6 +74,7 @@ bool start_folder_walk(FolderWalk *walk) {
   walk->missing_years.clear();
   walk->hours_head = -2;
   walk->day_hours.clear();
+  walk->scan_index = 0;
   return open_from_position(walk, true);
 }
 
@@ -172,41 +179,67 @@ static bool note_missing_years(FolderWalk *walk, int head, DayNumber first, DayN
   return missing;
 }
 
+// Reads the folder at `position` once for the whole report: its open tasks
+// that the allocation can place, and those it cannot for want of a start
+// date, in record order. A folder that cannot be opened is remembered as
+// such (and counted as the walk counts it).
+static const std::vector<AllocationTask> &scanned_folder(FolderWalk *walk, size_t position) {
+  if (walk->scanned.size() < walk->names.size()) {
+    walk->scanned.resize(walk->names.size());
+    walk->scan_done.resize(walk->names.size(), false);
+  }
+  std::vector<AllocationTask> &tasks = walk->scanned[position];
+  if (walk->scan_done[position]) return tasks;
+  walk->scan_done[position] = true;
+  if (!open_at(walk, position)) return tasks;
+  uint32_t slots = record_file_slot_count(walk->folder.file);
+  for (uint32_t record = 1; record < slots; ++record) {
+    TaskRecord task;
+    int flag = read_task(&walk->folder, static_cast<int>(record), &task);
+    if (flag < 0) walk->read_failed = 1;
+    if (flag < 0 || !(flag & RECORD_IN_USE) || is_valid_date(task.date_completed)) continue;
+    AllocationTask entry{};
+    name_key(task.assigned_to, sizeof task.assigned_to, entry.assigned);
+    entry.no_start_date = !is_valid_date(task.start_date);
+    if (!entry.no_start_date) {
+      if (!is_valid_date(task.deadline)) continue;
+      long budgeted, worked;
+      if (!whole_hours(task.hours_budgeted, sizeof task.hours_budgeted, &budgeted) ||
+          !whole_hours(task.hours_worked, sizeof task.hours_worked, &worked))
+        continue;
+      entry.remaining = static_cast<int16_t>(budgeted - worked);
+      entry.first = day_number(task.start_date);
+      entry.last = day_number(task.deadline);
+    }
+    tasks.push_back(entry);
+  }
+  return tasks;
+}
+
 int next_allocation(FolderWalk *walk, const char *person, int calendar_head, const char *today,
                     AllocationInterval *entry, int (*escape_pressed)()) {
-  char wanted[16];
+  char wanted[sizeof(AllocationTask{}.assigned)];
   name_key(person, 12, wanted);
   DayNumber now = day_number(today);
-  while (walk_open(walk)) {
+  while (walk->position < walk->names.size()) {
     if (escape_pressed && escape_pressed()) return 27;
-    TaskRecord task;
-    int record = walk->scan_record++;
-    if (static_cast<uint32_t>(record) >= record_file_slot_count(walk->folder.file)) {
-      if (!advance(walk, false)) return 0;
+    const std::vector<AllocationTask> &tasks = scanned_folder(walk, walk->position);
+    if (walk->scan_index >= tasks.size()) {
+      ++walk->position;
+      walk->scan_index = 0;
       continue;
     }
-    int flag = read_task(&walk->folder, record, &task);
-    if (flag < 0) walk->read_failed = 1;
-    if (flag < 0 || !(flag & RECORD_IN_USE)) continue;
-    char assigned[16];
-    name_key(task.assigned_to, sizeof task.assigned_to, assigned);
-    if (strcmp(assigned, wanted) != 0) continue;
-    if (is_valid_date(task.date_completed)) continue;
-    if (!is_valid_date(task.start_date)) {
+    const AllocationTask &task = tasks[walk->scan_index++];
+    if (strcmp(task.assigned, wanted) != 0) continue;
+    if (task.no_start_date) {
       ++walk->no_start_date;
       continue;
     }
-    if (!is_valid_date(task.deadline)) continue;
-    long budgeted, worked;
-    if (!whole_hours(task.hours_budgeted, sizeof task.hours_budgeted, &budgeted) ||
-        !whole_hours(task.hours_worked, sizeof task.hours_worked, &worked))
-      continue;
-    int16_t remaining = static_cast<int16_t>(budgeted - worked);
-    entry->first = day_number(task.start_date);
-    entry->last = day_number(task.deadline);
+    entry->first = task.first;
+    entry->last = task.last;
     DayNumber from = entry->first > now ? entry->first : now;
     double available = available_hours(walk, calendar_head, from, entry->last);
-    entry->rate = available > 0.0 ? remaining / available : 99.0;
+    entry->rate = available > 0.0 ? task.remaining / available : 99.0;
     entry->hours_unknown = note_missing_years(walk, calendar_head, from, entry->last);
     return 98;
   }

@@ -10,12 +10,19 @@
 #include "reports/report_pages.h"
 #include "tasks/task_folder.h"
 
+// An open task of a folder as the allocation scan needs it.
+struct AllocationTask {
+  char assigned[16];   // assigned_to, upper case, without trailing blanks
+  bool no_start_date;  // left out of the allocation for want of a start date
+  DayNumber first, last;
+  int16_t remaining;   // whole hours budgeted less whole hours worked
+};
+
 struct FolderWalk {
   std::string directory;
   std::vector<std::string> names;  // base names, in walking order
   size_t position = 0;             // index of the open folder in names
   TaskFolder folder;               // the walk's own handle (closed at the end)
-  int scan_record = 1;             // next record the allocation scan reads
   int skipped = 0;                 // listed folders that could not be opened
   int read_failed = 0;             // a folder or a record could not be read
   // The allocation scan: the years the person's calendar lacks for the days
@@ -25,6 +32,11 @@ struct FolderWalk {
   int no_start_date = 0;
   // The person's available hours of each day from hours_from on, looked up
   // once a day instead of once a day of every task (since start_folder_walk).
+  // The allocation scan's view of each listed folder, read once a report
+  // (by list position), and the next task of it to look at.
+  std::vector<std::vector<AllocationTask>> scanned;
+  std::vector<bool> scan_done;
+  size_t scan_index = 0;
   int hours_head = -2;
   DayNumber hours_from = 0;
   std::vector<double> day_hours;
