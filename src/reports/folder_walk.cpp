@@ -31,6 +31,8 @@ void list_all_folders(FolderWalk *walk, const char *directory) {
   walk->no_start_date = 0;
   walk->scanned.clear();
   walk->scan_done.clear();
+  walk->sheets.clear();
+  walk->sheets_read = false;
   task_folder_init(&walk->folder);
 }
 
@@ -86,24 +88,49 @@ void end_folder_walk(FolderWalk *walk) {
 
 static bool walk_open(const FolderWalk *walk) { return walk->folder.file != nullptr; }
 
-int print_timesheet(Report *report, FolderWalk *walk) {
-  int count = 0;
-  while (walk_open(walk) && !report->cancelled) {
-    start_timesheet_section(report, walk->folder.name);
+// Reads every folder from the walk position on once for the whole report:
+// its open tasks' timesheet lines in the Deadline order, with their
+// assignees. A task that cannot be read ends its folder's list and marks
+// the report's output.
+static void read_timesheet_folders(Report *report, FolderWalk *walk) {
+  walk->sheets_read = true;
+  for (; walk_open(walk); advance(walk, true)) {
+    TimesheetFolder sheet;
+    sheet.name = walk->folder.name;
     TaskRecord task;
     int record = 0;
     if (read_task(&walk->folder, 0, &task) >= 0) record = task.next_link[SORT_DEADLINE];
     else report_read_failed(report->out);
     uint32_t steps = record_file_slot_count(walk->folder.file);
-    while (record > 0 && !report->cancelled && steps-- > 0) {
+    while (record > 0 && steps-- > 0) {
       if (read_task(&walk->folder, record, &task) < 0) {
         report_read_failed(report->out);
         break;
       }
-      count += print_timesheet_task(report, &task);
+      if (!is_valid_date(task.date_completed)) {
+        TimesheetLine line;
+        copy_bounded(line.assigned, task.assigned_to, sizeof line.assigned);
+        format_timesheet_line(report, &task, line.text);
+        sheet.lines.push_back(line);
+      }
       record = task.next_link[SORT_DEADLINE];
     }
-    advance(walk, true);
+    walk->sheets.push_back(std::move(sheet));
+  }
+}
+
+int print_timesheet(Report *report, FolderWalk *walk) {
+  if (!walk->sheets_read) read_timesheet_folders(report, walk);
+  int count = 0;
+  for (const TimesheetFolder &sheet : walk->sheets) {
+    if (report->cancelled) break;
+    start_timesheet_section(report, sheet.name.c_str());
+    for (const TimesheetLine &line : sheet.lines) {
+      if (report->cancelled) break;
+      if (compare_names(report->person, line.assigned) != 0) continue;
+      print_report_line(report, line.text, 0);
+      ++count;
+    }
   }
   if (count) print_timesheet_totals(report);
   int cancelled = report->cancelled;

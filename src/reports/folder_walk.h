@@ -18,6 +18,16 @@ struct AllocationTask {
   int16_t remaining;   // whole hours budgeted less whole hours worked
 };
 
+// An open task of a folder as the timesheets print it.
+struct TimesheetLine {
+  char assigned[13];                    // assigned_to as stored
+  char text[REPORT_LINE_WIDTH + 1];     // its timesheet line
+};
+struct TimesheetFolder {
+  std::string name;
+  std::vector<TimesheetLine> lines;     // in the Deadline order
+};
+
 struct FolderWalk {
   std::string directory;
   std::vector<std::string> names;  // base names, in walking order
@@ -32,6 +42,9 @@ struct FolderWalk {
   int no_start_date = 0;
   // The person's available hours of each day from hours_from on, looked up
   // once a day instead of once a day of every task (since start_folder_walk).
+  // The timesheets' view of the folders that opened, read once a report.
+  std::vector<TimesheetFolder> sheets;
+  bool sheets_read = false;
   // The allocation scan's view of each listed folder, read once a report
   // (by list position), and the next task of it to look at.
   std::vector<std::vector<AllocationTask>> scanned;
@@ -53,8 +66,10 @@ bool start_folder_walk(FolderWalk *walk);
 void end_folder_walk(FolderWalk *walk);
 
 // Prints the timesheet of report->person from the walk position to the end
-// of the list; 27 when the user cancelled, else 0. A task that cannot be
-// read ends its folder's section and marks the report's output.
+// of the list; 27 when the user cancelled, else 0. The first call of a
+// report reads the folders (taking in their NAME.CPY) and keeps their open
+// tasks' lines for the people after. A task that cannot be read ends its
+// folder's list and marks the report's output.
 int print_timesheet(Report *report, FolderWalk *walk);
 
 // The allocation scan: fills *entry with the next open task of `person`
