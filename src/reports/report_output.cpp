@@ -78,8 +78,12 @@ void report_put_bytes(ReportOutput *out, const char *bytes, size_t count) {
 }
 
 void report_put_char(ReportOutput *out, unsigned char c) {
+  if (c == '\n' && out->carriage_returns) {
+    send_bytes(out, "\r\n", 2);
+    return;
+  }
   char byte = static_cast<char>(c);
-  report_put_bytes(out, &byte, 1);
+  send_bytes(out, &byte, 1);
 }
 
 void report_put_text(ReportOutput *out, const char *text) { report_put_bytes(out, text, strlen(text)); }

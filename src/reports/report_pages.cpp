@@ -3,6 +3,7 @@
 // the format. Wide formats switch to compressed print before their headings.
 #include "reports/report_pages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -51,7 +52,9 @@ static void put_line(Report *report, const char *text, int indent) {
       report_put_char(report->out, *p == '-' ? static_cast<unsigned char>(report->settings->underline_char)
                                               : static_cast<unsigned char>(*p));
   } else {
-    for (int i = 0; i < indent; ++i) report_put_char(report->out, ' ');
+    static const char BLANKS[] = "                                ";
+    for (int left = indent; left > 0; left -= static_cast<int>(sizeof BLANKS - 1))
+      report_put_bytes(report->out, BLANKS, static_cast<size_t>(std::min(left, static_cast<int>(sizeof BLANKS - 1))));
     report_put_text(report->out, text);
   }
   report_put_char(report->out, '\n');
