@@ -297,11 +297,9 @@ void print_work_order(Report *report, const TaskRecord *task, const char *direct
     if (n >= 0) {
       // Memo lines go out directly: they do not count towards the page.
       for (int row = 0; row < MEMO_LINES; ++row) {
-        for (int i = 0; i < 11; ++i) report_put_char(report->out, ' ');
-        for (int i = 0; i < MEMO_COLUMNS; ++i)
-          report_put_char(report->out, static_cast<unsigned char>(memo[row * MEMO_COLUMNS + i]));
-        report_put_char(report->out, '\n');
-        report_put_char(report->out, '\r');
+        report_put_bytes(report->out, "           ", 11);
+        report_put_bytes(report->out, memo + row * MEMO_COLUMNS, MEMO_COLUMNS);
+        report_put_bytes(report->out, "\n\r", 2);
       }
     }
   }
