@@ -40,8 +40,6 @@ struct FolderWalk {
   // the people scanned that have no start date (since list_all_folders).
   std::vector<int> missing_years;
   int no_start_date = 0;
-  // The person's available hours of each day from hours_from on, looked up
-  // once a day instead of once a day of every task (since start_folder_walk).
   // The timesheets' view of the folders that opened, read once a report.
   std::vector<TimesheetFolder> sheets;
   bool sheets_read = false;
@@ -50,6 +48,8 @@ struct FolderWalk {
   std::vector<std::vector<AllocationTask>> scanned;
   std::vector<bool> scan_done;
   size_t scan_index = 0;
+  // The person's available hours of each day from hours_from on, looked up
+  // once a day instead of once a day of every task (since start_folder_walk).
   int hours_head = -2;
   DayNumber hours_from = 0;
   std::vector<double> day_hours;
