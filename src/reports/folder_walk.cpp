@@ -13,6 +13,7 @@
 #include "people/calendar.h"
 #include "platform/ascii.h"
 #include "platform/file_io.h"
+#include "reports/folder_snapshot.h"
 #include "store/dates.h"
 #include "store/text_helpers.h"
 #include "tasks/transfer_tagged.h"
@@ -97,23 +98,26 @@ static void read_timesheet_folders(Report *report, FolderWalk *walk) {
   for (; walk_open(walk); advance(walk, true)) {
     TimesheetFolder sheet;
     sheet.name = walk->folder.name;
-    TaskRecord task;
+    TaskRecord header;
     int record = 0;
-    if (read_task(&walk->folder, 0, &task) >= 0) record = task.next_link[SORT_DEADLINE];
+    if (read_task(&walk->folder, 0, &header) >= 0) record = header.next_link[SORT_DEADLINE];
     else report_read_failed(report->out);
-    uint32_t steps = record_file_slot_count(walk->folder.file);
+    FolderSnapshot snapshot;
+    if (record > 0) take_folder_snapshot(&walk->folder, &snapshot);
+    size_t steps = snapshot.records.size();
     while (record > 0 && steps-- > 0) {
-      if (read_task(&walk->folder, record, &task) < 0) {
+      const TaskRecord *task = snapshot_task(&snapshot, record);
+      if (!task) {
         report_read_failed(report->out);
         break;
       }
-      if (!is_valid_date(task.date_completed)) {
+      if (!is_valid_date(task->date_completed)) {
         TimesheetLine line;
-        copy_bounded(line.assigned, task.assigned_to, sizeof line.assigned);
-        format_timesheet_line(report, &task, line.text);
+        copy_bounded(line.assigned, task->assigned_to, sizeof line.assigned);
+        format_timesheet_line(report, task, line.text);
         sheet.lines.push_back(line);
       }
-      record = task.next_link[SORT_DEADLINE];
+      record = task->next_link[SORT_DEADLINE];
     }
     walk->sheets.push_back(std::move(sheet));
   }

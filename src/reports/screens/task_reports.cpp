@@ -5,9 +5,9 @@
 #include "reports/screens/task_reports.h"
 
 #include <cstring>
-#include <vector>
 
 #include "config/config_files.h"
+#include "reports/folder_snapshot.h"
 #include "reports/report_pages.h"
 #include "reports/screens/report_destination.h"
 #include "store/file_names.h"
@@ -66,23 +66,19 @@ int first_record(TaskFolder *folder, const Report *report) {
 typedef void (*PrintTask)(TaskFolder *folder, Report *report, const TaskRecord *task);
 
 // Walks the report's order from `record`, printing each selected task,
-// until the end of the list, a cancel or a task that cannot be read. The
-// folder is read once in file order first: a sort order jumps about the
-// file, and reading it along the list would cost a read per task.
+// until the end of the list, a cancel or a task that cannot be read.
 void walk_selected(TaskFolder *folder, Report *report, int record, PrintTask print) {
-  uint32_t slots = record_file_slot_count(folder->file);
-  std::vector<TaskRecord> tasks(slots);
-  std::vector<bool> readable(slots);
-  for (uint32_t r = 1; r < slots; ++r) readable[r] = read_task(folder, static_cast<int>(r), &tasks[r]) >= 0;
-  uint32_t steps = slots;
+  FolderSnapshot snapshot;
+  take_folder_snapshot(folder, &snapshot);
+  size_t steps = snapshot.records.size();
   while (record > 0 && !report->cancelled && steps-- > 0) {
-    if (static_cast<uint32_t>(record) >= slots || !readable[record]) {
+    const TaskRecord *task = snapshot_task(&snapshot, record);
+    if (!task) {
       report_read_failed(report->out);
       break;
     }
-    const TaskRecord &task = tasks[record];
-    if (task_selected(&task, report->selection, report->today)) print(folder, report, &task);
-    record = task.next_link[report->sort_order];
+    if (task_selected(task, report->selection, report->today)) print(folder, report, task);
+    record = task->next_link[report->sort_order];
   }
 }
 
