@@ -2,6 +2,7 @@
 // store them: a boundary search that wraps past 65535 simply finds nothing.
 #include "reports/allocation.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "store/text_helpers.h"
@@ -34,18 +35,27 @@ double allocation_on(const IntervalList *list, DayNumber d) {
   return sum;
 }
 
+bool hours_unknown_on(const IntervalList *list, DayNumber d) {
+  for (const AllocationInterval &interval : list->intervals)
+    if (interval.hours_unknown && interval.first <= d && d <= interval.last) return true;
+  return false;
+}
+
 static void allocation_page_header(AllocationPrinter *printer) {
   report_printf(printer->out, "   %s                     Worklark v3.01                    Page %d\n",
                 date_to_screen(printer->today), printer->page_number);
   char name[40];
   copy_bounded(name, printer->person_name, sizeof name);
   trim_right(name);
+  copy_bounded(printer->page_person, name, sizeof printer->page_person);
   report_printf(printer->out, "\n\n\n\n      Allocation Report For %s", name);
   report_put_text(printer->out, printer->page_number == 1 ? "\n\n" : "  (cont'd)\n\n");
   printer->line_number = 8;
 }
 
-int print_allocation_line(AllocationPrinter *printer, DayNumber from, DayNumber to, double x) {
+// Starts a page when one is due (line 61, or a new person) and prints its
+// header at the top of a page.
+static void allocation_page(AllocationPrinter *printer) {
   if (printer->line_number == 61 || printer->person_index != printer->previous_person) {
     if (printer->person_index != printer->previous_person) printer->page_number = 1;
     else ++printer->page_number;
@@ -54,6 +64,16 @@ int print_allocation_line(AllocationPrinter *printer, DayNumber from, DayNumber 
     printer->previous_person = printer->person_index;
   }
   if (printer->line_number == 1) allocation_page_header(printer);
+}
+
+static void count_allocation_line(AllocationPrinter *printer) {
+  ++printer->lines_printed;
+  ++printer->line_number;
+}
+
+// One period line: its dates and `result` (a percentage or why there is none).
+static int period_line(AllocationPrinter *printer, DayNumber from, DayNumber to, const char *result) {
+  allocation_page(printer);
   char from_text[9], to_text[9];
   copy_bounded(from_text, date_to_screen(date_from_day_number(from)), sizeof from_text);
   copy_bounded(to_text, date_to_screen(date_from_day_number(to)), sizeof to_text);
@@ -61,24 +81,66 @@ int print_allocation_line(AllocationPrinter *printer, DayNumber from, DayNumber 
     report_put_text(printer->out, " << Report Canceled >>\n");
     return 27;
   }
-  if (x > 98.0)
-    report_printf(printer->out, "      %s - %s ... << Task Exists With No Time Available >>\n", from_text, to_text);
-  else
-    report_printf(printer->out, "      %s - %s ... %8.2lf%%\n", from_text, to_text, x * 100.0);
-  ++printer->lines_printed;
-  ++printer->line_number;
+  report_printf(printer->out, "      %s - %s ... %s\n", from_text, to_text, result);
+  count_allocation_line(printer);
   return 0;
 }
 
-int print_person_allocation(AllocationPrinter *printer, const IntervalList *list, DayNumber today) {
+int print_allocation_line(AllocationPrinter *printer, DayNumber from, DayNumber to, double x) {
+  char result[64];
+  if (x > 98.0) copy_bounded(result, "<< Task Exists With No Time Available >>", sizeof result);
+  else snprintf(result, sizeof result, "%8.2lf%%", x * 100.0);
+  return period_line(printer, from, to, result);
+}
+
+// A line of the report that is no period, under the page rules of one.
+static void note_line(AllocationPrinter *printer, const char *text) {
+  allocation_page(printer);
+  report_printf(printer->out, "      %s\n", text);
+  count_allocation_line(printer);
+}
+
+int print_person_allocation(AllocationPrinter *printer, const IntervalList *list, DayNumber today,
+                            const std::vector<int> &missing_years) {
+  char name[40];
+  copy_bounded(name, printer->person_name, sizeof name);
+  trim_right(name);
+  for (int year : missing_years) {
+    char line[96];
+    snprintf(line, sizeof line, "<< %s Has No Calendar For %d >>", name, year);
+    note_line(printer, line);
+  }
   // `from` runs in 32 bits so that a last day of 65535 still ends the loop.
   for (uint32_t from = today; from <= list->last_end;) {
     uint32_t to = static_cast<uint32_t>(next_boundary(list, static_cast<DayNumber>(from + 1))) - 1;
     if (to < from) to = list->last_end;  // no boundary left ahead
-    if (print_allocation_line(printer, static_cast<DayNumber>(from), static_cast<DayNumber>(to),
-                              allocation_on(list, static_cast<DayNumber>(from))) == 27)
-      return 27;
+    DayNumber day = static_cast<DayNumber>(from);
+    int result = hours_unknown_on(list, day)
+                     ? period_line(printer, day, static_cast<DayNumber>(to), "<< Hours Unknown: No Calendar Year >>")
+                     : print_allocation_line(printer, day, static_cast<DayNumber>(to), allocation_on(list, day));
+    if (result == 27) return 27;
     from = to + 1;
   }
   return 0;
+}
+
+void print_allocation_left_out(AllocationPrinter *printer, int no_start_date) {
+  if (no_start_date == 0) return;
+  char line[80];
+  snprintf(line, sizeof line, "<< %d Open Task%s Left Out: No Start Date >>", no_start_date,
+           no_start_date == 1 ? "" : "s");
+  // After the last person's lines, on that person's page; alone when the
+  // report printed nothing else.
+  printer->person_index = printer->previous_person;
+  printer->person_name = printer->page_person;
+  if (printer->lines_printed == 0) {
+    report_printf(printer->out, "      %s\n", line);
+    ++printer->lines_printed;
+    return;
+  }
+  if (printer->line_number < 60) {
+    report_put_char(printer->out, '\n');
+    ++printer->line_number;
+  }
+  note_line(printer, line);
 }

@@ -12,6 +12,10 @@ struct AllocationInterval {
   DayNumber first;  // the task's start date
   DayNumber last;   // its deadline
   double rate;      // remaining hours / available hours; 99.0 when none are available
+  // Some of the days from today to the deadline lie in a year the person's
+  // calendar does not hold: the available hours, and so the rate, are not
+  // known.
+  bool hours_unknown = false;
 };
 
 struct IntervalList {
@@ -27,6 +31,8 @@ void clear_intervals(IntervalList *list);
 DayNumber next_boundary(const IntervalList *list, DayNumber d);
 // The sum of the rates of the intervals covering day d.
 double allocation_on(const IntervalList *list, DayNumber d);
+// True when an interval covering day d has hours_unknown.
+bool hours_unknown_on(const IntervalList *list, DayNumber d);
 
 // The printed pages of the allocation report.
 struct AllocationPrinter {
@@ -38,12 +44,18 @@ struct AllocationPrinter {
   int person_index = 0;  // the person whose lines are printed
   int previous_person = 1;
   const char *person_name = "";
+  char page_person[40] = "";  // the person named by the last page header
   int (*escape_pressed)() = nullptr;
 };
 
 // Prints the period from..to with allocation x (a fraction); 27 when the
 // user cancelled with Esc (the cancel mark is printed), else 0.
 int print_allocation_line(AllocationPrinter *printer, DayNumber from, DayNumber to, double x);
-// Prints every period of one person from today to the list's last day.
-// 27 when cancelled, else 0.
-int print_person_allocation(AllocationPrinter *printer, const IntervalList *list, DayNumber today);
+// Prints every period of one person from today to the list's last day,
+// after a line for each year in `missing_years` that the person's calendar
+// lacks. 27 when cancelled, else 0.
+int print_person_allocation(AllocationPrinter *printer, const IntervalList *list, DayNumber today,
+                            const std::vector<int> &missing_years = {});
+// The closing line saying how many open tasks of the people reported were
+// left out for want of a start date (nothing when none was).
+void print_allocation_left_out(AllocationPrinter *printer, int no_start_date);

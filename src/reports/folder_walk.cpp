@@ -1,5 +1,7 @@
 // A folder that is listed but cannot be opened (another copy holds it, or
-// it is damaged) is skipped and counted; the walk goes on with the next.
+// it is damaged) is skipped and counted; the walk goes on with the next. A
+// folder or record that cannot be read is noted, so that the report can say
+// it is incomplete.
 // Taking a folder's transfer file in commits whole or not at all and leaves
 // the folder written back, so closing a walked folder has nothing to write.
 #include "reports/folder_walk.h"
@@ -11,6 +13,7 @@
 #include "people/calendar.h"
 #include "platform/ascii.h"
 #include "platform/file_io.h"
+#include "reports/folder_snapshot.h"
 #include "store/dates.h"
 #include "store/text_helpers.h"
 #include "tasks/transfer_tagged.h"
@@ -25,7 +28,26 @@ void list_all_folders(FolderWalk *walk, const char *directory) {
   std::reverse(walk->names.begin(), walk->names.end());
   walk->position = 0;
   walk->skipped = 0;
+  walk->read_failed = 0;
+  walk->no_start_date = 0;
+  walk->scanned.clear();
+  walk->scan_done.clear();
+  walk->sheets.clear();
+  walk->sheets_read = false;
   task_folder_init(&walk->folder);
+}
+
+// Opens the folder at list position `position` as the walk's folder. A
+// folder another copy holds, or a planted link, is passed over; any other
+// that cannot be opened leaves the report incomplete. (A read that fails
+// inside the open can leave the reason of an earlier failed open behind, so
+// "missing" is no proof that the folder is gone.)
+static bool open_at(FolderWalk *walk, size_t position) {
+  if (task_folder_open(&walk->folder, walk->directory.c_str(), walk->names[position].c_str()) == 0) return true;
+  int failure = walk->folder.open_failure;
+  if (failure != OPEN_FAILED_HELD && failure != OPEN_FAILED_LINK) walk->read_failed = 1;
+  ++walk->skipped;
+  return false;
 }
 
 // Opens the folder at the walk position, or the next that opens. With
@@ -33,15 +55,12 @@ void list_all_folders(FolderWalk *walk, const char *directory) {
 // user opens it (a transfer file that cannot be taken in stays for later).
 static bool open_from_position(FolderWalk *walk, bool take_in) {
   for (; walk->position < walk->names.size(); ++walk->position) {
-    if (task_folder_open(&walk->folder, walk->directory.c_str(), walk->names[walk->position].c_str()) == 0) {
-      walk->scan_record = 1;
-      if (take_in) {
-        TransferOutcome outcome{};
-        take_in_transfers(&walk->folder, walk->directory.c_str(), nullptr, nullptr, &outcome);
-      }
-      return true;
+    if (!open_at(walk, walk->position)) continue;
+    if (take_in) {
+      TransferOutcome outcome{};
+      take_in_transfers(&walk->folder, walk->directory.c_str(), nullptr, nullptr, &outcome);
     }
-    ++walk->skipped;
+    return true;
   }
   return false;
 }
@@ -55,6 +74,10 @@ static bool advance(FolderWalk *walk, bool take_in) {
 bool start_folder_walk(FolderWalk *walk) {
   task_folder_close(&walk->folder);
   walk->position = 0;
+  walk->missing_years.clear();
+  walk->hours_head = -2;
+  walk->day_hours.clear();
+  walk->scan_index = 0;
   return open_from_position(walk, true);
 }
 
@@ -66,19 +89,52 @@ void end_folder_walk(FolderWalk *walk) {
 
 static bool walk_open(const FolderWalk *walk) { return walk->folder.file != nullptr; }
 
-int print_timesheet(Report *report, FolderWalk *walk) {
-  int count = 0;
-  while (walk_open(walk) && !report->cancelled) {
-    start_timesheet_section(report, walk->folder.name);
-    TaskRecord task;
-    int record = read_task(&walk->folder, 0, &task) >= 0 ? task.next_link[SORT_DEADLINE] : 0;
-    uint32_t steps = record_file_slot_count(walk->folder.file);
-    while (record > 0 && !report->cancelled && steps-- > 0) {
-      if (read_task(&walk->folder, record, &task) < 0) break;
-      count += print_timesheet_task(report, &task);
-      record = task.next_link[SORT_DEADLINE];
+// Reads every folder from the walk position on once for the whole report:
+// its open tasks' timesheet lines in the Deadline order, with their
+// assignees. A task that cannot be read ends its folder's list and marks
+// the report's output.
+static void read_timesheet_folders(Report *report, FolderWalk *walk) {
+  walk->sheets_read = true;
+  for (; walk_open(walk); advance(walk, true)) {
+    TimesheetFolder sheet;
+    sheet.name = walk->folder.name;
+    TaskRecord header;
+    int record = 0;
+    if (read_task(&walk->folder, 0, &header) >= 0) record = header.next_link[SORT_DEADLINE];
+    else report_read_failed(report->out);
+    FolderSnapshot snapshot;
+    if (record > 0) take_folder_snapshot(&walk->folder, &snapshot);
+    size_t steps = snapshot.records.size();
+    while (record > 0 && steps-- > 0) {
+      const TaskRecord *task = snapshot_task(&snapshot, record);
+      if (!task) {
+        report_read_failed(report->out);
+        break;
+      }
+      if (!is_valid_date(task->date_completed)) {
+        TimesheetLine line;
+        copy_bounded(line.assigned, task->assigned_to, sizeof line.assigned);
+        format_timesheet_line(report, task, line.text);
+        sheet.lines.push_back(line);
+      }
+      record = task->next_link[SORT_DEADLINE];
     }
-    advance(walk, true);
+    walk->sheets.push_back(std::move(sheet));
+  }
+}
+
+int print_timesheet(Report *report, FolderWalk *walk) {
+  if (!walk->sheets_read) read_timesheet_folders(report, walk);
+  int count = 0;
+  for (const TimesheetFolder &sheet : walk->sheets) {
+    if (report->cancelled) break;
+    start_timesheet_section(report, sheet.name.c_str());
+    for (const TimesheetLine &line : sheet.lines) {
+      if (report->cancelled) break;
+      if (compare_names(report->person, line.assigned) != 0) continue;
+      print_report_line(report, line.text, 0);
+      ++count;
+    }
   }
   if (count) print_timesheet_totals(report);
   int cancelled = report->cancelled;
@@ -108,36 +164,114 @@ static bool whole_hours(const char *field, size_t width, long *hours) {
   return end != text && end[-1] >= '0' && end[-1] <= '9';
 }
 
+// The available hours of the calendar at `head` from day `from` to `last`,
+// as calendar_available_hours gives them. Each day's hours are asked for
+// once (the calendar's hours of a day alone) and kept; the sum runs over
+// the same values in the same order from 0, so it is the same number.
+static double available_hours(FolderWalk *walk, int head, DayNumber from, DayNumber last) {
+  if (from == INVALID_DAY || last == INVALID_DAY || last < from) return 0.0;
+  if (walk->hours_head != head || from < walk->hours_from) {
+    walk->hours_head = head;
+    walk->hours_from = from;
+    walk->day_hours.clear();
+  }
+  size_t needed = static_cast<size_t>(last - walk->hours_from) + 1;
+  for (size_t i = walk->day_hours.size(); i < needed; ++i) {
+    DayNumber day = static_cast<DayNumber>(walk->hours_from + i);
+    walk->day_hours.push_back(calendar_available_hours(head, day, day));
+  }
+  double hours = 0.0;
+  for (size_t i = static_cast<size_t>(from - walk->hours_from); i < needed; ++i) hours += walk->day_hours[i];
+  return hours;
+}
+
+// The full year of a day number, as the calendar counts it.
+static int full_year_of(DayNumber day) {
+  DateParts parts;
+  parts_from_day_number(day, &parts);
+  return parts.year <= 90 ? 2000 + parts.year : 1900 + parts.year;
+}
+
+// Notes each year of the days first..last that the calendar chain at
+// `head` does not hold (a person without a chain holds none); true when
+// there was one.
+static bool note_missing_years(FolderWalk *walk, int head, DayNumber first, DayNumber last) {
+  if (first > last || first == INVALID_DAY || last == INVALID_DAY) return false;
+  bool missing = false;
+  for (int year = full_year_of(first); year <= full_year_of(last); ++year) {
+    bool noted = std::find(walk->missing_years.begin(), walk->missing_years.end(), year) != walk->missing_years.end();
+    if (!noted) {
+      CalendarYear found;
+      if (head >= 0 && calendar_find_year(head, year, &found) >= 0) continue;
+      walk->missing_years.push_back(year);
+    }
+    missing = true;
+  }
+  return missing;
+}
+
+// Reads the folder at `position` once for the whole report: its open tasks
+// that the allocation can place, and those it cannot for want of a start
+// date, in record order. A folder that cannot be opened is remembered as
+// such (and counted as the walk counts it).
+static const std::vector<AllocationTask> &scanned_folder(FolderWalk *walk, size_t position) {
+  if (walk->scanned.size() < walk->names.size()) {
+    walk->scanned.resize(walk->names.size());
+    walk->scan_done.resize(walk->names.size(), false);
+  }
+  std::vector<AllocationTask> &tasks = walk->scanned[position];
+  if (walk->scan_done[position]) return tasks;
+  walk->scan_done[position] = true;
+  if (!open_at(walk, position)) return tasks;
+  uint32_t slots = record_file_slot_count(walk->folder.file);
+  for (uint32_t record = 1; record < slots; ++record) {
+    TaskRecord task;
+    int flag = read_task(&walk->folder, static_cast<int>(record), &task);
+    if (flag < 0) walk->read_failed = 1;
+    if (flag < 0 || !(flag & RECORD_IN_USE) || is_valid_date(task.date_completed)) continue;
+    AllocationTask entry{};
+    name_key(task.assigned_to, sizeof task.assigned_to, entry.assigned);
+    entry.no_start_date = !is_valid_date(task.start_date);
+    if (!entry.no_start_date) {
+      if (!is_valid_date(task.deadline)) continue;
+      long budgeted, worked;
+      if (!whole_hours(task.hours_budgeted, sizeof task.hours_budgeted, &budgeted) ||
+          !whole_hours(task.hours_worked, sizeof task.hours_worked, &worked))
+        continue;
+      entry.remaining = static_cast<int16_t>(budgeted - worked);
+      entry.first = day_number(task.start_date);
+      entry.last = day_number(task.deadline);
+    }
+    tasks.push_back(entry);
+  }
+  return tasks;
+}
+
 int next_allocation(FolderWalk *walk, const char *person, int calendar_head, const char *today,
                     AllocationInterval *entry, int (*escape_pressed)()) {
-  char wanted[16];
+  char wanted[sizeof(AllocationTask{}.assigned)];
   name_key(person, 12, wanted);
   DayNumber now = day_number(today);
-  while (walk_open(walk)) {
+  while (walk->position < walk->names.size()) {
     if (escape_pressed && escape_pressed()) return 27;
-    TaskRecord task;
-    int record = walk->scan_record++;
-    if (static_cast<uint32_t>(record) >= record_file_slot_count(walk->folder.file)) {
-      if (!advance(walk, false)) return 0;
+    const std::vector<AllocationTask> &tasks = scanned_folder(walk, walk->position);
+    if (walk->scan_index >= tasks.size()) {
+      ++walk->position;
+      walk->scan_index = 0;
       continue;
     }
-    int flag = read_task(&walk->folder, record, &task);
-    if (flag < 0 || !(flag & RECORD_IN_USE)) continue;
-    char assigned[16];
-    name_key(task.assigned_to, sizeof task.assigned_to, assigned);
-    if (strcmp(assigned, wanted) != 0) continue;
-    if (!is_valid_date(task.start_date) || !is_valid_date(task.deadline) || is_valid_date(task.date_completed))
+    const AllocationTask &task = tasks[walk->scan_index++];
+    if (strcmp(task.assigned, wanted) != 0) continue;
+    if (task.no_start_date) {
+      ++walk->no_start_date;
       continue;
-    long budgeted, worked;
-    if (!whole_hours(task.hours_budgeted, sizeof task.hours_budgeted, &budgeted) ||
-        !whole_hours(task.hours_worked, sizeof task.hours_worked, &worked))
-      continue;
-    int16_t remaining = static_cast<int16_t>(budgeted - worked);
-    entry->first = day_number(task.start_date);
-    entry->last = day_number(task.deadline);
+    }
+    entry->first = task.first;
+    entry->last = task.last;
     DayNumber from = entry->first > now ? entry->first : now;
-    double available = calendar_available_hours(calendar_head, from, entry->last);
-    entry->rate = available > 0.0 ? remaining / available : 99.0;
+    double available = available_hours(walk, calendar_head, from, entry->last);
+    entry->rate = available > 0.0 ? task.remaining / available : 99.0;
+    entry->hours_unknown = note_missing_years(walk, calendar_head, from, entry->last);
     return 98;
   }
   return 0;

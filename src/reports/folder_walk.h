@@ -10,13 +10,49 @@
 #include "reports/report_pages.h"
 #include "tasks/task_folder.h"
 
+// An open task of a folder as the allocation scan needs it.
+struct AllocationTask {
+  char assigned[16];   // assigned_to, upper case, without trailing blanks
+  bool no_start_date;  // left out of the allocation for want of a start date
+  DayNumber first, last;
+  int16_t remaining;   // whole hours budgeted less whole hours worked
+};
+
+// An open task of a folder as the timesheets print it.
+struct TimesheetLine {
+  char assigned[13];                    // assigned_to as stored
+  char text[REPORT_LINE_WIDTH + 1];     // its timesheet line
+};
+struct TimesheetFolder {
+  std::string name;
+  std::vector<TimesheetLine> lines;     // in the Deadline order
+};
+
 struct FolderWalk {
   std::string directory;
   std::vector<std::string> names;  // base names, in walking order
   size_t position = 0;             // index of the open folder in names
   TaskFolder folder;               // the walk's own handle (closed at the end)
-  int scan_record = 1;             // next record the allocation scan reads
   int skipped = 0;                 // listed folders that could not be opened
+  int read_failed = 0;             // a folder or a record could not be read
+  // The allocation scan: the years the person's calendar lacks for the days
+  // of the person's tasks (since start_folder_walk), and the open tasks of
+  // the people scanned that have no start date (since list_all_folders).
+  std::vector<int> missing_years;
+  int no_start_date = 0;
+  // The timesheets' view of the folders that opened, read once a report.
+  std::vector<TimesheetFolder> sheets;
+  bool sheets_read = false;
+  // The allocation scan's view of each listed folder, read once a report
+  // (by list position), and the next task of it to look at.
+  std::vector<std::vector<AllocationTask>> scanned;
+  std::vector<bool> scan_done;
+  size_t scan_index = 0;
+  // The person's available hours of each day from hours_from on, looked up
+  // once a day instead of once a day of every task (since start_folder_walk).
+  int hours_head = -2;
+  DayNumber hours_from = 0;
+  std::vector<double> day_hours;
 };
 
 // Lists the *.TSK files of `directory`. The walk goes through them in the
@@ -30,11 +66,17 @@ bool start_folder_walk(FolderWalk *walk);
 void end_folder_walk(FolderWalk *walk);
 
 // Prints the timesheet of report->person from the walk position to the end
-// of the list; 27 when the user cancelled, else 0.
+// of the list; 27 when the user cancelled, else 0. The first call of a
+// report reads the folders (taking in their NAME.CPY) and keeps their open
+// tasks' lines for the people after. A task that cannot be read ends its
+// folder's list and marks the report's output.
 int print_timesheet(Report *report, FolderWalk *walk);
 
 // The allocation scan: fills *entry with the next open task of `person`
-// (its days and required rate over the person's calendar) and returns 98;
-// 0 after the last folder; 27 when Esc was pressed.
+// (its days and required rate over the person's calendar; hours_unknown
+// when the calendar lacks a year of the days from today to the deadline,
+// the year then noted in walk->missing_years) and returns 98;
+// 0 after the last folder; 27 when Esc was pressed. A record that cannot be
+// read is passed over and noted in walk->read_failed.
 int next_allocation(FolderWalk *walk, const char *person, int calendar_head, const char *today,
                     AllocationInterval *entry, int (*escape_pressed)());

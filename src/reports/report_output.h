@@ -1,8 +1,10 @@
 // The one output channel of every printed report: a report file NAME.PRT in
 // the data directory, or the printer (a spooler job, submitted whole when
-// the output closes). All report text passes through report_put_char, which
-// applies the carriage-return rule.
+// the output closes). All report text passes through report_put_char or
+// report_put_text, which apply the carriage-return rule. A report file
+// collects its bytes and writes them in blocks of REPORT_BLOCK_SIZE.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,9 +21,17 @@ struct ReportOutput {
   int to_file;         // 1: a report file, 0: the printer
   int fd;              // the report file, -1 when none
   PrintJob job;        // the printer's bytes
+  std::string block;   // report file bytes not written yet
   int carriage_returns;
   int failed;          // a write failed: the report is not whole
+  int read_failed;     // a record the report needed could not be read
+  PrintResult printed;       // what the spooler did with the job
+  std::string print_reason;  // the spooler's own words when it refused
 };
+
+// One write per 64 KiB: large enough that the system calls cost nothing
+// beside the bytes, small enough that a full disk is met early.
+constexpr size_t REPORT_BLOCK_SIZE = 64 * 1024;
 
 constexpr int REPORT_PRINTF_SIZE = 264;
 
@@ -31,13 +41,19 @@ int open_report_file(ReportOutput *out, const char *directory, const char *name,
 // Makes the printer the destination (an empty job).
 void open_report_printer(ReportOutput *out, const ReportSettings *settings);
 // Sends one byte, with a carriage return before a line feed when the rule
-// is on. A failed write marks the output failed; later bytes are dropped.
+// is on. A failed block write marks the output failed; later bytes are
+// dropped.
 void report_put_char(ReportOutput *out, unsigned char c);
 void report_put_text(ReportOutput *out, const char *text);
+// Sends `count` bytes under the same rule.
+void report_put_bytes(ReportOutput *out, const char *bytes, size_t count);
+// Marks the report as stopped short by a record that could not be read.
+void report_read_failed(ReportOutput *out);
 void report_printf(ReportOutput *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // Printer control codes go to the printer only while the report does; a
 // report file never holds them.
 void send_printer_code(ReportOutput *out, const char *code);
-// Closes the destination: the file is synced and closed, the printer job is
-// submitted. 0 when every byte reached its destination, -1 otherwise.
+// Closes the destination: the last block is written, the file synced and
+// closed; the printer job is submitted unless the report is not whole (a
+// read failed). 0 when every byte reached its destination, -1 otherwise.
 int close_report_output(ReportOutput *out);

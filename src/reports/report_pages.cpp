@@ -3,11 +3,13 @@
 // the format. Wide formats switch to compressed print before their headings.
 #include "reports/report_pages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/file_io.h"
 #include "store/dates.h"
+#include "store/file_names.h"
 #include "store/text_helpers.h"
 #include "tasks/sort_orders.h"
 #include "tasks/task_state.h"
@@ -50,7 +52,9 @@ static void put_line(Report *report, const char *text, int indent) {
       report_put_char(report->out, *p == '-' ? static_cast<unsigned char>(report->settings->underline_char)
                                               : static_cast<unsigned char>(*p));
   } else {
-    for (int i = 0; i < indent; ++i) report_put_char(report->out, ' ');
+    static const char BLANKS[] = "                                ";
+    for (int left = indent; left > 0; left -= static_cast<int>(sizeof BLANKS - 1))
+      report_put_bytes(report->out, BLANKS, static_cast<size_t>(std::min(left, static_cast<int>(sizeof BLANKS - 1))));
     report_put_text(report->out, text);
   }
   report_put_char(report->out, '\n');
@@ -283,20 +287,19 @@ void print_work_order(Report *report, const TaskRecord *task, const char *direct
   print_report_line(report, "", 6);
   print_report_line(report, "Memo", 6);
   print_report_line(report, "", 6);
-  int fd = report->cancelled ? -1 : file_open(directory, memo_name, OPEN_READ);
+  int fd = report->cancelled ? -1 : open_data_file(directory, memo_name, MEMO_EXTENSION, OPEN_READ);
   if (fd >= 0) {
     char memo[MEMO_LINES * MEMO_COLUMNS];
     memset(memo, ' ', sizeof memo);
     long n = file_read(fd, memo, sizeof memo);
     file_close(fd);
+    if (n < 0) report_read_failed(report->out);
     if (n >= 0) {
       // Memo lines go out directly: they do not count towards the page.
       for (int row = 0; row < MEMO_LINES; ++row) {
-        for (int i = 0; i < 11; ++i) report_put_char(report->out, ' ');
-        for (int i = 0; i < MEMO_COLUMNS; ++i)
-          report_put_char(report->out, static_cast<unsigned char>(memo[row * MEMO_COLUMNS + i]));
-        report_put_char(report->out, '\n');
-        report_put_char(report->out, '\r');
+        report_put_bytes(report->out, "           ", 11);
+        report_put_bytes(report->out, memo + row * MEMO_COLUMNS, MEMO_COLUMNS);
+        report_put_bytes(report->out, "\n\r", 2);
       }
     }
   }

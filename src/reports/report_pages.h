@@ -76,5 +76,6 @@ void print_list_task(Report *report, const TaskRecord *task);
 // `trailing`, four empty lines follow.
 void print_task_block(Report *report, const TaskRecord *task, int trailing);
 // The work order: the block, "Memo" and the memo's 45 lines of 55
-// characters (from `memo_name` in `directory` when it exists), then a form feed.
+// characters (from `memo_name`.MMO in `directory` when it exists), then a
+// form feed.
 void print_work_order(Report *report, const TaskRecord *task, const char *directory, const char *memo_name);

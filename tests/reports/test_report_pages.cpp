@@ -2,7 +2,9 @@
 // underline and carriage-return rules, group breaks, cancelling, the
 // selection rule, work orders, the printer job and failed writes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "platform/printer.h"
 #include "reports/report_output.h"
 #include "reports/report_pages.h"
+#include "store/file_names.h"
 #include "store/text_helpers.h"
 #include "data_dir_fixture.h"
 #include "test_support.h"
@@ -226,10 +229,15 @@ TEST_F(ReportPages, SelectionRule) {
 TEST_F(ReportPages, WorkOrderPrintsTheMemoInFortyFiveLinesAndEndsThePage) {
   std::string memo(55, 'a');
   memo += std::string(55, 'b');
-  write_file_bytes(path("AAA00001.MMO"), std::vector<unsigned char>(memo.begin(), memo.end()));
+  // The memo under the name the task's memo has, as the editor saves it.
+  std::string name = memo_file_name("AAA", 1);
+  int fd = open_data_file(dir.c_str(), name.c_str(), "MMO", OPEN_REWRITE);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(file_write(fd, memo.data(), static_cast<long>(memo.size())), static_cast<long>(memo.size()));
+  ASSERT_EQ(file_close(fd), 0);
   start(REPORT_FULL_PAGE);
   TaskRecord task = make_task(1, "JONES");
-  print_work_order(&report, &task, dir.c_str(), "AAA00001.MMO");
+  print_work_order(&report, &task, dir.c_str(), name.c_str());
   auto pages = pages_of(finish());
   ASSERT_EQ(pages.size(), 2u);
   const auto &lines = pages[0];
@@ -242,12 +250,32 @@ TEST_F(ReportPages, WorkOrderPrintsTheMemoInFortyFiveLinesAndEndsThePage) {
   EXPECT_EQ(lines[59], std::string(66, ' '));
 }
 
-TEST_F(ReportPages, FailedWriteMakesTheReportIncomplete) {
-  start(REPORT_CRITICAL_DATES);
-  fault_fail_nth_write(5);
-  TaskRecord task = make_task(1, "JONES");
-  print_list_task(&report, &task);
-  EXPECT_EQ(close_report_output(&out), -1);
+// A report of 3,000 lines is four block writes. Whichever of them fails,
+// the report is incomplete and nothing after the failed block reaches the
+// file; with every write sound the file holds all the bytes.
+TEST_F(ReportPages, FailedBlockWriteMakesTheReportIncomplete) {
+  auto run = [&](int failing_write) {
+    start(REPORT_CRITICAL_DATES);
+    fault_fail_nth_write(failing_write);
+    for (uint32_t n = 1; n <= 3000; ++n) {
+      TaskRecord task = make_task(n, "JONES");
+      print_list_task(&report, &task);
+    }
+    int closed = close_report_output(&out);
+    fault_reset();
+    return closed;
+  };
+  ASSERT_EQ(run(0), 0);
+  long whole = static_cast<long>(read_file_bytes(path("JOBS.PRT")).size());
+  ASSERT_GT(whole, 3 * static_cast<long>(REPORT_BLOCK_SIZE));
+  ASSERT_LT(whole, 4 * static_cast<long>(REPORT_BLOCK_SIZE));
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(run(n), -1);
+    EXPECT_EQ(read_file_bytes(path("JOBS.PRT")).size(), static_cast<size_t>(n - 1) * REPORT_BLOCK_SIZE);
+  }
+  EXPECT_EQ(run(5), 0);
+  EXPECT_EQ(static_cast<long>(read_file_bytes(path("JOBS.PRT")).size()), whole);
 }
 
 // A stand-in `lp` first on PATH that keeps its arguments and its input.
@@ -307,6 +335,7 @@ TEST_F(Printer, RefusedJobAndMissingSpoolerAreFailures) {
   open_report_printer(&out, &settings);
   report_put_text(&out, "x\n");
   EXPECT_EQ(close_report_output(&out), -1);
+  EXPECT_EQ(out.printed, PRINT_REFUSED);
 
   setenv("PATH", dir.c_str(), 1);
   remove(path("lp").c_str());
@@ -314,6 +343,38 @@ TEST_F(Printer, RefusedJobAndMissingSpoolerAreFailures) {
   open_report_printer(&out, &settings);
   report_put_text(&out, "x\n");
   EXPECT_EQ(close_report_output(&out), -1);
+  EXPECT_EQ(out.printed, PRINT_NO_SPOOLER);
+}
+
+// What the spooler prints never reaches the program's own standard output
+// or error output (the full screen's terminal); the first line of its error
+// output, as printable text, is the reason kept for the alert.
+TEST_F(Printer, SpoolerOutputIsCapturedNeverPassedOn) {
+  std::string script = "#!/bin/sh\ncat > /dev/null\necho 'request id is none'\n"
+                       "printf 'lp: Error - No default destination.\\033[2J\\nsecond line\\n' >&2\nexit 1\n";
+  write_file_bytes(path("lp"), std::vector<unsigned char>(script.begin(), script.end()));
+  chmod(path("lp").c_str(), 0755);
+  setenv("PATH", (dir + ":" + saved_path).c_str(), 1);
+  PrintJob job{std::string(200000, 'x'), false};
+  fflush(stdout);
+  fflush(stderr);
+  int saved_out = dup(1), saved_err = dup(2);
+  int out_file = open(path("out.txt").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  int err_file = open(path("err.txt").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  dup2(out_file, 1);
+  dup2(err_file, 2);
+  std::string reason;
+  PrintResult result = printer_submit(&job, &reason);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  close(saved_out);
+  close(saved_err);
+  close(out_file);
+  close(err_file);
+  EXPECT_EQ(result, PRINT_REFUSED);
+  EXPECT_EQ(reason, "No default destination.?[2J");
+  EXPECT_TRUE(read_file_bytes(path("out.txt")).empty());
+  EXPECT_TRUE(read_file_bytes(path("err.txt")).empty());
 }
 
 }  // namespace

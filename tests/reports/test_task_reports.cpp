@@ -144,7 +144,7 @@ TEST_F(TaskReports, FileThatCannotBeWrittenToItsEndIsReported) {
   keys(file_named("JOBS"));
   keys({'T', 'A'});
   arm_message_shot();
-  fault_fail_nth_write(3);
+  fault_fail_nth_write(1);  // the report's one block
   report_critical_dates(&folder, today);
   EXPECT_TRUE(some_shot_shows("Disk Write Error - Report File Incomplete"));
   EXPECT_FALSE(some_shot_shows("Report Complete"));

@@ -3,6 +3,7 @@
 // timeslips print each person's timesheet over all folders.
 #include "people/screens/resource_reports.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "config/config_files.h"
@@ -132,9 +133,13 @@ void allocation_report(TaskFolder *folder, const char *today) {
     if (found == 27) cancelled = true;
     ++printer.person_index;
     printer.person_name = run.person.name;
-    if (!cancelled && print_person_allocation(&printer, &intervals, now) == 27) cancelled = true;
+    std::sort(run.walk.missing_years.begin(), run.walk.missing_years.end());
+    if (!cancelled && print_person_allocation(&printer, &intervals, now, run.walk.missing_years) == 27)
+      cancelled = true;
   }
+  if (!cancelled) print_allocation_left_out(&printer, run.walk.no_start_date);
   clear_intervals(&intervals);
+  if (run.walk.read_failed) report_read_failed(&out);
   end_folder_walk(&run.walk);
   // The last page is ejected on the printer; a report file gets no form feed.
   if (printer.lines_printed && !out.to_file) report_put_char(&out, '\f');
@@ -161,6 +166,7 @@ void timeslips_report(TaskFolder *folder, const char *today) {
   con_gotoxy(6, 5);
   con_cputs("ESC to Cancel");
   console_present();
+  start_escape_checks();
   Report report{};
   report.out = &out;
   report.settings = report_settings();
@@ -178,6 +184,7 @@ void timeslips_report(TaskFolder *folder, const char *today) {
     start_folder_walk(&run.walk);
     if (print_timesheet(&report, &run.walk) == 27) cancelled = true;
   }
+  if (run.walk.read_failed) report_read_failed(&out);
   end_folder_walk(&run.walk);
   send_printer_code(&out, report.normal_code);
   close_window();

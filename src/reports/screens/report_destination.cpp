@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"
 #include "platform/console.h"
+#include "platform/file_io.h"
 #include "ui/form.h"
 #include "ui/key_reader.h"
 #include "ui/messages.h"
@@ -21,6 +24,15 @@
 namespace {
 
 ReportSettings settings = {1, 1, static_cast<char>(0xC4)};
+
+const char NO_SPOOLER_ABORTED[] = "No Print Spooler (lp) Found - Report Aborted";
+const char NO_SPOOLER_FOUND[] = "Printer Error - No Print Spooler (lp) Found";
+const char PRINTER_NOT_PRINTED[] = "Printer Error - Report Not Printed";
+const char PRINTER_ERROR_PREFIX[] = "Printer Error - ";
+const char READ_ERROR_INCOMPLETE[] = "Disk Read Error - Report Incomplete";
+const char READ_ERROR_NOT_PRINTED[] = "Disk Read Error - Report Not Printed";
+// An alert is the text and six columns of frame on an 80-column screen.
+constexpr size_t ALERT_TEXT_MAX = 72;
 
 char output_name[9];
 
@@ -41,6 +53,17 @@ FormField output_fields[] = {
 FormScreen output_form = {12, 61, 10, 14, "Report File (F1 for help)", 2, 0, nullptr, check_output_name, output_fields,
                           nullptr, nullptr};
 
+// A report file that cannot be made: the reason, before the caller's
+// "Report Canceled".
+void say_why_not_created(const char *name) {
+  const char *format = "Cannot Create Report File %s.PRT";
+  if (file_last_failure() == OPEN_FAILED_LINK) format = "Report File %s.PRT Is A Symbolic Link - Refused";
+  else if (file_last_failure() == OPEN_FAILED_HELD) format = "Report File %s.PRT Is In Use By Another Copy";
+  char text[80];
+  snprintf(text, sizeof text, format, name);
+  show_alert(0, 10, text);
+}
+
 }  // namespace
 
 void set_report_settings(const ReportSettings &chosen) { settings = chosen; }
@@ -59,7 +82,9 @@ int choose_report_output(ReportOutput *out, const char *directory) {
   char name[sizeof output_name];
   copy_bounded(name, output_name, sizeof name);
   trim_right(name);
-  return open_report_file(out, directory, name, &settings) == 0 ? 1 : 0;
+  if (open_report_file(out, directory, name, &settings) == 0) return 1;
+  say_why_not_created(name);
+  return 0;
 }
 
 int ask_printer_ready(const ReportOutput *out, int check_status) {
@@ -69,7 +94,7 @@ int ask_printer_ready(const ReportOutput *out, int check_status) {
     return 0;
   }
   if (check_status && !printer_selected()) {
-    show_alert(0, 10, "Printer Not Ready - Report Aborted");
+    show_alert(0, 10, NO_SPOOLER_ABORTED);
     return 0;
   }
   return 1;
@@ -83,17 +108,53 @@ int confirm_printer_ready(const ReportOutput *out) {
   con_gotoxy(4, 5);
   con_cputs("ESC to Cancel");
   console_present();
+  start_escape_checks();
   return 1;
+}
+
+// "Printer Error - " and the spooler's reason with each word capitalised,
+// as the program's messages are written, cut to fit an alert.
+static std::string printer_error(const ReportOutput *out) {
+  if (out->printed == PRINT_NO_SPOOLER) return NO_SPOOLER_FOUND;
+  if (out->printed != PRINT_REFUSED || out->print_reason.empty()) return PRINTER_NOT_PRINTED;
+  std::string text = std::string(PRINTER_ERROR_PREFIX) + out->print_reason;
+  for (size_t i = sizeof PRINTER_ERROR_PREFIX - 1; i < text.size(); ++i)
+    if (text[i - 1] == ' ' && text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+  if (text.size() > ALERT_TEXT_MAX) text.resize(ALERT_TEXT_MAX);
+  return text;
 }
 
 int finish_report_output(ReportOutput *out) {
   bool to_file = out->to_file;
   if (close_report_output(out) == 0) return 0;
-  show_alert(0, 10, to_file ? "Disk Write Error - Report File Incomplete" : "Printer Error - Report Not Printed");
+  if (out->read_failed) show_alert(0, 10, to_file ? READ_ERROR_INCOMPLETE : READ_ERROR_NOT_PRINTED);
+  else if (to_file) show_alert(0, 10, "Disk Write Error - Report File Incomplete");
+  else show_alert(0, 10, printer_error(out).c_str());
   return -1;
 }
 
+// Looking at the keyboard costs a system call, and a report asks once a
+// line: the keyboard is looked at once ESCAPE_LOOK_MS have passed, or after
+// ESCAPE_LOOK_CALLS questions when the clock stands still (a virtual clock),
+// and always on the first question of a report.
+namespace {
+constexpr long long ESCAPE_LOOK_MS = 20;
+constexpr int ESCAPE_LOOK_CALLS = 256;
+long long last_look_ms = 0;
+int calls_since_look = -1;  // -1: look at the next question
+}  // namespace
+
+void start_escape_checks() { calls_since_look = -1; }
+
 int report_escape_pressed() {
+  long long now = clock_monotonic_ms();
+  if (calls_since_look >= 0 && calls_since_look < ESCAPE_LOOK_CALLS && now - last_look_ms < ESCAPE_LOOK_MS &&
+      now >= last_look_ms) {
+    ++calls_since_look;
+    return 0;
+  }
+  calls_since_look = 0;
+  last_look_ms = now;
   if (!keyboard_key_waiting()) return 0;
   return read_key() == KEY_ESC;
 }

@@ -21,5 +21,8 @@ int confirm_printer_ready(const ReportOutput *out);
 // Closes the destination; 0, or -1 after an alert saying the report is not
 // whole (a file that could not be written, a print job refused).
 int finish_report_output(ReportOutput *out);
-// 1 when ESC was pressed (other keys are read and dropped).
+// 1 when ESC was pressed (other keys are read and dropped). The keyboard
+// is looked at every few milliseconds, not at every call.
 int report_escape_pressed();
+// The next report_escape_pressed looks at the keyboard (a report starts).
+void start_escape_checks();

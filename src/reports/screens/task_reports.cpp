@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "config/config_files.h"
+#include "reports/folder_snapshot.h"
 #include "reports/report_pages.h"
 #include "reports/screens/report_destination.h"
 #include "store/file_names.h"
@@ -53,10 +54,11 @@ int choose_order_and_selection(Report *report) {
   return 1;
 }
 
-// The first task of the report's order, 0 when the list is empty.
+// The first task of the report's order, 0 when the list is empty, -1 when
+// the header cannot be read.
 int first_record(TaskFolder *folder, const Report *report) {
   TaskRecord header;
-  if (read_task(folder, 0, &header) < 0) return 0;
+  if (read_task(folder, 0, &header) < 0) return -1;
   return header.next_link[report->sort_order];
 }
 
@@ -64,14 +66,19 @@ int first_record(TaskFolder *folder, const Report *report) {
 typedef void (*PrintTask)(TaskFolder *folder, Report *report, const TaskRecord *task);
 
 // Walks the report's order from `record`, printing each selected task,
-// until the end of the list or a cancel.
+// until the end of the list, a cancel or a task that cannot be read.
 void walk_selected(TaskFolder *folder, Report *report, int record, PrintTask print) {
-  uint32_t steps = record_file_slot_count(folder->file);
-  TaskRecord task;
+  FolderSnapshot snapshot;
+  take_folder_snapshot(folder, &snapshot);
+  size_t steps = snapshot.records.size();
   while (record > 0 && !report->cancelled && steps-- > 0) {
-    if (read_task(folder, record, &task) < 0) break;
-    if (task_selected(&task, report->selection, report->today)) print(folder, report, &task);
-    record = task.next_link[report->sort_order];
+    const TaskRecord *task = snapshot_task(&snapshot, record);
+    if (!task) {
+      report_read_failed(report->out);
+      break;
+    }
+    if (task_selected(task, report->selection, report->today)) print(folder, report, task);
+    record = task->next_link[report->sort_order];
   }
 }
 
@@ -117,7 +124,9 @@ void run_task_report(TaskFolder *folder, const char *today, const TaskReportKind
   if (choose_order_and_selection(&report)) {
     start_report_pages(&report);
     int record = first_record(folder, &report);
-    if (record == 0) {
+    if (record < 0) {
+      report_read_failed(&out);
+    } else if (record == 0) {
       // The list reports say so in their notice; the block reports alert
       // first and then call the (empty) report complete.
       if (!kind.list) show_alert(0, 10, DATABASE_EMPTY);

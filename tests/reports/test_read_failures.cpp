@@ -1,0 +1,76 @@
+// Reports that meet a read error: whichever of the first reads fails, the
+// report either is whole (a read that only warms a cache may fail: the
+// record is read again when needed) or ends with "Disk Read Error - Report
+// Incomplete"; never "Report Complete" over missing lines. The user's folder
+// is open again afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "people/screens/resource_reports.h"
+#include "reports/screens/task_reports.h"
+#include "report_fixture.h"
+
+namespace {
+
+class ReadFailures : public ReportFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ReportFixture::SetUp());
+    // More tasks than the folder's cache holds, so that the reports read.
+    ASSERT_NO_FATAL_FAILURE(add_person("JONES"));
+    ASSERT_NO_FATAL_FAILURE(add_person("SMITH"));
+    ASSERT_NO_FATAL_FAILURE(add_tasks(&folder, 400, 100, true));
+    ASSERT_EQ(task_folder_flush(&folder), 0);
+    ASSERT_EQ(task_folder_create(dir.c_str(), "PLAN", "BBB"), 0);
+    TaskFolder plan;
+    task_folder_init(&plan);
+    ASSERT_EQ(task_folder_open(&plan, dir.c_str(), "PLAN"), 0);
+    ASSERT_NO_FATAL_FAILURE(add_tasks(&plan, 400, 1000, false));
+    ASSERT_EQ(task_folder_close(&plan), 0);
+  }
+  // Runs the report to a file with the n-th read failing (0: none).
+  void run(void (*report)(TaskFolder *, const char *), const std::vector<int> &choices, int failing_read) {
+    message_shots().clear();
+    keyboard_clear();
+    keys(file_named("OUT"));
+    keys(choices);
+    arm_message_shot();
+    fault_fail_nth_read(failing_read);
+    report(&folder, today);
+    fault_reset();
+  }
+};
+
+TEST_F(ReadFailures, EveryReportSaysItIsIncomplete) {
+  struct Case {
+    const char *name;
+    void (*report)(TaskFolder *, const char *);
+    std::vector<int> choices;
+  };
+  const Case cases[] = {
+      {"critical dates", report_critical_dates, {'N', 'A'}},
+      {"full page", report_full_page, {'N', 'A'}},
+      {"timeslips", timeslips_report, {'A'}},
+      {"allocation", allocation_report, {'A'}},
+  };
+  for (const Case &c : cases) {
+    run(c.report, c.choices, 0);
+    ASSERT_TRUE(some_shot_shows("Report Complete")) << c.name;
+    const std::string whole = file_text("OUT.PRT");
+    int incomplete = 0;
+    for (int n = 1; n <= 30; ++n) {
+      SCOPED_TRACE(std::string(c.name) + " with read " + std::to_string(n) + " failing");
+      run(c.report, c.choices, n);
+      bool failed = some_shot_shows("Disk Read Error - Report Incomplete");
+      EXPECT_NE(failed, some_shot_shows("Report Complete"));
+      if (failed) ++incomplete;
+      else EXPECT_EQ(file_text("OUT.PRT"), whole);
+      ASSERT_NE(folder.file, nullptr);
+      EXPECT_STREQ(folder.name, "WORK");
+    }
+    EXPECT_GE(incomplete, 8) << c.name;
+  }
+}
+
+}  // namespace
