@@ -79,8 +79,12 @@ void print_listed(TaskFolder *, Report *report, const TaskRecord *task) { print_
 
 void print_abbreviated(TaskFolder *, Report *report, const TaskRecord *task) { print_task_block(report, task, 1); }
 
+// The memo file is the task's memo name with its extension, as the memo
+// editor writes it.
 void print_full_page(TaskFolder *folder, Report *report, const TaskRecord *task) {
-  print_work_order(report, task, data_directory, task_memo_name(folder, task));
+  char memo_file[16];
+  data_file_name(memo_file, sizeof memo_file, task_memo_name(folder, task), MEMO_EXTENSION);
+  print_work_order(report, task, data_directory, memo_file);
 }
 
 // The list reports (one line per task, a summary) and the block reports
