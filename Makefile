@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 # run (each fuzz target TRIALS_FUZZ_SECONDS seconds). Not part of `make test`.
 TRIALS_FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test bench fuzz trials install clean
+.PHONY: all build run test bench fuzz trials screenshots install clean
 
 all: build
 
@@ -44,6 +44,11 @@ trials: build
 	BUILD=$(BUILD) trials/full_disk.sh || status=1; \
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TRIALS_FUZZ_SECONDS) || status=1; \
 	exit $$status
+
+# `make screenshots`: the README's pictures of the real program in an xterm
+# under Xvfb, written to doc/screenshots/.
+screenshots: build
+	tools/screenshots.sh $(BUILD) doc/screenshots
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
