@@ -144,8 +144,12 @@ std::vector<Word> words_of(const std::string &line) {
   return words;
 }
 
+// A rule under headings: of "-" in a report file, of the line character
+// (CP437 C4h) on the screen.
 bool is_rule(const std::string &line) {
-  return line.find("---") != std::string::npos && line.find_first_not_of(" -") == std::string::npos;
+  std::string dashes = line;
+  std::replace(dashes.begin(), dashes.end(), '\xC4', '-');
+  return dashes.find("---") != std::string::npos && dashes.find_first_not_of(" -") == std::string::npos;
 }
 
 // A heading of two lines above a rule: each word of the upper line joined
@@ -220,6 +224,23 @@ class HelpQuotes : public DataDirTest {
     stop_message_shots();
     stop_memory_screen();
     DataDirTest::TearDown();
+  }
+  // The task list's column headings in each of its five formats, chosen
+  // with Ctrl+F and the format's letter, shot while the list waits for the
+  // next key: the two rows above the rule.
+  void collect_task_list(Texts *texts) {
+    message_shots().clear();
+    for (int format : {'S', 'E', 'H', 'I', 'D'}) {
+      keyboard_queue_key(6);  // Ctrl+F
+      keyboard_queue_key(format);
+    }
+    keyboard_queue_key(KEY_ESC);
+    run_task_browser(&folder, today);
+    for (auto rows : message_shots()) {
+      for (std::string &row : rows) std::replace(row.begin(), row.end(), '\0', ' ');  // cells never written
+      for (size_t row = 2; row < rows.size(); ++row)
+        if (is_rule(rows[row])) collect_stacked_headings(rows[row - 2], rows[row - 1], texts);
+    }
   }
   // Each report's texts under the help topic that describes it.
   void collect_reports(std::map<std::string, Texts> *reports) {
@@ -371,6 +392,7 @@ class HelpQuotesTest : public HelpQuotes {
     collect_main_menu(&general);
     collect_key_help(&shown);
     collect_aux_window(&shown);
+    collect_task_list(&shown);
     collect_source_literals(&shown, &general);
     ASSERT_NO_FATAL_FAILURE(collect_reports(&reports));
     shown.insert(general.begin(), general.end());
@@ -395,6 +417,7 @@ TEST_F(HelpQuotesTest, EveryQuotedTextOfEveryTopicIsShownByTheProgram) {
       "Co. Calendar",                                     // main menu item
       "Mdfy", "Ctrl K", "+Year",                          // key-help words and keys
       "Clone the Highlighted Task",                       // auxiliary keys window
+      "Date Reported", "Recorded by", "Start Date",       // task list headings
       "Recorded By", "Name of Output File (Without Ext)",  // form labels
       "Tagged Resources", "No Matches Exist",             // select-menu item, message
   };
