@@ -316,15 +316,16 @@ class HelpQuotes : public DataDirTest {
 
 // --- String literals of the screens ------------------------------------------
 
-// A literal's shown parts: the pieces between printf conversions, between
-// the help identifiers of a select-menu string ("~All ^tthelp1|~Late ..."),
-// between the marks of "<< Report Canceled >>" and between columns two
-// blanks apart; and a form field's label before its "[".
+// A label without the colon and blanks that end it.
 void add_label(Texts *texts, std::string label) {
   while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
   add_text(texts, label);
 }
 
+// A literal's shown parts: the pieces between printf conversions, between
+// the help identifiers of a select-menu string ("~All ^tthelp1|~Late ..."),
+// between the marks of "<< Report Canceled >>" and between columns two
+// blanks apart; and a form field's label before its "[".
 void collect_literal(const std::string &literal, Texts *texts) {
   static const std::regex separators(
       R"re(%[-+ 0#]*[0-9*]*(?:\.[0-9*]+)?l{0,2}[a-zA-Z]|\^[A-Za-z_0-9]*\|?|\||\\n|<<?|>>?|\.\.\.|  +)re");
@@ -342,6 +343,26 @@ void collect_literal(const std::string &literal, Texts *texts) {
 // (setup, worklark-check, the open formats) have their own documentation.
 const char *const SOURCE_FOLDERS[] = {"app", "config", "people", "reports", "store", "tasks", "ui"};
 
+// The line up to a "//" comment (a quote in a comment is no screen text).
+std::string without_comment(const std::string &line) {
+  bool in_literal = false;
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    char c = line[i];
+    if (in_literal) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_literal = false;
+    } else if (c == '"') {
+      in_literal = true;
+    } else if (c == '\'') {  // a character literal such as '"' or '\''
+      i = line.find('\'', i + (line[i + 1] == '\\' ? 3 : 2));
+      if (i == std::string::npos) break;
+    } else if (c == '/' && line[i + 1] == '/') {
+      return line.substr(0, i);
+    }
+  }
+  return line;
+}
+
 // Every literal into `texts`; those of the lines that show a message (or
 // define a message constant, or hand a message to start_people_run, which
 // shows it) into `messages` as well.
@@ -355,6 +376,7 @@ void collect_source_literals(Texts *texts, Texts *messages) {
       if (entry.path().extension() != ".cpp") continue;
       std::stringstream source(read_text(entry.path()));
       for (std::string line; std::getline(source, line);) {
+        line = without_comment(line);
         bool message = std::regex_search(line, message_line);
         for (std::sregex_iterator it(line.begin(), line.end(), literal), end; it != end; ++it) {
           collect_literal((*it)[1].str(), texts);
