@@ -16,7 +16,7 @@ FUZZ_SECONDS ?= 60
 # run (each fuzz target TRIALS_FUZZ_SECONDS seconds). Not part of `make test`.
 TRIALS_FUZZ_SECONDS ?= 60
 
-.PHONY: all build programs run test bench fuzz trials install deb clean
+.PHONY: all build programs run test bench fuzz trials screenshots install deb clean
 
 all: build
 
@@ -53,6 +53,11 @@ trials: build
 	BUILD=$(BUILD) trials/full_disk.sh || status=1; \
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TRIALS_FUZZ_SECONDS) || status=1; \
 	exit $$status
+
+# `make screenshots`: the README's pictures of the real program in an xterm
+# under Xvfb, written to doc/screenshots/.
+screenshots: build
+	tools/screenshots.sh $(BUILD) doc/screenshots
 
 install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -2,7 +2,8 @@
 // built help file: the items of the main menu table, and the identifiers
 // found in the source of the screens (select-menu strings, form fields,
 // pick lists, screens that set current_help_id), besides those of the
-// screens the program is known to have. Every topic decodes and fits.
+// screens the program is known to have. Every topic decodes and fits;
+// Getting started is linked from the index and from the program's topic.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -86,6 +87,20 @@ TEST_F(HelpTopics, EveryIdentifierInTheSourceHasATopic) {
   EXPECT_TRUE(found.count("TEXTEDIT")) << "the scan no longer finds the memo editor's identifier";
   for (const auto &[id, file] : found) expect_topic(id, file);
   for (const char *id : KNOWN_IDS) expect_topic(id, "screens");
+}
+
+// A new user finds the first steps from the index of topics and from the
+// program's own topic (Info / Product Information, F1 on the Info menu).
+TEST_F(HelpTopics, GettingStartedIsLinkedFromTheIndexAndTheProgramsTopic) {
+  static char text[HELP_TEXT_SIZE];
+  for (const char *from : {"_DEFAULT", "WORKLARK", "MAIN_INFO"}) {
+    long offset = help_lookup_in(&help, from);
+    ASSERT_NE(offset, HELP_NOT_FOUND) << from;
+    ASSERT_EQ(read_help_topic(&help, offset, text), LZW_OK) << from;
+    EXPECT_NE(strstr(text, "~GETTING_STARTED\""), nullptr) << from << " does not link Getting started";
+  }
+  expect_topic("GETTING_STARTED", "the first steps");
+  expect_topic("YEAR_END", "the calendar year");
 }
 
 TEST_F(HelpTopics, EveryTopicDecodesAndFitsNinePages) {

@@ -139,6 +139,23 @@ TEST_F(TaskReports, PrinterReportGoesToTheSpoolerWithItsCodes) {
   EXPECT_FALSE(file_exists(path(".PRT")));
 }
 
+// The work order prints the memo the task form wrote: the memo file of the
+// task's name with its extension.
+TEST_F(TaskReports, WorkOrderPrintsTheTasksMemo) {
+  add_task(7, "JONES", "Mend the copier");
+  TaskRecord task;
+  task.task_number = 7;
+  std::string memo = "Spare rollers are in the cupboard.";
+  memo.resize(55, ' ');
+  std::string memo_file = std::string(task_memo_name(&folder, &task)) + "." + MEMO_EXTENSION;
+  write_file_bytes(path(memo_file), std::vector<unsigned char>(memo.begin(), memo.end()));
+  keys(file_named("ORDERS"));
+  keys({'T', 'A'});
+  arm_message_shot();
+  report_full_page(&folder, today);
+  EXPECT_NE(report_file("ORDERS.PRT").find("Spare rollers are in the cupboard."), std::string::npos);
+}
+
 TEST_F(TaskReports, FileThatCannotBeWrittenToItsEndIsReported) {
   add_task(1, "JONES", "One");
   keys(file_named("JOBS"));
