@@ -602,7 +602,9 @@ unsigned scratch_counter = 0;
 // the new file, never a half-written one. The target is taken under the same
 // exclusive lock as an open, so a file another process holds is not replaced;
 // neither name may be a link, so a planted one is neither moved nor replaced.
-int file_replace(const char *directory, const char *from, const char *name) {
+// `held`: a descriptor through which the caller itself holds the target's
+// lock (it must still bear the name), or -1 to take the lock here.
+static int replace_file(const char *directory, const char *from, const char *name, int held) {
   if (!from || !name) {
     last_failure = OPEN_FAILED_OTHER;
     return -1;
@@ -619,7 +621,14 @@ int file_replace(const char *directory, const char *from, const char *name) {
     return -1;
   }
   int fd = -1;
-  if (target_exists) {
+  if (held >= 0) {
+    struct stat mine, now;
+    if (!target_exists || fstat(held, &mine) < 0 || lstat(target_path.c_str(), &now) < 0 ||
+        mine.st_dev != now.st_dev || mine.st_ino != now.st_ino) {
+      last_failure = OPEN_FAILED_OTHER;  // the name no longer bears the file the caller holds
+      return -1;
+    }
+  } else if (target_exists) {
     fd = open_locked(target_path, open_flags(OPEN_READ), OPEN_READ);
     if (fd < 0) return -1;
   }
@@ -631,6 +640,18 @@ int file_replace(const char *directory, const char *from, const char *name) {
     last_failure = OPEN_FAILED_OTHER;
   }
   return rc;
+}
+
+int file_replace(const char *directory, const char *from, const char *name) {
+  return replace_file(directory, from, name, -1);
+}
+
+int file_replace_held(const char *directory, const char *from, const char *name, int held) {
+  if (held < 0) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  return replace_file(directory, from, name, held);
 }
 
 int file_create_exclusive(const char *directory, const char *name) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/clock.h"
 #include "platform/file_io.h"
 #include "store/dates.h"
 #include "store/file_names.h"
@@ -77,6 +78,15 @@ static int open_named(TaskFolder *folder, const char *directory, const char *nam
 
 int task_folder_open(TaskFolder *folder, const char *directory, const char *name) {
   return open_named(folder, directory, name, false);
+}
+
+int task_folder_reopen(TaskFolder *folder, const char *directory, const char *name, long wait_ms) {
+  const long step_ms = 20;
+  for (long waited = 0;; waited += step_ms) {
+    if (task_folder_open(folder, directory, name) == 0) return 0;
+    if (folder->open_failure != OPEN_FAILED_HELD || waited >= wait_ms) return -1;
+    clock_delay_ms(step_ms);
+  }
 }
 
 int task_folder_open_read_only(TaskFolder *folder, const char *directory, const char *name) {

@@ -107,6 +107,10 @@ void init_header_record(TaskRecord *task);
 // A file without its header record in use is refused as damaged. 0, or -1
 // with open_failure saying why.
 int task_folder_open(TaskFolder *folder, const char *directory, const char *name);
+// The same, for opening a folder again that the caller just had: another
+// program that holds it for a moment (a check reading it) is waited for, up
+// to `wait_ms`, before the open is refused.
+int task_folder_reopen(TaskFolder *folder, const char *directory, const char *name, long wait_ms);
 // The same, read only (for checking a folder without changing it).
 int task_folder_open_read_only(TaskFolder *folder, const char *directory, const char *name);
 // Opens `name`, or creates it when it is missing with the folder code that

@@ -59,8 +59,12 @@ static int write_back_open_folder(TaskFolder *folder) {
   return -1;
 }
 
+// Another program may read the folder for a moment (a check): it is waited
+// for rather than ending the program.
+constexpr long REOPEN_WAIT_MS = 3000;
+
 void reopen_folder_or_end(TaskFolder *folder, const char *previous) {
-  if (task_folder_open(folder, data_directory, previous) == 0) return;
+  if (task_folder_reopen(folder, data_directory, previous, REOPEN_WAIT_MS) == 0) return;
   show_alert_f("Cannot Reopen Folder %s - WORKLARK Ends", previous);
   force_program_end("no task folder could be kept open");
 }
