@@ -4,7 +4,8 @@
 // NAME.TSK that is not a regular file (a directory, a FIFO, a symbolic link:
 // never followed); with --repair it rebuilds the lists of damaged folders,
 // sets half-made ones aside (renamed, never deleted) and mends the people's
-// files.
+// files. It reports scratch copies that a stopped program left (NAME.TT$,
+// NAME.CP$ ...) and that no running program holds; --repair removes them.
 // Exit status: 0 all sound, 1 something is wrong, 2 usage error.
 #include <cstdio>
 #include <cstring>
@@ -16,13 +17,15 @@
 #include "platform/file_io.h"
 #include "platform/signals.h"
 #include "tasks/folder_check.h"
+#include "tasks/stale_scratch.h"
 
 static void usage(FILE *out) {
   fprintf(out,
           "usage: worklark-check [-D dir] [--repair]\n"
           "  -D dir     the data directory (default: the current directory)\n"
           "  --repair   rebuild the sorted lists and task count of damaged folders,\n"
-          "             set half-made folders aside as NAME.BAD (or NAME.B01 ...)\n");
+          "             set half-made folders aside as NAME.BAD (or NAME.B01 ...),\n"
+          "             remove scratch copies left by a stopped program\n");
 }
 
 struct Options {
@@ -131,6 +134,22 @@ static bool check_people(const char *directory, bool repair) {
   return sound;
 }
 
+// A scratch copy is left over, not damage: it is reported (and removed with
+// --repair) without making the data unsound.
+static void check_scratch_copies(const Options &options) {
+  const char *directory = options.directory.c_str();
+  for (const std::string &file : find_stale_scratch(directory)) {
+    std::string shown = cp437_to_utf8(file);
+    if (!options.repair) {
+      printf("%s: scratch copy left by a stopped program; --repair removes it\n", shown.c_str());
+    } else if (remove_scratch_file(directory, file) == 0) {
+      printf("%s: scratch copy left by a stopped program, removed\n", shown.c_str());
+    } else {
+      printf("%s: scratch copy left by a stopped program, could not be removed\n", shown.c_str());
+    }
+  }
+}
+
 int main(int argc, char **argv) {
   signals_ignore_file_limit();  // a repair past `ulimit -f` fails like a full disk
   Options options;
@@ -162,6 +181,7 @@ int main(int argc, char **argv) {
     printf("%s: %s\n", cp437_to_utf8(entry.name).c_str(), odd_entry_text(entry.kind));
     sound = false;
   }
+  check_scratch_copies(options);
   if (!check_config(options, "TSK.CFG", 85)) sound = false;
   if (!check_config(options, "SYS.CFG", 18)) sound = false;
   if (!check_people(options.directory.c_str(), options.repair)) sound = false;

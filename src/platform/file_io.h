@@ -132,4 +132,9 @@ void fault_fail_nth_write(int n);
 void fault_fail_nth_sync(int n);
 void fault_fail_nth_delete(int n);
 void fault_short_nth_read(int n, long bytes);
+// The n-th call that changes a file (a write, sync, create, rename or
+// delete) ends the process before it is made, with FAULT_STOP_STATUS: a kill
+// at a chosen moment, for a forked child in a test.
+constexpr int FAULT_STOP_STATUS = 86;
+void fault_stop_at_nth_change(int n);
 void fault_reset();

@@ -15,6 +15,9 @@
 
 #include "tasks/task_folder.h"
 
+// The scratch copy of a folder under a transaction: NAME.TT$.
+constexpr const char *SCRATCH_FOLDER_EXTENSION = "TT$";
+
 struct FolderTransaction {
   const char *directory;
   char name[9];                    // the folder's name

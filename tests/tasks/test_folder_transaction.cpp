@@ -99,4 +99,15 @@ TEST_F(FolderTransactionTest, AReopenWaitsForAShortLivedReader) {
   EXPECT_NE(folder.file, nullptr);
 }
 
+// The next open of a folder removes the scratch copies a stopped program
+// left of it, but not one that a running program is still writing.
+TEST_F(FolderTransactionTest, OpeningAFolderRemovesItsStaleScratchCopies) {
+  task_folder_close(&folder);
+  for (const char *name : {"A.TT$", "A.CP$", "A.DM$", "A.TS$", "A.EX$"}) write_file_bytes(path(name), {1, 2, 3});
+  HeldFile exporting(dir, "A.EX$");
+  ASSERT_TRUE(exporting.holding);
+  open("A");
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"A.EX$"});
+}
+
 }  // namespace

@@ -131,6 +131,7 @@ static void report_intake(TaskFolder *folder, int result, const char *source, in
     case TRANSFER_NOT_CLEARED: alert_named("Tasks Taken In But %s Remains - Delete It", source); break;
     case TRANSFER_FOLDER_LOST: folder_lost(folder); break;
     case TRANSFER_CANNOT_OPEN: alert_named("Cannot Open %s - Nothing Taken In", source); break;
+    case TRANSFER_MOVE_PENDING: alert_named("A Move Into %s Is Not Finished - Tasks Wait", folder->name); break;
     default: alert(DISK_WRITE_ERROR); break;
   }
 }
