@@ -13,6 +13,7 @@
 #include "tasks/bulk_links.h"
 #include "tasks/folder_transaction.h"
 #include "tasks/move_intent.h"
+#include "tasks/task_edits.h"
 
 // The target folder is held for the whole transfer, so that no program
 // opens it (and takes its NAME.CPY in, or settles the move) half way. One
@@ -46,49 +47,11 @@ static int numbers_of(TaskFolder *folder, const std::vector<int> &records, std::
   return 0;
 }
 
-// The memo names of the tasks of `records` that have a memo.
-static int memo_names_of(TaskFolder *folder, const std::vector<int> &records, std::vector<std::string> *names) {
-  TaskRecord task;
-  for (int r : records) {
-    if (read_task(folder, r, &task) == -1) return -1;
-    if (task.memo_mark != ' ') names->push_back(task_memo_name(folder, &task));
-  }
-  return 0;
-}
-
-// A memo file longer than an entry carries (written by something other than
-// the memo editor) lost its end on the way; it is not deleted with its task,
-// so the text stays on disk.
-static bool travelled_whole(const char *directory, const std::string &memo) {
-  int fd = open_data_file(directory, memo.c_str(), MEMO_EXTENSION, OPEN_READ);
-  if (fd < 0) return true;
-  long size = file_size(fd);
-  file_close(fd);
-  return size <= TRANSFER_MEMO_LIMIT;
-}
-
+// A memo that cannot be deleted after a move is left behind like that of any
+// deleted task: its text travelled, and Delete of the folder removes it later.
 int delete_task_records(TaskFolder *folder, const char *directory, const std::vector<int> &records) {
-  if (records.empty()) return TRANSFER_OK;
-  std::vector<std::string> memos;
-  if (memo_names_of(folder, records, &memos) != 0) return TRANSFER_WRITE_FAILED;
-  FolderTransaction transaction;
-  if (folder_transaction_begin(&transaction, folder, directory) != 0)
-    return folder->file ? TRANSFER_WRITE_FAILED : TRANSFER_FOLDER_LOST;
-  bool ok = task_unlink_many(folder, records) == 0;
-  for (size_t i = 0; ok && i < records.size(); ++i)
-    if (record_file_delete(folder->file, static_cast<uint16_t>(records[i])) != 1) ok = false;
-  if (!ok) {
-    folder_transaction_abort(&transaction, folder);
-    return folder->file ? TRANSFER_WRITE_FAILED : TRANSFER_FOLDER_LOST;
-  }
-  folder->header.task_count = static_cast<int16_t>(folder->header.task_count - static_cast<int>(records.size()));
-  if (folder_transaction_commit(&transaction, folder) != 0)
-    return folder->file ? TRANSFER_WRITE_FAILED : TRANSFER_FOLDER_LOST;
-  // A memo that cannot be deleted is left behind like that of any deleted
-  // task; Delete of the folder removes it later.
-  for (const std::string &memo : memos)
-    if (travelled_whole(directory, memo)) delete_data_file(directory, memo.c_str(), MEMO_EXTENSION);
-  return TRANSFER_OK;
+  return task_delete(folder, directory, records, TRANSFER_MEMO_LIMIT, nullptr) >= 0 ? TRANSFER_OK
+                                                                                   : TRANSFER_WRITE_FAILED;
 }
 
 // The tasks among `records` that do not carry TASK_EXPORTED yet.

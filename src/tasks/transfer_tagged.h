@@ -28,8 +28,7 @@ int transfer_tagged(TaskFolder *folder, const char *directory, const char *targe
 int take_in_transfers(TaskFolder *folder, const char *directory, const TransferProgress *progress,
                       const std::vector<int> *remove, TransferOutcome *outcome);
 
-// Removes the tasks of `records` from the folder in one change (lists, slots,
-// task_count on disk), then deletes their memo files, except one longer than
-// TRANSFER_MEMO_LIMIT (a transfer carries only that much of it). A
+// A move's removal of its source tasks: task_delete, with a memo longer
+// than TRANSFER_MEMO_LIMIT kept (an entry carries only that much of it). A
 // TransferResult.
 int delete_task_records(TaskFolder *folder, const char *directory, const std::vector<int> &records);

@@ -25,7 +25,7 @@
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
 #include "tasks/transfer_tagged.h"
-#include "task_fixture.h"
+#include "tasks/task_edits.h"
 #include "held_file.h"
 #include "test_support.h"
 #include "ui/key_help.h"
@@ -161,7 +161,7 @@ TEST_F(Startup, TasksWaitingForInbasketArriveAtStartUp) {
   SET_TEXT(task.description, "copied in");
   task.task_number = 7;
   task.flags = TASK_TAGGED;
-  ASSERT_NO_FATAL_FAILURE(store_new_task(&other, &task));
+  ASSERT_GT(task_add(&other, &task), 0);
   TransferOutcome outcome;
   ASSERT_EQ(transfer_tagged(&other, dir.c_str(), "INBASKET", TRANSFER_COPY, &outcome), TRANSFER_OK);
   ASSERT_EQ(task_folder_close(&other), 0);
