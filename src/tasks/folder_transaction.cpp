@@ -10,7 +10,6 @@
 #include "platform/file_io.h"
 #include "store/file_names.h"
 
-static const char SCRATCH_MEMO_EXTENSION[] = "MM$";
 
 // Copies the open folder file byte for byte to its scratch name and syncs
 // it. The folder is read through the descriptor that holds it: a second

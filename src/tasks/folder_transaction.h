@@ -17,6 +17,8 @@
 
 // The scratch copy of a folder under a transaction: NAME.TT$.
 constexpr const char *SCRATCH_FOLDER_EXTENSION = "TT$";
+// A memo written by a transaction over an existing one waits as MEMO.MM$.
+constexpr const char *SCRATCH_MEMO_EXTENSION = "MM$";
 
 struct FolderTransaction {
   const char *directory;

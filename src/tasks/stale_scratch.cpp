@@ -48,6 +48,15 @@ int remove_stale_scratch(const char *directory, const char *name) {
   return removed;
 }
 
+int remove_stale_memo_scratch(const char *directory, const char *folder_code) {
+  // memo_file_name makes a damaged code harmless: never a pattern of others.
+  std::string pattern = std::string(memo_file_name(folder_code, 0), 3) + "*." + SCRATCH_MEMO_EXTENSION;
+  int removed = 0;
+  for (const std::string &file : find_files(directory, pattern.c_str()))
+    if (delete_data_file(directory, base_of(file).c_str(), SCRATCH_MEMO_EXTENSION) == 0) ++removed;
+  return removed;
+}
+
 std::vector<std::string> find_stale_scratch(const char *directory) {
   std::vector<std::string> stale;
   for (const std::string &extension : scratch_extensions()) {

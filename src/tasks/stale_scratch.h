@@ -11,6 +11,10 @@
 // Removes the stale scratch copies of folder `name`, which the caller holds
 // open. The number removed.
 int remove_stale_scratch(const char *directory, const char *name);
+// Removes the memo texts that a transaction of the folder with this code,
+// stopped before its commit, left waiting (MEMO.MM$); the caller holds the
+// folder, so no transaction of it is running. The number removed.
+int remove_stale_memo_scratch(const char *directory, const char *folder_code);
 // The stale scratch copies of the data directory, as file names ("A.TT$"),
 // sorted; a copy that a running program holds (or whose folder it holds) is
 // not listed.

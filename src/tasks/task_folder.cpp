@@ -88,6 +88,7 @@ int task_folder_open_plain(TaskFolder *folder, const char *directory, const char
 int task_folder_open(TaskFolder *folder, const char *directory, const char *name) {
   if (open_named(folder, directory, name, false) != 0) return -1;
   remove_stale_scratch(directory, folder->name);
+  remove_stale_memo_scratch(directory, folder->header.folder_code);
   finish_pending_moves(folder, directory);
   return 0;
 }

@@ -103,11 +103,12 @@ TEST_F(FolderTransactionTest, AReopenWaitsForAShortLivedReader) {
 // left of it, but not one that a running program is still writing.
 TEST_F(FolderTransactionTest, OpeningAFolderRemovesItsStaleScratchCopies) {
   task_folder_close(&folder);
-  for (const char *name : {"A.TT$", "A.CP$", "A.DM$", "A.TS$", "A.EX$"}) write_file_bytes(path(name), {1, 2, 3});
+  for (const char *name : {"A.TT$", "A.CP$", "A.DM$", "A.TS$", "A.EX$", "AAA00001.MM$", "AAB00001.MM$"})
+    write_file_bytes(path(name), {1, 2, 3});
   HeldFile exporting(dir, "A.EX$");
   ASSERT_TRUE(exporting.holding);
   open("A");
-  EXPECT_EQ(leftovers(), std::vector<std::string>{"A.EX$"});
+  EXPECT_EQ(leftovers(), (std::vector<std::string>{"A.EX$", "AAB00001.MM$"}));  // B's memo is not A's
 }
 
 }  // namespace
