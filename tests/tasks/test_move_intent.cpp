@@ -29,7 +29,7 @@ class MoveCut : public TransferTest {
   }
   // Runs the move of A's tagged tasks to B in a child that ends before its
   // n-th change; its exit status.
-  int move_in_child(int n) {
+  int move_in_child(int n, const char *target = "B") {
     task_folder_close(&folder);
     pid_t child = fork();
     if (child == 0) {
@@ -38,7 +38,7 @@ class MoveCut : public TransferTest {
       if (task_folder_open(&source, dir.c_str(), "A") != 0) _exit(2);
       fault_stop_at_nth_change(n);
       TransferOutcome outcome;
-      _exit(transfer_tagged(&source, dir.c_str(), "B", TRANSFER_MOVE, &outcome) == TRANSFER_OK ? 0 : 1);
+      _exit(transfer_tagged(&source, dir.c_str(), target, TRANSFER_MOVE, &outcome) == TRANSFER_OK ? 0 : 1);
     }
     int status = -1;
     waitpid(child, &status, 0);
@@ -117,6 +117,34 @@ TEST_F(MoveCut, AMoveCutAtEveryChangeIsWholeOrNothingAtTheNextOpenOfEitherFolder
     ++cuts;
   }
   EXPECT_GT(cuts, 10);
+}
+
+// A move into the open folder itself, cut at every change: at the next open
+// and take-in every task is there once, with its number and its memo.
+TEST_F(MoveCut, AMoveIntoTheOpenFolderCutAtEveryChangeKeepsEveryTaskOnce) {
+  int cuts = 0;
+  for (int n = 1; n < 400; ++n) {
+    TearDown();
+    SetUp();
+    add("one", "1", true, "memo one");
+    add("two", "2", true, "memo two");
+    add("stays", "4", false, "memo stays");
+    std::map<uint32_t, std::string> before = contents("AAA");
+    ASSERT_EQ(task_folder_flush(&folder), 0);
+    int status = move_in_child(n, "A");
+    ASSERT_TRUE(status == FAULT_STOP_STATUS || status == 0) << "n=" << n << " status " << status;
+    open("A");
+    TransferOutcome outcome;
+    int taken = take_in_transfers(&folder, dir.c_str(), nullptr, nullptr, &outcome);
+    EXPECT_TRUE(taken == TRANSFER_OK || taken == TRANSFER_NO_FILE) << "n=" << n << " " << taken;
+    EXPECT_EQ(contents("AAA"), before) << "n=" << n;
+    EXPECT_FALSE(file_exists(path("A.MOV"))) << "n=" << n;
+    EXPECT_TRUE(leftovers().empty()) << "n=" << n;
+    expect_sound("A");
+    if (status == 0) break;
+    ++cuts;
+  }
+  EXPECT_GT(cuts, 5);
 }
 
 // The state a move leaves when it is stopped after B.CPY got the entries:
