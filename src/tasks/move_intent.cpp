@@ -122,6 +122,15 @@ static void for_each_intent(const char *directory, const char *folder, Settle se
   }
 }
 
+std::vector<MoveIntent> recorded_moves(const char *directory) {
+  std::vector<MoveIntent> moves;
+  for (const std::string &file : find_files(directory, "*.MOV")) {
+    MoveIntent intent;
+    if (read_intent(directory, file, &intent) == 0) moves.push_back(intent);
+  }
+  return moves;
+}
+
 int finish_pending_moves(TaskFolder *folder, const char *directory) {
   if (!folder->file) return -1;
   int result = 0;

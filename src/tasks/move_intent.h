@@ -40,6 +40,10 @@ int move_intent_write(const char *directory, const char *source, const char *tar
 // The move is over (done or taken back): its record goes. 0 or -1.
 int move_intent_clear(const char *directory, const char *source);
 
+// Every move recorded in the data directory (cut short, or under way in a
+// running program), by source name.
+std::vector<MoveIntent> recorded_moves(const char *directory);
+
 // Finishes or drops every move left behind whose source or target is the
 // open folder `folder` (held by the caller, so no program that is still
 // moving can be involved). 0; 1 when a move into `folder` stays recorded

@@ -181,4 +181,29 @@ TEST_F(MoveCut, TasksOfAMoveWaitWhileItsSourceIsHeldElsewhere) {
   EXPECT_EQ(tasks()[0].description, "stays");
 }
 
+// worklark-check reports a move cut short; --repair has it finished.
+TEST_F(MoveCut, TheCheckReportsAMoveCutShortAndRepairFinishesIt) {
+  add("one", "1", true, "memo one");
+  add("two", "2");
+  add("stays", "3", false);
+  std::vector<uint32_t> numbers;
+  for (const SeenTask &task : tasks())
+    if (task.flags & TASK_TAGGED) numbers.push_back(task.number);
+  ASSERT_EQ(move_intent_write(dir.c_str(), "A", "B", -1, numbers), 0);
+  TransferOutcome written;
+  ASSERT_EQ(write_transfer_file(&folder, dir.c_str(), "B", COPY_EXTENSION, true, TRANSFER_MOVE, nullptr, &written),
+            TRANSFER_OK);
+  task_folder_close(&folder);
+  std::string out;
+  run_command(built_program("worklark-check") + " -D '" + dir + "'", &out);
+  EXPECT_NE(out.find("A.MOV: a move of 2 tasks from A to B is not finished; the next open"), std::string::npos)
+      << out;
+  EXPECT_TRUE(file_exists(path("A.MOV")));
+  run_command(built_program("worklark-check") + " -D '" + dir + "' --repair", &out);
+  EXPECT_NE(out.find("A.MOV: a move of 2 tasks from A to B is not finished; finished"), std::string::npos) << out;
+  EXPECT_FALSE(file_exists(path("A.MOV")));
+  open("A");
+  EXPECT_EQ(tasks().size(), 1u);
+}
+
 }  // namespace
