@@ -44,6 +44,21 @@ class MoveCut : public TransferTest {
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // What a move of A's two tagged tasks ("one" with a memo, "two") to B
+  // leaves when it is stopped once B.CPY holds them; A is closed. Call
+  // inside ASSERT_NO_FATAL_FAILURE.
+  void leave_move_cut_after_the_copy_file(std::vector<uint32_t> *numbers) {
+    add("one", "1", true, "memo one");
+    add("two", "2");
+    add("stays", "3", false);
+    for (const SeenTask &task : tasks())
+      if (task.flags & TASK_TAGGED) numbers->push_back(task.number);
+    ASSERT_EQ(move_intent_write(dir.c_str(), "A", "B", -1, *numbers), 0);
+    TransferOutcome written;
+    ASSERT_EQ(write_transfer_file(&folder, dir.c_str(), "B", COPY_EXTENSION, true, TRANSFER_MOVE, nullptr, &written),
+              TRANSFER_OK);
+    task_folder_close(&folder);
+  }
   void open_b_and_take_in() {
     open("B");
     TransferOutcome outcome;
@@ -151,17 +166,8 @@ TEST_F(MoveCut, AMoveIntoTheOpenFolderCutAtEveryChangeKeepsEveryTaskOnce) {
 // while another program holds the source, B does not take them in (they
 // would be in both folders); once it is free, B's take-in finishes the move.
 TEST_F(MoveCut, TasksOfAMoveWaitWhileItsSourceIsHeldElsewhere) {
-  add("one", "1", true, "memo one");
-  add("two", "2");
-  add("stays", "3", false);
   std::vector<uint32_t> numbers;
-  for (const SeenTask &task : tasks())
-    if (task.flags & TASK_TAGGED) numbers.push_back(task.number);
-  ASSERT_EQ(move_intent_write(dir.c_str(), "A", "B", -1, numbers), 0);
-  TransferOutcome written;
-  ASSERT_EQ(write_transfer_file(&folder, dir.c_str(), "B", COPY_EXTENSION, true, TRANSFER_MOVE, nullptr, &written),
-            TRANSFER_OK);
-  task_folder_close(&folder);
+  ASSERT_NO_FATAL_FAILURE(leave_move_cut_after_the_copy_file(&numbers));
   {
     HeldFile other(dir, "A.TSK");
     ASSERT_TRUE(other.holding);
@@ -183,17 +189,8 @@ TEST_F(MoveCut, TasksOfAMoveWaitWhileItsSourceIsHeldElsewhere) {
 
 // worklark-check reports a move cut short; --repair has it finished.
 TEST_F(MoveCut, TheCheckReportsAMoveCutShortAndRepairFinishesIt) {
-  add("one", "1", true, "memo one");
-  add("two", "2");
-  add("stays", "3", false);
   std::vector<uint32_t> numbers;
-  for (const SeenTask &task : tasks())
-    if (task.flags & TASK_TAGGED) numbers.push_back(task.number);
-  ASSERT_EQ(move_intent_write(dir.c_str(), "A", "B", -1, numbers), 0);
-  TransferOutcome written;
-  ASSERT_EQ(write_transfer_file(&folder, dir.c_str(), "B", COPY_EXTENSION, true, TRANSFER_MOVE, nullptr, &written),
-            TRANSFER_OK);
-  task_folder_close(&folder);
+  ASSERT_NO_FATAL_FAILURE(leave_move_cut_after_the_copy_file(&numbers));
   std::string out;
   run_command(built_program("worklark-check") + " -D '" + dir + "'", &out);
   EXPECT_NE(out.find("A.MOV: a move of 2 tasks from A to B is not finished; the next open"), std::string::npos)
