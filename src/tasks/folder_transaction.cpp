@@ -10,7 +10,6 @@
 #include "platform/file_io.h"
 #include "store/file_names.h"
 
-
 // Copies the open folder file byte for byte to its scratch name and syncs
 // it. The folder is read through the descriptor that holds it: a second
 // open would be refused by the folder's own lock.

@@ -106,12 +106,12 @@ int task_folder_open_read_only(TaskFolder *folder, const char *directory, const 
   return open_named(folder, directory, name, true);
 }
 
-// Builds the new folder's file under `name`.NEW_FOLDER_SCRATCH_EXTENSION: the header,
-// one page whose record 0 is the header record in use. 0 or -1.
+// Builds the new folder's file under its scratch name: the header, one page
+// whose record 0 is the header record in use. 0 or -1.
 static int build_folder_file(const char *directory, const char *name, const FolderHeader *source) {
   FolderHeader header = *source;
-  RecordFile *file = record_file_create(directory, name, NEW_FOLDER_SCRATCH_EXTENSION, TASK_BODY_SIZE, FOLDER_HEADER_SIZE,
-                                        &header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
+  RecordFile *file = record_file_create(directory, name, NEW_FOLDER_SCRATCH_EXTENSION, TASK_BODY_SIZE,
+                                        FOLDER_HEADER_SIZE, &header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
   if (!file) return -1;
   TaskRecord record;
   init_header_record(&record);
