@@ -52,7 +52,7 @@ TEST_F(FolderTransactionTest, OtherProgramsAreRefusedUntilTheCommitAndTheChangeS
   ASSERT_EQ(seen.size(), 2u);
   TaskRecord task;
   ASSERT_NE(read_task(&folder, 1, &task), -1);
-  EXPECT_EQ(task.task_number, number);
+  EXPECT_EQ(static_cast<uint32_t>(task.task_number), number);
   EXPECT_STREQ(task.hours_worked, "       ");  // the shell's update was refused, not lost
   expect_sound("A");
   EXPECT_TRUE(leftovers().empty());
