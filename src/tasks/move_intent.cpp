@@ -33,6 +33,12 @@ int move_intent_write(const char *directory, const char *source, const char *tar
   return file_write_new(directory, name, bytes.data(), static_cast<long>(bytes.size()));
 }
 
+bool move_recorded(const char *directory, const char *source) {
+  int fd = open_data_file(directory, source, MOVE_EXTENSION, OPEN_READ);
+  if (fd >= 0) file_close(fd);
+  return fd >= 0 || file_last_failure() != OPEN_FAILED_MISSING;
+}
+
 int move_intent_clear(const char *directory, const char *source) {
   if (delete_data_file(directory, source, MOVE_EXTENSION) == 0) return 0;
   return file_last_failure() == OPEN_FAILED_MISSING ? 0 : -1;

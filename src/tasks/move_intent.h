@@ -37,6 +37,8 @@ struct MoveIntent {
 // 0 or -1.
 int move_intent_write(const char *directory, const char *source, const char *target, long copy_offset,
                       const std::vector<uint32_t> &numbers);
+// True when a move from `source` is recorded.
+bool move_recorded(const char *directory, const char *source);
 // The move is over (done or taken back): its record goes. 0 or -1.
 int move_intent_clear(const char *directory, const char *source);
 

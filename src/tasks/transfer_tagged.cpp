@@ -186,8 +186,16 @@ int transfer_tagged(TaskFolder *folder, const char *directory, const char *targe
   std::vector<int> fresh;
   std::vector<uint32_t> numbers;
   int result = TRANSFER_OK;
-  if (tagged_task_records(folder, &records, &list_empty) != 0 || not_yet_exported(folder, records, &fresh) != 0 ||
-      numbers_of(folder, records, &numbers) != 0)
+  // A move of this folder left unsettled (one that failed and could not be
+  // taken back) is settled first, before the tagged tasks are looked at: its
+  // record must not be written over.
+  if (kind == TRANSFER_MOVE && move_recorded(directory, folder->name)) {
+    finish_pending_moves(folder, directory);
+    if (move_recorded(directory, folder->name)) result = TRANSFER_MOVE_PENDING;
+  }
+  if (result == TRANSFER_OK &&
+      (tagged_task_records(folder, &records, &list_empty) != 0 || not_yet_exported(folder, records, &fresh) != 0 ||
+       numbers_of(folder, records, &numbers) != 0))
     result = TRANSFER_WRITE_FAILED;
   // A move says what it is about to do before it changes anything, so that
   // one cut short is finished or dropped whole at the next open.
@@ -203,8 +211,11 @@ int transfer_tagged(TaskFolder *folder, const char *directory, const char *targe
     result = to_open_folder ? transfer_into_open_folder(folder, directory, kind, records, fresh, outcome)
                             : transfer_to_other_folder(folder, directory, target_name, kind, records, fresh, outcome);
   // A move that could not be taken back stays recorded: the next open
-  // finishes it instead of leaving the tasks in both folders.
-  if (recorded && result != TRANSFER_NOT_UNDONE) move_intent_clear(directory, folder->name);
+  // finishes it instead of leaving the tasks in both folders. So does one
+  // into the open folder whose NAME.CPY could not be cleared: the next open
+  // then takes the arrivals out before the file brings them in again.
+  if (recorded && result != TRANSFER_NOT_UNDONE && result != TRANSFER_NOT_CLEARED)
+    move_intent_clear(directory, folder->name);
   if (hold >= 0) file_close(hold);
   return result;
 }

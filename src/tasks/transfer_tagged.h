@@ -15,7 +15,9 @@
 // folder itself its transfer file is taken in at once, and a move's source
 // tasks go in the same change as their copies arrive. outcome->tasks is the
 // number of tasks transferred (of those that arrived, when taking the open
-// folder's file in stopped early). A TransferResult.
+// folder's file in stopped early). A move records what it does first (see
+// move_intent.h); TRANSFER_MOVE_PENDING when an earlier move of the folder
+// could not be settled, nothing done. A TransferResult.
 int transfer_tagged(TaskFolder *folder, const char *directory, const char *target, uint16_t kind,
                     TransferOutcome *outcome);
 

@@ -187,6 +187,27 @@ TEST_F(MoveCut, TasksOfAMoveWaitWhileItsSourceIsHeldElsewhere) {
   EXPECT_EQ(tasks()[0].description, "stays");
 }
 
+// A new move from a folder first settles the one recorded before; while
+// that cannot be done, the new move is refused and its record kept.
+TEST_F(MoveCut, AMoveSettlesTheRecordedOneFirstAndIsRefusedWhileItCannot) {
+  std::vector<uint32_t> numbers;
+  ASSERT_NO_FATAL_FAILURE(leave_move_cut_after_the_copy_file(&numbers));
+  TransferOutcome outcome;
+  {
+    // B.CPY cannot be read while another program holds it: nothing settles.
+    HeldFile reader(dir, "B.CPY");
+    ASSERT_TRUE(reader.holding);
+    open("A");
+    EXPECT_EQ(transfer_tagged(&folder, dir.c_str(), "B", TRANSFER_MOVE, &outcome), TRANSFER_MOVE_PENDING);
+    EXPECT_TRUE(file_exists(path("A.MOV")));
+    EXPECT_EQ(tasks().size(), 3u);
+  }
+  EXPECT_EQ(transfer_tagged(&folder, dir.c_str(), "B", TRANSFER_MOVE, &outcome), TRANSFER_OK);
+  EXPECT_FALSE(file_exists(path("A.MOV")));
+  ASSERT_EQ(tasks().size(), 1u);
+  EXPECT_EQ(tasks()[0].description, "stays");
+}
+
 // worklark-check reports a move cut short; --repair has it finished.
 TEST_F(MoveCut, TheCheckReportsAMoveCutShortAndRepairFinishesIt) {
   std::vector<uint32_t> numbers;

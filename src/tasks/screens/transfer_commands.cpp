@@ -188,6 +188,7 @@ static int transfer_with(TaskFolder *folder, const TransferTexts &texts, uint16_
     case TRANSFER_FOLDER_LOST: folder_lost(folder); return 0;
     case TRANSFER_WRITE_FAILED: alert(texts.failed); return 0;
     case TRANSFER_NOT_UNDONE: alert_named("Transfer Failed And Not Undone - Check %s.CPY", target); return 0;
+    case TRANSFER_MOVE_PENDING: alert("Move Failed - An Earlier Move Is Not Finished"); return 0;
     default: {
       // Into the open folder, part of its NAME.CPY arrived.
       char source[sizeof folder->name + 4];
