@@ -40,6 +40,13 @@ TEST_F(FolderTransactionTest, OtherProgramsAreRefusedUntilTheCommitAndTheChangeS
 
   std::string shell = line_mode("folder a\nset " + std::to_string(number) + " 5\n");
   EXPECT_NE(shell.find("Is In Use By Another Copy"), std::string::npos) << shell;
+  std::string json = "[{\"description\":\"imported\"}]";
+  write_file_bytes(path("tasks.json"), std::vector<unsigned char>(json.begin(), json.end()));
+  std::string imported;
+  int status = run_command(built_program("worklark-import") + " -D '" + dir + "' A '" + dir + "/tasks.json' 2>&1",
+                           &imported);
+  EXPECT_NE(status, 0) << imported;
+  EXPECT_NE(imported.find("in use"), std::string::npos) << imported;
   std::string checked = check();
   EXPECT_NE(checked.find("A.TSK: in use"), std::string::npos) << checked;
 
