@@ -1,6 +1,8 @@
 // The data tier's task changes: add, delete with memos only after the
 // records, and a memo that cannot be deleted said, not dropped.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "held_file.h"
 #include "tasks/task_edits.h"
@@ -69,6 +71,48 @@ TEST_F(TaskEdits, ADeleteThatCannotBeginChangesNothing) {
   EXPECT_EQ(read_file_bytes(path("A.TSK")), before);
   EXPECT_TRUE(leftovers().empty());
   open("A");
+}
+
+// A deletion of the tagged tasks stopped at any moment (a child process ended
+// before its n-th change of a file, for every n): every task is there with
+// its memo, or all the doomed ones are gone; never a task without its memo.
+TEST_F(TaskEdits, ADeletionCutAtEveryChangeLeavesNoTaskWithoutItsMemo) {
+  int cuts = 0;
+  for (int n = 1; n < 200; ++n) {
+    TearDown();
+    SetUp();
+    std::vector<int> doomed;
+    for (int i = 0; i < 6; ++i) {
+      std::string memo = "memo " + std::to_string(i);
+      int record = add(("task " + std::to_string(i)).c_str(), "1", i % 2 == 0, memo.c_str());
+      if (i % 2 == 0) doomed.push_back(record);
+    }
+    ASSERT_EQ(task_folder_flush(&folder), 0);
+    task_folder_close(&folder);
+    pid_t child = fork();
+    if (child == 0) {
+      TaskFolder cut;
+      task_folder_init(&cut);
+      if (task_folder_open(&cut, dir.c_str(), "A") != 0) _exit(2);
+      fault_stop_at_nth_change(n);
+      _exit(task_delete(&cut, dir.c_str(), doomed, 0, nullptr) == TASK_EDIT_OK ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "n=" << n;
+    int code = WEXITSTATUS(status);
+    ASSERT_TRUE(code == 0 || code == FAULT_STOP_STATUS) << "n=" << n << " exit " << code;
+    open("A");
+    std::vector<SeenTask> left = tasks();
+    EXPECT_TRUE(left.size() == 6 || left.size() == 3) << "n=" << n << ": " << left.size() << " tasks";
+    for (const SeenTask &task : left)
+      EXPECT_EQ(memo_text("AAA", task.number), "memo " + task.description.substr(5)) << "n=" << n;
+    EXPECT_TRUE(leftovers().empty()) << "n=" << n;
+    expect_sound("A");
+    if (code == 0) break;
+    ++cuts;
+  }
+  EXPECT_GT(cuts, 3);
 }
 
 }  // namespace
