@@ -21,6 +21,7 @@
 #include "platform/signals.h"
 #include "store/file_names.h"
 #include "tasks/screens/quit_command.h"
+#include "tasks/screens/transfer_commands.h"
 #include "tasks/task_folder.h"
 #include "tasks/task_state.h"
 #include "tasks/transfer_buffer.h"
@@ -129,6 +130,9 @@ void open_and_run(CalendarOpenResult calendar) {
   } else if (allocate_transfer_buffer() != 0) {
     fail(NO_MEMORY);
   } else if (calendar == CALENDAR_OPENED) {
+    // Tasks copied or moved to INBASKET while no program had it open arrive
+    // now, as at every other opening of a folder.
+    take_in_copy_file(&session.folder);
     after_menu_command = flush_after_command;
     run_menu_bar(main_menu, 1);
     after_menu_command = nullptr;

@@ -4,7 +4,9 @@
 // NAME.TSK that is not a regular file (a directory, a FIFO, a symbolic link:
 // never followed); with --repair it rebuilds the lists of damaged folders,
 // sets half-made ones aside (renamed, never deleted) and mends the people's
-// files.
+// files. It reports scratch copies that a stopped program left (NAME.TT$,
+// NAME.CP$ ...) and that no running program holds, and moves cut short
+// (NAME.MOV); --repair removes the copies and has the moves finished.
 // Exit status: 0 all sound, 1 something is wrong, 2 usage error.
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,10 @@
 #include "platform/signals.h"
 #include "platform/version.h"
 #include "tasks/folder_check.h"
+#include "store/file_names.h"
+#include "tasks/move_intent.h"
+#include "tasks/stale_scratch.h"
+#include "tasks/task_folder.h"
 
 static void usage(FILE *out) {
   fprintf(out,
@@ -24,7 +30,9 @@ static void usage(FILE *out) {
           "       worklark-check --help | --version\n"
           "  -D dir     the data directory (default: the current directory)\n"
           "  --repair   rebuild the sorted lists and task count of damaged folders,\n"
-          "             set half-made folders aside as NAME.BAD (or NAME.B01 ...)\n");
+          "             set half-made folders aside as NAME.BAD (or NAME.B01 ...),\n"
+          "             remove scratch copies left by a stopped program,\n"
+          "             finish moves that were cut short\n");
 }
 
 struct Options {
@@ -136,6 +144,46 @@ static bool check_people(const char *directory, bool repair) {
   return sound;
 }
 
+// A scratch copy is left over, not damage: it is reported (and removed with
+// --repair) without making the data unsound.
+static void check_scratch_copies(const Options &options) {
+  const char *directory = options.directory.c_str();
+  for (const std::string &file : find_stale_scratch(directory)) {
+    std::string shown = cp437_to_utf8(file);
+    if (!options.repair) {
+      printf("%s: scratch copy left by a stopped program; --repair removes it\n", shown.c_str());
+    } else if (remove_scratch_file(directory, file) == 0) {
+      printf("%s: scratch copy left by a stopped program, removed\n", shown.c_str());
+    } else {
+      printf("%s: scratch copy left by a stopped program, could not be removed\n", shown.c_str());
+    }
+  }
+}
+
+// A move cut short is finished (or dropped) by the next open of either
+// folder: --repair opens its source (or its target, when the source is gone)
+// to have it done now. Reported, not a fault.
+static void check_recorded_moves(const Options &options) {
+  const char *directory = options.directory.c_str();
+  for (const MoveIntent &move : recorded_moves(directory)) {
+    std::string source = cp437_to_utf8(move.head.source), target = cp437_to_utf8(move.head.target);
+    printf("%s.MOV: a move of %u task%s from %s to %s is not finished", source.c_str(), move.head.count,
+           move.head.count == 1 ? "" : "s", source.c_str(), target.c_str());
+    if (!options.repair) {
+      printf("; the next open of either folder (or --repair) finishes it\n");
+      continue;
+    }
+    TaskFolder folder;
+    task_folder_init(&folder);
+    if (task_folder_open(&folder, directory, move.head.source) != 0)
+      task_folder_open(&folder, directory, move.head.target);
+    task_folder_close(&folder);
+    int fd = open_data_file(directory, move.head.source, MOVE_EXTENSION, OPEN_READ);
+    if (fd >= 0) file_close(fd);
+    printf(fd < 0 ? "; finished\n" : "; still not finished (a folder is in use)\n");
+  }
+}
+
 int main(int argc, char **argv) {
   signals_ignore_file_limit();  // a repair past `ulimit -f` fails like a full disk
   Options options;
@@ -168,6 +216,8 @@ int main(int argc, char **argv) {
     printf("%s: %s\n", cp437_to_utf8(entry.name).c_str(), odd_entry_text(entry.kind));
     sound = false;
   }
+  check_recorded_moves(options);
+  check_scratch_copies(options);
   if (!check_config(options, "TSK.CFG", 85)) sound = false;
   if (!check_config(options, "SYS.CFG", 18)) sound = false;
   if (!check_people(options.directory.c_str(), options.repair)) sound = false;

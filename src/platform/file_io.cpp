@@ -34,11 +34,18 @@ int write_countdown = 0;
 int short_read_countdown = 0;
 int sync_countdown = 0;
 int delete_countdown = 0;
+int stop_countdown = 0;
 long short_read_bytes = 0;
 
 void rearm() {
   faults_armed = open_countdown > 0 || read_countdown > 0 || write_countdown > 0 ||
-                 short_read_countdown > 0 || sync_countdown > 0 || delete_countdown > 0;
+                 short_read_countdown > 0 || sync_countdown > 0 || delete_countdown > 0 || stop_countdown > 0;
+}
+
+// Before a call that changes a file (write, sync, create, rename, delete):
+// the n-th ends the process where it stands, as a kill at that moment would.
+void stop_if_due() {
+  if (stop_countdown > 0 && --stop_countdown == 0) _exit(FAULT_STOP_STATUS);
 }
 
 // Counts one call against a countdown; true when this call is the n-th.
@@ -387,6 +394,7 @@ bool fits_8_3(const std::string &name) {
 }  // namespace
 
 int file_open(const char *directory, const char *name, int mode) {
+  if (faults_armed && (mode == OPEN_REWRITE || mode == OPEN_APPEND)) stop_if_due();
   if (faults_armed && fault_due(open_countdown)) {
     last_failure = OPEN_FAILED_OTHER;
     return -1;
@@ -469,6 +477,7 @@ long file_read_at(int fd, long offset, void *buffer, long count) {
 // writes, the file position unchanged), else at the file position.
 static long write_bytes(int fd, const void *buffer, long count, long offset) {
   if (count < 0) return -1;
+  if (faults_armed) stop_if_due();
   if (faults_armed && fault_due(write_countdown)) return -1;
   const char *p = static_cast<const char *>(buffer);
   long done = 0;
@@ -514,6 +523,7 @@ long file_size(int fd) {
 int file_close(int fd) { return close(fd) == 0 ? 0 : -1; }
 
 int file_sync(int fd) {
+  if (faults_armed) stop_if_due();
   if (faults_armed && fault_due(sync_countdown)) return -1;
   int rc;
   do rc = fsync(fd);
@@ -533,6 +543,7 @@ int file_begin_sync_batch(const char *directory) {
 
 int file_end_sync_batch(int batch) {
   if (batch < 0) return -1;
+  if (faults_armed) stop_if_due();
   bool ok = !(faults_armed && fault_due(sync_countdown)) && syncfs(batch) == 0;
   close(batch);
   return ok ? 0 : -1;
@@ -566,6 +577,7 @@ int act_while_locked(const std::string &path, Act act) {
 }  // namespace
 
 int file_delete(const char *directory, const char *name) {
+  if (faults_armed) stop_if_due();
   if (!name || (faults_armed && fault_due(delete_countdown))) {
     last_failure = OPEN_FAILED_OTHER;
     return -1;
@@ -602,7 +614,10 @@ unsigned scratch_counter = 0;
 // the new file, never a half-written one. The target is taken under the same
 // exclusive lock as an open, so a file another process holds is not replaced;
 // neither name may be a link, so a planted one is neither moved nor replaced.
-int file_replace(const char *directory, const char *from, const char *name) {
+// `held`: a descriptor through which the caller itself holds the target's
+// lock (it must still bear the name), or -1 to take the lock here.
+static int replace_file(const char *directory, const char *from, const char *name, int held) {
+  if (faults_armed) stop_if_due();
   if (!from || !name) {
     last_failure = OPEN_FAILED_OTHER;
     return -1;
@@ -619,7 +634,14 @@ int file_replace(const char *directory, const char *from, const char *name) {
     return -1;
   }
   int fd = -1;
-  if (target_exists) {
+  if (held >= 0) {
+    struct stat mine, now;
+    if (!target_exists || fstat(held, &mine) < 0 || lstat(target_path.c_str(), &now) < 0 ||
+        mine.st_dev != now.st_dev || mine.st_ino != now.st_ino) {
+      last_failure = OPEN_FAILED_OTHER;  // the name no longer bears the file the caller holds
+      return -1;
+    }
+  } else if (target_exists) {
     fd = open_locked(target_path, open_flags(OPEN_READ), OPEN_READ);
     if (fd < 0) return -1;
   }
@@ -633,7 +655,20 @@ int file_replace(const char *directory, const char *from, const char *name) {
   return rc;
 }
 
+int file_replace(const char *directory, const char *from, const char *name) {
+  return replace_file(directory, from, name, -1);
+}
+
+int file_replace_held(const char *directory, const char *from, const char *name, int held) {
+  if (held < 0) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  return replace_file(directory, from, name, held);
+}
+
 int file_create_exclusive(const char *directory, const char *name) {
+  if (faults_armed) stop_if_due();
   if (faults_armed && fault_due(open_countdown)) {
     last_failure = OPEN_FAILED_OTHER;
     return -1;
@@ -832,8 +867,14 @@ void fault_fail_nth_delete(int n) {
   rearm();
 }
 
+void fault_stop_at_nth_change(int n) {
+  stop_countdown = n > 0 ? n : 0;
+  rearm();
+}
+
 void fault_reset() {
   open_countdown = read_countdown = write_countdown = short_read_countdown = sync_countdown = delete_countdown = 0;
+  stop_countdown = 0;
   short_read_bytes = 0;
   rearm();
 }

@@ -87,6 +87,10 @@ int file_delete(const char *directory, const char *name);
 // directory so the rename lasts; refuses a target that another process holds
 // and either name being a link (OPEN_FAILED_LINK). 0 or -1.
 int file_replace(const char *directory, const char *from, const char *name);
+// The same for a target that the caller holds open through `held` (so that
+// no other process can take it between the caller's work and the rename):
+// its lock is not taken again, and `held` must be the file the name bears.
+int file_replace_held(const char *directory, const char *from, const char *name, int held);
 // 1 when `name` in `directory` (resolved as an open resolves it) is a
 // symbolic link: for naming the reason of an OPEN_FAILED_LINK to the user.
 int file_is_link(const char *directory, const char *name);
@@ -128,4 +132,9 @@ void fault_fail_nth_write(int n);
 void fault_fail_nth_sync(int n);
 void fault_fail_nth_delete(int n);
 void fault_short_nth_read(int n, long bytes);
+// The n-th call that changes a file (a write, sync, create, rename or
+// delete) ends the process before it is made, with FAULT_STOP_STATUS: a kill
+// at a chosen moment, for a forked child in a test.
+constexpr int FAULT_STOP_STATUS = 86;
+void fault_stop_at_nth_change(int n);
 void fault_reset();

@@ -10,32 +10,26 @@
 #include "platform/file_io.h"
 #include "store/file_names.h"
 
-static const char SCRATCH_FOLDER_EXTENSION[] = "TT$";
-static const char SCRATCH_MEMO_EXTENSION[] = "MM$";
-
-// Copies the folder file byte for byte to its scratch name and syncs it.
-static int copy_folder_file(const char *directory, const char *name) {
-  int in = open_data_file(directory, name, FOLDER_EXTENSION, OPEN_READ);
-  if (in < 0) return -1;
+// Copies the open folder file byte for byte to its scratch name and syncs
+// it. The folder is read through the descriptor that holds it: a second
+// open would be refused by the folder's own lock.
+static int copy_folder_file(const char *directory, const char *name, int folder_fd) {
   int out = open_data_file(directory, name, SCRATCH_FOLDER_EXTENSION, OPEN_REWRITE);
-  if (out < 0) {
-    file_close(in);
-    return -1;
-  }
+  if (out < 0) return -1;
   static char buffer[1 << 16];
   bool ok = true;
-  for (;;) {
-    long got = file_read(in, buffer, sizeof buffer);
+  for (long at = 0;;) {
+    long got = file_read_at(folder_fd, at, buffer, sizeof buffer);
     if (got < 0) ok = false;
     if (got <= 0) break;
     if (file_write(out, buffer, got) != got) {
       ok = false;
       break;
     }
+    at += got;
   }
   if (ok && file_sync(out) != 0) ok = false;
   if (file_close(out) != 0) ok = false;
-  file_close(in);
   return ok ? 0 : -1;
 }
 
@@ -44,10 +38,14 @@ static RecordFile *open_scratch(const char *directory, TaskFolder *folder) {
                           &folder->header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
 }
 
-// Opens the folder again under its name; the caller's current record stays.
-static void reopen(FolderTransaction *transaction, TaskFolder *folder) {
-  if (task_folder_open(folder, transaction->directory, transaction->name) == 0)
-    folder->current_record = transaction->current_record;
+// Gives the handle its own file back, with the header and current record it
+// had when the transaction began.
+static void restore_original(FolderTransaction *transaction, TaskFolder *folder) {
+  folder->header = transaction->header;
+  transaction->original->header = &folder->header;
+  folder->file = transaction->original;
+  folder->current_record = transaction->current_record;
+  transaction->original = nullptr;
 }
 
 static void drop_scratch_files(FolderTransaction *transaction) {
@@ -68,21 +66,27 @@ int folder_transaction_begin(FolderTransaction *transaction, TaskFolder *folder,
   transaction->created.clear();
   transaction->active = false;
   transaction->sync_batch = -1;
+  transaction->original = nullptr;
   snprintf(transaction->name, sizeof transaction->name, "%s", folder->name);
   transaction->current_record = folder->current_record;
   if (!folder->file || task_folder_flush(folder) != 0) return -1;
-  task_folder_close(folder);  // flushed just above: nothing is left to write
-  if (copy_folder_file(directory, transaction->name) != 0) {
+  if (copy_folder_file(directory, transaction->name, folder->file->fd) != 0) {
     delete_data_file(directory, transaction->name, SCRATCH_FOLDER_EXTENSION);
-    reopen(transaction, folder);
     return -1;
   }
-  folder->file = open_scratch(directory, folder);
-  if (!folder->file) {
+  RecordFile *scratch = open_scratch(directory, folder);
+  if (!scratch) {
     delete_data_file(directory, transaction->name, SCRATCH_FOLDER_EXTENSION);
-    reopen(transaction, folder);
     return -1;
   }
+  // The original keeps a header of its own, which nothing changes: it holds
+  // nothing to write when it is closed after the commit. The screens' index
+  // of the lists follows the original, so the copy's links go past it.
+  transaction->header = folder->header;
+  transaction->original = folder->file;
+  transaction->original->header = &transaction->header;
+  folder->file = scratch;
+  folder->index = nullptr;
   transaction->active = true;
   return 0;
 }
@@ -122,7 +126,7 @@ void folder_transaction_abort(FolderTransaction *transaction, TaskFolder *folder
   if (folder->file) record_file_close(folder->file);
   folder->file = nullptr;
   drop_scratch_files(transaction);
-  reopen(transaction, folder);
+  restore_original(transaction, folder);
 }
 
 // Puts every waiting memo in place. Memos go before the folder: should the
@@ -155,27 +159,32 @@ static bool copy_renamed(const FolderTransaction *transaction) {
 
 int folder_transaction_commit(FolderTransaction *transaction, TaskFolder *folder) {
   if (!transaction->active) return -1;
-  // Closing writes back and syncs the copy, so it is whole before it is renamed.
-  int closed = record_file_close(folder->file);
-  folder->file = nullptr;
+  // The copy is written back and synced, so it is whole before it is renamed;
+  // it stays open, and so locked, through the rename.
+  int flushed = record_file_flush(folder->file);
   // One sync for all memos, before any of them is put in place or named by
   // the folder.
-  if (closed == 0 && transaction->sync_batch >= 0) {
-    closed = file_end_sync_batch(transaction->sync_batch);
+  if (flushed == 0 && transaction->sync_batch >= 0) {
+    flushed = file_end_sync_batch(transaction->sync_batch);
     transaction->sync_batch = -1;
   }
   char scratch[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
   data_file_name(scratch, sizeof scratch, transaction->name, SCRATCH_FOLDER_EXTENSION);
   data_file_name(target, sizeof target, transaction->name, FOLDER_EXTENSION);
-  if (closed != 0 || place_memos(transaction) != 0 ||
-      (file_replace(transaction->directory, scratch, target) != 0 && !copy_renamed(transaction))) {
-    drop_scratch_files(transaction);
-    reopen(transaction, folder);
+  if (flushed != 0 || place_memos(transaction) != 0 ||
+      (file_replace_held(transaction->directory, scratch, target, transaction->original->fd) != 0 &&
+       !copy_renamed(transaction))) {
+    folder_transaction_abort(transaction, folder);
     return -1;
   }
+  // The copy now bears the folder's name and the handle goes on with it. The
+  // original, renamed over, is closed: it was written back when the
+  // transaction began and its header did not change, so nothing is written.
+  record_file_close(transaction->original);
+  transaction->original = nullptr;
   transaction->memos.clear();
   transaction->created.clear();
   transaction->active = false;
-  reopen(transaction, folder);
+  folder->current_record = transaction->current_record;
   return 0;
 }

@@ -7,10 +7,13 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/clock.h"
 #include "platform/file_io.h"
 #include "store/dates.h"
 #include "store/file_names.h"
+#include "tasks/move_intent.h"
 #include "tasks/sort_index.h"
+#include "tasks/stale_scratch.h"
 
 // Offsets of the NUL that ends each text field of a header record.
 static const int HEADER_TERMINATORS[] = {13, 15, 22, 30, 32, 45, 62, 112, 120, 128, 135, 142, 149};
@@ -75,24 +78,40 @@ static int open_named(TaskFolder *folder, const char *directory, const char *nam
   return open_folder_file_of(folder, directory, read_only);
 }
 
-int task_folder_open(TaskFolder *folder, const char *directory, const char *name) {
+int task_folder_open_plain(TaskFolder *folder, const char *directory, const char *name) {
   return open_named(folder, directory, name, false);
+}
+
+// Whoever opens a folder first finishes what a program stopped on it left:
+// holding the folder, it knows that no running program is still at it. A
+// move that cannot be settled now stays recorded for the next open.
+int task_folder_open(TaskFolder *folder, const char *directory, const char *name) {
+  if (open_named(folder, directory, name, false) != 0) return -1;
+  remove_stale_scratch(directory, folder->name);
+  remove_stale_memo_scratch(directory, folder->header.folder_code);
+  finish_pending_moves(folder, directory);
+  return 0;
+}
+
+int task_folder_reopen(TaskFolder *folder, const char *directory, const char *name, long wait_ms) {
+  const long step_ms = 20;
+  for (long waited = 0;; waited += step_ms) {
+    if (task_folder_open(folder, directory, name) == 0) return 0;
+    if (folder->open_failure != OPEN_FAILED_HELD || waited >= wait_ms) return -1;
+    clock_delay_ms(step_ms);
+  }
 }
 
 int task_folder_open_read_only(TaskFolder *folder, const char *directory, const char *name) {
   return open_named(folder, directory, name, true);
 }
 
-// The scratch extension a new folder is built under before it is renamed
-// into place; never listed as a folder.
-static const char SCRATCH_EXTENSION[] = "TS$";
-
-// Builds the new folder's file under `name`.SCRATCH_EXTENSION: the header,
-// one page whose record 0 is the header record in use. 0 or -1.
+// Builds the new folder's file under its scratch name: the header, one page
+// whose record 0 is the header record in use. 0 or -1.
 static int build_folder_file(const char *directory, const char *name, const FolderHeader *source) {
   FolderHeader header = *source;
-  RecordFile *file = record_file_create(directory, name, SCRATCH_EXTENSION, TASK_BODY_SIZE, FOLDER_HEADER_SIZE,
-                                        &header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
+  RecordFile *file = record_file_create(directory, name, NEW_FOLDER_SCRATCH_EXTENSION, TASK_BODY_SIZE,
+                                        FOLDER_HEADER_SIZE, &header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
   if (!file) return -1;
   TaskRecord record;
   init_header_record(&record);
@@ -117,12 +136,12 @@ int task_folder_create(const char *directory, const char *name, const char *fold
   memcpy(header.folder_code, folder_code, 3);
   header.folder_code[3] = '\0';
   // A scratch file left by an earlier run that was stopped is not ours to keep.
-  delete_data_file(directory, name, SCRATCH_EXTENSION);
+  delete_data_file(directory, name, NEW_FOLDER_SCRATCH_EXTENSION);
   char scratch[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
-  data_file_name(scratch, sizeof scratch, name, SCRATCH_EXTENSION);
+  data_file_name(scratch, sizeof scratch, name, NEW_FOLDER_SCRATCH_EXTENSION);
   data_file_name(target, sizeof target, name, FOLDER_EXTENSION);
   if (build_folder_file(directory, name, &header) == 0 && file_replace(directory, scratch, target) == 0) return 0;
-  delete_data_file(directory, name, SCRATCH_EXTENSION);
+  delete_data_file(directory, name, NEW_FOLDER_SCRATCH_EXTENSION);
   return -1;
 }
 

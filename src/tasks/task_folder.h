@@ -75,6 +75,9 @@ constexpr int TASK_RECORDS_PER_PAGE = 8;
 constexpr int TASK_CACHE_PAGES = 8;
 constexpr const char *FOLDER_EXTENSION = "TSK";
 constexpr const char *MEMO_EXTENSION = "MMO";  // a task's memo file: task_memo_name + this
+// The scratch name a new folder is built under before it is renamed into
+// place; never listed as a folder.
+constexpr const char *NEW_FOLDER_SCRATCH_EXTENSION = "TS$";
 
 struct SortIndex;
 
@@ -107,6 +110,14 @@ void init_header_record(TaskRecord *task);
 // A file without its header record in use is refused as damaged. 0, or -1
 // with open_failure saying why.
 int task_folder_open(TaskFolder *folder, const char *directory, const char *name);
+// task_folder_open also finishes what a program stopped on this folder left
+// behind (a move half done, scratch copies); this open does not, for the
+// code that does that itself.
+int task_folder_open_plain(TaskFolder *folder, const char *directory, const char *name);
+// The same, for opening a folder again that the caller just had: another
+// program that holds it for a moment (a check reading it) is waited for, up
+// to `wait_ms`, before the open is refused.
+int task_folder_reopen(TaskFolder *folder, const char *directory, const char *name, long wait_ms);
 // The same, read only (for checking a folder without changing it).
 int task_folder_open_read_only(TaskFolder *folder, const char *directory, const char *name);
 // Opens `name`, or creates it when it is missing with the folder code that

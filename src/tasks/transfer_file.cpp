@@ -23,11 +23,6 @@ constexpr unsigned char KNOWN_FLAGS = TASK_TAGGED | TASK_NEW | TASK_EXPORTED;
 // Offsets of the NUL that ends each text field of a task record.
 const int TEXT_FIELD_ENDS[] = {13, 15, 22, 30, 32, 45, 62, 112, 120, 128, 135, 142, 149};
 
-// The scratch name of a transfer file: its extension with the last letter
-// made "$" (EX$, CP$, DM$), never one the program lists.
-void scratch_extension(const char *extension, char out[EXTENSION_LENGTH + 1]) {
-  snprintf(out, EXTENSION_LENGTH + 1, "%.2s$", extension);
-}
 
 void show_progress(const TransferProgress *progress, int count) {
   if (progress && progress->shown) progress->shown(count, progress->context);
@@ -223,10 +218,12 @@ int finish_failed(FolderTransaction *transaction, TaskFolder *folder, int result
 
 }  // namespace
 
+void transfer_scratch_extension(const char *extension, char out[4]) { snprintf(out, 4, "%.2s$", extension); }
+
 int rewrite_transfer_file(const char *directory, const char *name, const char *extension, long keep,
                           const unsigned char *tail, long tail_length) {
   char scratch_ext[EXTENSION_LENGTH + 1];
-  scratch_extension(extension, scratch_ext);
+  transfer_scratch_extension(extension, scratch_ext);
   int out = open_data_file(directory, name, scratch_ext, OPEN_REWRITE);
   if (out < 0) return REWRITE_CANNOT_OPEN;
   bool ok = true;
@@ -250,11 +247,16 @@ int rewrite_transfer_file(const char *directory, const char *name, const char *e
   }
   if (ok && tail_length > 0 && file_write(out, tail, tail_length) != tail_length) ok = false;
   if (ok && file_sync(out) != 0) ok = false;
-  if (file_close(out) != 0) ok = false;
+  // The scratch file stays open, and so locked, until it bears its name: a
+  // program that clears stale scratch files never takes it meanwhile.
   char from[PATH_BUFFER_SIZE], to[PATH_BUFFER_SIZE];
   data_file_name(from, sizeof from, name, scratch_ext);
   data_file_name(to, sizeof to, name, extension);
-  if (ok && file_replace(directory, from, to) == 0) return 0;
+  if (ok && file_replace(directory, from, to) == 0) {
+    file_close(out);  // synced above: nothing is left for the close to report
+    return 0;
+  }
+  file_close(out);
   delete_data_file(directory, name, scratch_ext);
   return -1;
 }
@@ -274,6 +276,27 @@ int read_transfer_bytes(const char *directory, const char *name, const char *ext
   }
   file_close(fd);
   return ok ? 0 : -1;
+}
+
+int read_move_numbers(const char *directory, const char *name, const char *extension, long from,
+                      std::vector<uint32_t> *numbers) {
+  numbers->clear();
+  int fd = open_data_file(directory, name, extension, OPEN_READ);
+  if (fd < 0) return file_last_failure() == OPEN_FAILED_MISSING ? TRANSFER_NO_FILE : TRANSFER_CANNOT_OPEN;
+  int result = TRANSFER_OK;
+  if (file_seek(fd, from, 0) != from) result = TRANSFER_READ_FAILED;
+  EntryReader reader(fd);
+  unsigned char *memo = memo_buffer();
+  while (result == TRANSFER_OK) {
+    TransferEntryHead head;
+    long memo_length = 0;
+    EntryReader::Status status = reader.next(&head, memo, &memo_length);
+    if (status == EntryReader::FAILED) result = TRANSFER_READ_FAILED;
+    if (status != EntryReader::ENTRY) break;
+    if (head.kind == TRANSFER_MOVE) numbers->push_back(static_cast<uint32_t>(head.task.task_number));
+  }
+  file_close(fd);
+  return result;
 }
 
 int write_transfer_file(TaskFolder *folder, const char *directory, const char *name, const char *extension,

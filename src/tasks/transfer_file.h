@@ -47,6 +47,8 @@ enum TransferResult {
   TRANSFER_NOT_CLEARED = 9,    // the tasks arrived but NAME.CPY could not be emptied
   TRANSFER_NOT_UNDONE = 10,    // a transfer failed and could not be taken back: the target's NAME.CPY may
                                // still hold its entries, or source tasks keep the exported mark
+  TRANSFER_MOVE_PENDING = 11,  // a move into the folder from another, cut short, is not settled yet:
+                               // the waiting tasks were not taken in
 };
 
 // Called after each entry written or taken in with the count so far.
@@ -101,12 +103,21 @@ struct TransferIntake {
 int read_transfer_file(TaskFolder *folder, const char *directory, const char *name, const char *extension,
                        const TransferIntake *intake, TransferOutcome *outcome);
 
+// The task numbers of the move entries of name.extension from byte `from`
+// on, up to its end or a damaged entry. TRANSFER_OK, TRANSFER_NO_FILE,
+// TRANSFER_CANNOT_OPEN or TRANSFER_READ_FAILED.
+int read_move_numbers(const char *directory, const char *name, const char *extension, long from,
+                      std::vector<uint32_t> *numbers);
+
 // Replaces name.extension by its first `keep` bytes (-1: all of it; the file
 // need not exist for 0) followed by `tail`, whole or not at all. 0, -1, or
 // REWRITE_CANNOT_OPEN when the scratch file could not even be created.
 constexpr int REWRITE_CANNOT_OPEN = -2;
 int rewrite_transfer_file(const char *directory, const char *name, const char *extension, long keep,
                           const unsigned char *tail, long tail_length);
+// The scratch name a transfer file is built under: its extension with the
+// last letter made "$" (EX$, CP$, DM$), never one the program lists.
+void transfer_scratch_extension(const char *extension, char out[4]);
 // Reads name.extension from byte `from` to its end into `bytes`. 0 or -1.
 int read_transfer_bytes(const char *directory, const char *name, const char *extension, long from,
                         std::vector<unsigned char> *bytes);

@@ -12,61 +12,46 @@
 #include "store/text_helpers.h"
 #include "tasks/bulk_links.h"
 #include "tasks/folder_transaction.h"
+#include "tasks/move_intent.h"
+#include "tasks/task_edits.h"
 
-// A target folder that another copy of the program holds is refused: that
-// copy may be taking its NAME.CPY in at this moment.
-static bool target_held(const char *directory, const char *target) {
+// The target folder is held for the whole transfer, so that no program
+// opens it (and takes its NAME.CPY in, or settles the move) half way. One
+// that another program holds is refused: that program may be taking its
+// NAME.CPY in at this moment. The descriptor that holds it (-1 when there is
+// no such folder file), or HOLD_REFUSED.
+constexpr int HOLD_REFUSED = -2;
+static int hold_target(const char *directory, const char *target) {
   int fd = open_data_file(directory, target, FOLDER_EXTENSION, OPEN_READ);
-  if (fd >= 0) {
-    file_close(fd);
-    return false;
-  }
-  return file_last_failure() == OPEN_FAILED_HELD;
+  if (fd >= 0) return fd;
+  return file_last_failure() == OPEN_FAILED_HELD ? HOLD_REFUSED : -1;
 }
 
-// The memo names of the tasks of `records` that have a memo.
-static int memo_names_of(TaskFolder *folder, const std::vector<int> &records, std::vector<std::string> *names) {
+// The size of NAME.CPY now, -1 when there is none: where a move's entries
+// will begin. -2 when it cannot be told.
+static long copy_file_size(const char *directory, const char *name) {
+  int fd = open_data_file(directory, name, COPY_EXTENSION, OPEN_READ);
+  if (fd < 0) return file_last_failure() == OPEN_FAILED_MISSING ? -1 : -2;
+  long size = file_size(fd);
+  file_close(fd);
+  return size < 0 ? -2 : size;
+}
+
+// The task numbers of the tasks of `records`.
+static int numbers_of(TaskFolder *folder, const std::vector<int> &records, std::vector<uint32_t> *numbers) {
   TaskRecord task;
   for (int r : records) {
     if (read_task(folder, r, &task) == -1) return -1;
-    if (task.memo_mark != ' ') names->push_back(task_memo_name(folder, &task));
+    numbers->push_back(static_cast<uint32_t>(task.task_number));
   }
   return 0;
 }
 
-// A memo file longer than an entry carries (written by something other than
-// the memo editor) lost its end on the way; it is not deleted with its task,
-// so the text stays on disk.
-static bool travelled_whole(const char *directory, const std::string &memo) {
-  int fd = open_data_file(directory, memo.c_str(), MEMO_EXTENSION, OPEN_READ);
-  if (fd < 0) return true;
-  long size = file_size(fd);
-  file_close(fd);
-  return size <= TRANSFER_MEMO_LIMIT;
-}
-
+// A memo that cannot be deleted after a move is left behind like that of any
+// deleted task: its text travelled, and Delete of the folder removes it later.
 int delete_task_records(TaskFolder *folder, const char *directory, const std::vector<int> &records) {
-  if (records.empty()) return TRANSFER_OK;
-  std::vector<std::string> memos;
-  if (memo_names_of(folder, records, &memos) != 0) return TRANSFER_WRITE_FAILED;
-  FolderTransaction transaction;
-  if (folder_transaction_begin(&transaction, folder, directory) != 0)
-    return folder->file ? TRANSFER_WRITE_FAILED : TRANSFER_FOLDER_LOST;
-  bool ok = task_unlink_many(folder, records) == 0;
-  for (size_t i = 0; ok && i < records.size(); ++i)
-    if (record_file_delete(folder->file, static_cast<uint16_t>(records[i])) != 1) ok = false;
-  if (!ok) {
-    folder_transaction_abort(&transaction, folder);
-    return folder->file ? TRANSFER_WRITE_FAILED : TRANSFER_FOLDER_LOST;
-  }
-  folder->header.task_count = static_cast<int16_t>(folder->header.task_count - static_cast<int>(records.size()));
-  if (folder_transaction_commit(&transaction, folder) != 0)
-    return folder->file ? TRANSFER_WRITE_FAILED : TRANSFER_FOLDER_LOST;
-  // A memo that cannot be deleted is left behind like that of any deleted
-  // task; Delete of the folder removes it later.
-  for (const std::string &memo : memos)
-    if (travelled_whole(directory, memo)) delete_data_file(directory, memo.c_str(), MEMO_EXTENSION);
-  return TRANSFER_OK;
+  return task_delete(folder, directory, records, TRANSFER_MEMO_LIMIT, nullptr) >= 0 ? TRANSFER_OK
+                                                                                   : TRANSFER_WRITE_FAILED;
 }
 
 // The tasks among `records` that do not carry TASK_EXPORTED yet.
@@ -115,6 +100,11 @@ static int keep_rest(const char *directory, const char *name, long from) {
 
 int take_in_transfers(TaskFolder *folder, const char *directory, const TransferProgress *progress,
                       const std::vector<int> *remove, TransferOutcome *outcome) {
+  memset(outcome, 0, sizeof *outcome);
+  // A move cut short whose entries wait here must be settled first, or its
+  // tasks would arrive while the source still has them. (A move into the
+  // open folder itself, `remove`, is the one under way.)
+  if (!remove && finish_pending_moves(folder, directory) != 0) return TRANSFER_MOVE_PENDING;
   char name[sizeof folder->name];
   memcpy(name, folder->name, sizeof name);
   TransferIntake intake = {progress, remove};
@@ -143,42 +133,89 @@ static int take_back(TaskFolder *folder, const char *directory, const char *targ
   return undone == 0 ? result : TRANSFER_NOT_UNDONE;
 }
 
+// Into the open folder: the entries go to its NAME.CPY and are taken in at
+// once, the source tasks going in the same change. A TransferResult.
+static int transfer_into_open_folder(TaskFolder *folder, const char *directory, uint16_t kind,
+                                     const std::vector<int> &records, const std::vector<int> &fresh,
+                                     TransferOutcome *outcome) {
+  TransferOutcome written;
+  int result = write_transfer_file(folder, directory, folder->name, COPY_EXTENSION, true, kind, nullptr, &written);
+  if (result != TRANSFER_OK) return result;
+  outcome->tasks = written.tasks;
+  TransferOutcome taken;
+  const std::vector<int> *remove = kind == TRANSFER_MOVE ? &records : nullptr;
+  result = take_in_transfers(folder, directory, nullptr, remove, &taken);
+  if (result != TRANSFER_OK) outcome->tasks = taken.tasks;
+  // Nothing reached the folder: the entries come out of the file again so
+  // that a later opening does not bring the tasks in a second time.
+  if (result != TRANSFER_OK && result != TRANSFER_DAMAGED && result != TRANSFER_FOLDER_FULL &&
+      result != TRANSFER_NOT_CLEARED)
+    result = take_back(folder, directory, folder->name, &written, fresh, result);
+  return result;
+}
+
+// To another folder: the entries reach its NAME.CPY, then a move removes the
+// source tasks. A TransferResult.
+static int transfer_to_other_folder(TaskFolder *folder, const char *directory, const char *target, uint16_t kind,
+                                    const std::vector<int> &records, const std::vector<int> &fresh,
+                                    TransferOutcome *outcome) {
+  TransferOutcome written;
+  int result = write_transfer_file(folder, directory, target, COPY_EXTENSION, true, kind, nullptr, &written);
+  if (result != TRANSFER_OK) return result;
+  outcome->tasks = written.tasks;
+  if (kind == TRANSFER_MOVE) {
+    result = delete_task_records(folder, directory, records);
+    if (result != TRANSFER_OK) result = take_back(folder, directory, target, &written, fresh, result);
+  }
+  return result;
+}
+
 int transfer_tagged(TaskFolder *folder, const char *directory, const char *target, uint16_t kind,
                     TransferOutcome *outcome) {
   memset(outcome, 0, sizeof *outcome);
   if (!folder->file) return TRANSFER_WRITE_FAILED;
   bool to_open_folder = compare_nocase(target, folder->name) == 0;
-  if (!to_open_folder && target_held(directory, target)) return TRANSFER_TARGET_HELD;
-  std::vector<int> records;
-  int list_empty = 0;
-  std::vector<int> fresh;
-  if (tagged_task_records(folder, &records, &list_empty) != 0 || not_yet_exported(folder, records, &fresh) != 0)
-    return TRANSFER_WRITE_FAILED;
-
   char target_name[sizeof folder->name];
   snprintf(target_name, sizeof target_name, "%s", to_open_folder ? folder->name : target);
   upper_ascii(target_name);
+  int hold = to_open_folder ? -1 : hold_target(directory, target_name);
+  if (hold == HOLD_REFUSED) return TRANSFER_TARGET_HELD;
 
-  TransferOutcome written;
-  int result = write_transfer_file(folder, directory, target_name, COPY_EXTENSION, true, kind, nullptr, &written);
-  if (result != TRANSFER_OK) return result;
-  outcome->tasks = written.tasks;
-
-  if (to_open_folder) {
-    TransferOutcome taken;
-    const std::vector<int> *remove = kind == TRANSFER_MOVE ? &records : nullptr;
-    result = take_in_transfers(folder, directory, nullptr, remove, &taken);
-    if (result != TRANSFER_OK) outcome->tasks = taken.tasks;
-    // Nothing reached the folder: the entries come out of the file again so
-    // that a later opening does not bring the tasks in a second time.
-    if (result != TRANSFER_OK && result != TRANSFER_DAMAGED && result != TRANSFER_FOLDER_FULL &&
-        result != TRANSFER_NOT_CLEARED)
-      result = take_back(folder, directory, target_name, &written, fresh, result);
-    return result;
+  std::vector<int> records;
+  int list_empty = 0;
+  std::vector<int> fresh;
+  std::vector<uint32_t> numbers;
+  int result = TRANSFER_OK;
+  // A move of this folder left unsettled (one that failed and could not be
+  // taken back) is settled first, before the tagged tasks are looked at: its
+  // record must not be written over.
+  if (kind == TRANSFER_MOVE && move_recorded(directory, folder->name)) {
+    finish_pending_moves(folder, directory);
+    if (move_recorded(directory, folder->name)) result = TRANSFER_MOVE_PENDING;
   }
-  if (kind == TRANSFER_MOVE) {
-    result = delete_task_records(folder, directory, records);
-    if (result != TRANSFER_OK) result = take_back(folder, directory, target_name, &written, fresh, result);
+  if (result == TRANSFER_OK &&
+      (tagged_task_records(folder, &records, &list_empty) != 0 || not_yet_exported(folder, records, &fresh) != 0 ||
+       numbers_of(folder, records, &numbers) != 0))
+    result = TRANSFER_WRITE_FAILED;
+  // A move says what it is about to do before it changes anything, so that
+  // one cut short is finished or dropped whole at the next open.
+  bool recorded = false;
+  if (result == TRANSFER_OK && kind == TRANSFER_MOVE && !records.empty()) {
+    long offset = copy_file_size(directory, target_name);
+    if (offset < -1 || move_intent_write(directory, folder->name, target_name, offset, numbers) != 0)
+      result = TRANSFER_WRITE_FAILED;
+    else
+      recorded = true;
   }
+  if (result == TRANSFER_OK)
+    result = to_open_folder ? transfer_into_open_folder(folder, directory, kind, records, fresh, outcome)
+                            : transfer_to_other_folder(folder, directory, target_name, kind, records, fresh, outcome);
+  // A move that could not be taken back stays recorded: the next open
+  // finishes it instead of leaving the tasks in both folders. So does one
+  // into the open folder whose NAME.CPY could not be cleared: the next open
+  // then takes the arrivals out before the file brings them in again.
+  if (recorded && result != TRANSFER_NOT_UNDONE && result != TRANSFER_NOT_CLEARED)
+    move_intent_clear(directory, folder->name);
+  if (hold >= 0) file_close(hold);
   return result;
 }

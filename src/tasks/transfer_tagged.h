@@ -15,7 +15,9 @@
 // folder itself its transfer file is taken in at once, and a move's source
 // tasks go in the same change as their copies arrive. outcome->tasks is the
 // number of tasks transferred (of those that arrived, when taking the open
-// folder's file in stopped early). A TransferResult.
+// folder's file in stopped early). A move records what it does first (see
+// move_intent.h); TRANSFER_MOVE_PENDING when an earlier move of the folder
+// could not be settled, nothing done. A TransferResult.
 int transfer_tagged(TaskFolder *folder, const char *directory, const char *target, uint16_t kind,
                     TransferOutcome *outcome);
 
@@ -28,8 +30,7 @@ int transfer_tagged(TaskFolder *folder, const char *directory, const char *targe
 int take_in_transfers(TaskFolder *folder, const char *directory, const TransferProgress *progress,
                       const std::vector<int> *remove, TransferOutcome *outcome);
 
-// Removes the tasks of `records` from the folder in one change (lists, slots,
-// task_count on disk), then deletes their memo files, except one longer than
-// TRANSFER_MEMO_LIMIT (a transfer carries only that much of it). A
+// A move's removal of its source tasks: task_delete, with a memo longer
+// than TRANSFER_MEMO_LIMIT kept (an entry carries only that much of it). A
 // TransferResult.
 int delete_task_records(TaskFolder *folder, const char *directory, const std::vector<int> &records);

@@ -25,6 +25,8 @@
 #include "platform/version.h"
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
+#include "tasks/transfer_tagged.h"
+#include "tasks/task_edits.h"
 #include "held_file.h"
 #include "test_support.h"
 #include "ui/key_help.h"
@@ -144,6 +146,35 @@ TEST_F(Startup, SecondStartCountsAndAsksNothing) {
   EXPECT_EQ(after.files[3], before.files[3]) << "CALENDAR.DB was rewritten";
   EXPECT_EQ(after.files[4], before.files[4]) << "RES.DB was rewritten";
   EXPECT_EQ(after.files[2], before.files[2]) << "INBASKET.TSK was rewritten";
+}
+
+// Tasks copied to INBASKET while no program had it open arrive at the next
+// start, not only at the next Select.
+TEST_F(Startup, TasksWaitingForInbasketArriveAtStartUp) {
+  first_start();
+  ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+  ASSERT_EQ(task_folder_create(dir.c_str(), "OTHER", "ZZZ"), 0);
+  TaskFolder other;
+  task_folder_init(&other);
+  ASSERT_EQ(task_folder_open(&other, dir.c_str(), "OTHER"), 0);
+  TaskRecord task;
+  init_header_record(&task);
+  SET_TEXT(task.description, "copied in");
+  task.task_number = 7;
+  task.flags = TASK_TAGGED;
+  ASSERT_GT(task_add(&other, &task), 0);
+  TransferOutcome outcome;
+  ASSERT_EQ(transfer_tagged(&other, dir.c_str(), "INBASKET", TRANSFER_COPY, &outcome), TRANSFER_OK);
+  ASSERT_EQ(task_folder_close(&other), 0);
+  ASSERT_TRUE(file_exists(dir + "/INBASKET.CPY"));
+
+  ASSERT_EQ(run({KEY_ALT_Q, KEY_ENTER}), EXIT_NORMAL);
+  EXPECT_FALSE(file_exists(dir + "/INBASKET.CPY"));
+  TaskFolder inbasket;
+  task_folder_init(&inbasket);
+  ASSERT_EQ(task_folder_open(&inbasket, dir.c_str(), "INBASKET"), 0);
+  EXPECT_EQ(inbasket.header.task_count, 1);
+  task_folder_close(&inbasket);
 }
 
 // Two stand-in commands put into the Info menu for one run: the first looks

@@ -15,7 +15,7 @@
 #include "reports/screens/report_destination.h"
 #include "tasks/task_folder.h"
 #include "data_dir_fixture.h"
-#include "task_fixture.h"
+#include "tasks/task_edits.h"
 #include "test_support.h"
 #include "ui/form.h"
 #include "ui/message_shots.h"
@@ -77,7 +77,7 @@ class ResourceReports : public DataDirTest {
     SET_TEXT(task.hours_budgeted, budgeted);
     SET_TEXT(task.hours_worked, "   0.00");
     task.task_number = 1;
-    ASSERT_NO_FATAL_FAILURE(store_new_task(&folder, &task));
+    ASSERT_GT(task_add(&folder, &task), 0);
   }
   void keys(const std::vector<int> &codes) {
     for (int key : codes) keyboard_queue_key(key);

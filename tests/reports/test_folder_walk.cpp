@@ -14,7 +14,7 @@
 #include "tasks/transfer_tagged.h"
 #include "data_dir_fixture.h"
 #include "held_file.h"
-#include "task_fixture.h"
+#include "tasks/task_edits.h"
 #include "test_support.h"
 
 namespace {
@@ -40,7 +40,7 @@ class FolderWalkTest : public DataDirTest {
       SET_TEXT(task.description, "Work");
       SET_TEXT(task.deadline, "031026");
       task.task_number = number;
-      ASSERT_NO_FATAL_FAILURE(store_new_task(&folder, &task));
+      ASSERT_GT(task_add(&folder, &task), 0);
     }
     ASSERT_EQ(task_folder_close(&folder), 0);
   }

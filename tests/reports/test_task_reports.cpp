@@ -18,7 +18,7 @@
 #include "tasks/screens/reindex_command.h"
 #include "tasks/task_folder.h"
 #include "data_dir_fixture.h"
-#include "task_fixture.h"
+#include "tasks/task_edits.h"
 #include "test_support.h"
 #include "ui/form.h"
 #include "ui/message_shots.h"
@@ -62,7 +62,7 @@ class TaskReports : public DataDirTest {
     SET_TEXT(task.hours_worked, "   0.00");
     SET_TEXT(task.date_reported, "030126");
     task.task_number = number;
-    ASSERT_NO_FATAL_FAILURE(store_new_task(&folder, &task));
+    ASSERT_GT(task_add(&folder, &task), 0);
   }
   void keys(const std::vector<int> &codes) {
     for (int key : codes) keyboard_queue_key(key);

@@ -196,6 +196,33 @@ TEST_F(FolderCheckTest, FolderHeldByAnotherProgramIsReportedInUse) {
   held.let_go();
 }
 
+// Scratch copies left by a stopped program are reported and removed with
+// --repair; one that a running program holds, or whose folder it holds, is
+// still in use and stays.
+TEST_F(FolderCheckTest, StaleScratchCopiesAreReportedAndRemovedHeldOnesStay) {
+  make_folder(2);
+  for (const char *name : {"INBASKET.TT$", "OTHER.CP$", "X.EX$", "Y.TT$", "Y.TSK"})
+    write_file_bytes(path(name), {1, 2, 3});
+  HeldFile exporting(dir, "X.EX$");
+  HeldFile folder_in_use(dir, "Y.TSK");
+  ASSERT_TRUE(exporting.holding && folder_in_use.holding);
+  int status = 0;
+  std::string output = run_check("-D " + dir, &status);
+  EXPECT_NE(output.find("INBASKET.TT$: scratch copy left by a stopped program; --repair removes it"),
+            std::string::npos) << output;
+  EXPECT_NE(output.find("OTHER.CP$: scratch copy"), std::string::npos) << output;
+  EXPECT_EQ(output.find("X.EX$"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Y.TT$"), std::string::npos) << output;
+  EXPECT_TRUE(file_exists(path("INBASKET.TT$")));
+  output = run_check("-D " + dir + " --repair", &status);
+  EXPECT_NE(output.find("INBASKET.TT$: scratch copy left by a stopped program, removed"), std::string::npos)
+      << output;
+  EXPECT_FALSE(file_exists(path("INBASKET.TT$")));
+  EXPECT_FALSE(file_exists(path("OTHER.CP$")));
+  EXPECT_TRUE(file_exists(path("X.EX$")));
+  EXPECT_TRUE(file_exists(path("Y.TT$")));
+}
+
 // A folder file that is a link to a damaged folder elsewhere: reported,
 // and --repair writes nothing through it.
 TEST_F(FolderCheckTest, LinkedFolderIsRefusedAndNotRepairedThroughTheLink) {

@@ -489,6 +489,21 @@ TEST_F(FolderCommands, DeleteRemovesTheFolderAndItsMemos) {
   expect_open_folder("INBASKET", "AAA");
 }
 
+// A memo of the deleted folder that another program holds stays, and the
+// user is told.
+TEST_F(FolderCommands, DeleteSaysWhichMemosStay) {
+  make_folder("PROJ1", "AAB");
+  for (const char *memo : {"AAB00000.MMO", "AAB00001.MMO"}) write_file_bytes(path(memo), {'m'});
+  hold("AAB00001.MMO");
+  script({'P', KEY_ENTER}, {{'Y'}, {' '}});
+  delete_folder(0, 0);
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_TRUE(shows(screens[1], "Memo File Could Not Be Deleted"));
+  EXPECT_FALSE(file_exists(path("PROJ1.TSK")));
+  EXPECT_FALSE(file_exists(path("AAB00000.MMO")));
+  EXPECT_TRUE(file_exists(path("AAB00001.MMO")));
+}
+
 // A half-made folder (shorter than its header) can be removed once the user
 // confirms that it is damaged; the memos of other folders stay.
 TEST_F(FolderCommands, DeleteOfADamagedFolderAsksAndDeletes) {

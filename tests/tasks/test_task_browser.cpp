@@ -2,6 +2,7 @@
 // the browser runs until its Esc, and the folder is read back and checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "config/config_files.h"
 #include "data_dir_fixture.h"
+#include "held_file.h"
 #include "platform/serial_port.h"
 #include "pty_pair.h"
 #include "platform/file_io.h"
@@ -439,6 +441,78 @@ TEST_F(TaskBrowserFaults, AFailedDeleteIsShownAndTheListsStayRepairable) {
       EXPECT_EQ(folder.header.task_count, 2);
     }
   }
+}
+
+// Delete all tagged, and Del, with the n-th write or sync failing: either
+// "Changes Not Saved" is shown and the folder file and every memo are as they
+// were, or the tasks are gone with their memos and the others keep theirs.
+TEST_F(TaskBrowserFaults, DeletingIsWholeOrNothingWithEveryMemo) {
+  struct Case {
+    const char *what;
+    void (*arm)(int);
+    std::vector<int> keys;
+    std::vector<uint32_t> doomed;
+  } const cases[] = {
+      {"tagged, write", fault_fail_nth_write, {25, 'Y', ' '}, {1, 3, 5}},
+      {"tagged, sync", fault_fail_nth_sync, {25, 'Y', ' '}, {1, 3, 5}},
+      {"Del, write", fault_fail_nth_write, {KEY_HOME, KEY_DEL, 'Y', ' '}, {1}},
+      {"Del, sync", fault_fail_nth_sync, {KEY_HOME, KEY_DEL, 'Y', ' '}, {1}},
+  };
+  config.default_sort_order = SORT_TASK;
+  for (const Case &c : cases) {
+    int refused = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(n));
+      ASSERT_NO_FATAL_FAILURE(fresh_folder(0));
+      for (uint32_t t = 1; t <= 6; ++t) {
+        ASSERT_NO_FATAL_FAILURE(put_task(t, "Task", t % 2 ? TASK_TAGGED : 0));
+        std::string memo = "memo of " + std::to_string(t);
+        write_file_bytes(path(memo_file_name("AAA", t) + std::string(".MMO")),
+                         std::vector<unsigned char>(memo.begin(), memo.end()));
+      }
+      ASSERT_EQ(task_folder_flush(&folder), 0);
+      std::vector<unsigned char> before = read_file_bytes(path("INBASKET.TSK"));
+      start_message_shots();
+      c.arm(n);
+      for (int key : c.keys) keyboard_queue_key(key);
+      browse();
+      stop_message_shots();
+      fault_reset();
+      bool refused_now = some_shot_shows("Disk Write Error - Changes Not Saved");
+      for (uint32_t t = 1; t <= 6; ++t) {
+        bool gone = !refused_now && std::count(c.doomed.begin(), c.doomed.end(), t);
+        EXPECT_EQ(file_exists(path(memo_file_name("AAA", t) + std::string(".MMO"))), !gone) << "memo " << t;
+      }
+      if (refused_now) {
+        ++refused;
+        ASSERT_EQ(task_folder_close(&folder), 0);
+        EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), before);
+        reopen();
+      } else {
+        EXPECT_EQ(folder.header.task_count, 6 - static_cast<int>(c.doomed.size()));
+      }
+      EXPECT_EQ(settle(), CHECK_SOUND);
+      if (!refused_now) break;
+    }
+    EXPECT_GT(refused, 0) << c.what;
+  }
+}
+
+// A memo that another program holds cannot be deleted with its task: the
+// user is told, and it stays on disk.
+TEST_F(TaskBrowserTest, AMemoThatCannotBeDeletedIsSaid) {
+  put_task(1, "Task 1", TASK_TAGGED);
+  std::string memo = memo_file_name("AAA", 1) + std::string(".MMO");
+  write_file_bytes(path(memo), {'m'});
+  HeldFile reader(dir, memo.c_str());
+  ASSERT_TRUE(reader.holding);
+  start_message_shots();
+  keys({25, 'Y', ' '});
+  browse();
+  stop_message_shots();
+  EXPECT_TRUE(some_shot_shows("Memo File Could Not Be Deleted"));
+  EXPECT_EQ(folder.header.task_count, 0);
+  EXPECT_TRUE(file_exists(path(memo)));
 }
 
 TEST_F(TaskBrowserFaults, AFailedChangeIsShownAndTheListsStayRepairable) {

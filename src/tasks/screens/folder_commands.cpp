@@ -18,6 +18,7 @@
 #include "store/file_names.h"
 #include "store/text_helpers.h"
 #include "tasks/screens/quit_command.h"
+#include "tasks/screens/task_editing.h"
 #include "tasks/screens/transfer_commands.h"
 #include "tasks/task_folder.h"
 #include "ui/key_help.h"
@@ -59,8 +60,12 @@ static int write_back_open_folder(TaskFolder *folder) {
   return -1;
 }
 
+// Another program may read the folder for a moment (a check): it is waited
+// for rather than ending the program.
+constexpr long REOPEN_WAIT_MS = 3000;
+
 void reopen_folder_or_end(TaskFolder *folder, const char *previous) {
-  if (task_folder_open(folder, data_directory, previous) == 0) return;
+  if (task_folder_reopen(folder, data_directory, previous, REOPEN_WAIT_MS) == 0) return;
   show_alert_f("Cannot Reopen Folder %s - WORKLARK Ends", previous);
   force_program_end("no task folder could be kept open");
 }
@@ -192,13 +197,17 @@ static bool valid_folder_code(const char *code) {
 }
 
 // Deletes the memo files left by the folder with this code (its defaults
-// memo and any memo a deleted task left behind).
+// memo and any memo a deleted task left behind); those that stay are said.
 static void delete_folder_memos(const char *code) {
-  std::string pattern = std::string(code, 3) + "*.MMO";
+  std::string pattern = std::string(code, 3) + "*." + MEMO_EXTENSION;
+  int left = 0;
   for (const std::string &found : find_files(data_directory, pattern.c_str())) {
     std::string base = found.substr(0, found.find_first_of(". "));
-    delete_data_file(data_directory, base.c_str(), "MMO");
+    if (delete_data_file(data_directory, base.c_str(), MEMO_EXTENSION) != 0 &&
+        file_last_failure() != OPEN_FAILED_MISSING)
+      ++left;
   }
+  if (left) show_memo_not_deleted(left);
 }
 
 static void delete_folder_named(const char *name) {

@@ -20,6 +20,7 @@
 #include "tasks/screens/task_lines.h"
 #include "tasks/screens/transfer_commands.h"
 #include "tasks/sort_orders.h"
+#include "tasks/task_edits.h"
 #include "tasks/task_fields.h"
 #include "ui/dialer.h"
 #include "ui/form.h"
@@ -219,18 +220,27 @@ static void key_memo(TaskBrowser *b) {
   draw_current(b, 1);
 }
 
+// A deletion goes past the index (it works on a scratch copy of the folder),
+// so the index is built again from the folder afterwards, whatever happened.
+static void reattach_index(TaskBrowser *b) {
+  if (sort_index_build(&b->index, b->folder) != 0) b->index.usable = 0;
+  b->folder->index = &b->index;
+}
+
 static void key_delete(TaskBrowser *b) {
   if (!ask_yes_no(20, 14, "Delete This Entry")) return;
   int k = shown_order();
   TaskFolder *folder = b->folder;
   int r = folder->current_record;
-  TaskRecord doomed = b->current;
-  delete_task_memo(folder, &doomed);
-  int next = doomed.next_link[k], before = doomed.prev_link[k];
-  bool ok = task_unlink_all(folder, r, &doomed) == 0;
-  if (record_file_delete(folder->file, static_cast<uint16_t>(r)) != 1) ok = false;
-  folder->header.task_count = static_cast<int16_t>(folder->header.task_count - 1);
-  if (task_folder_write_header(folder) != 0) ok = false;
+  int next = b->current.next_link[k], before = b->current.prev_link[k];
+  int memos_left = 0;
+  int result = task_delete(folder, data_directory, {r}, 0, &memos_left);
+  reattach_index(b);
+  if (result == TASK_EDIT_FAILED) {
+    show_write_error();
+    if (!make_current(b, r)) go_first(b);
+    return;
+  }
   if (next > 0 && make_current(b, next)) {
     con_movetext(1, b->row + LIST_SCREEN_ROW + 1, 80, LIST_ROWS + LIST_SCREEN_ROW, 1, b->row + LIST_SCREEN_ROW);
     draw_from(b, next, b->row, b->row);
@@ -246,7 +256,7 @@ static void key_delete(TaskBrowser *b) {
     go_first(b);
   }
   show_task_count(folder->header.task_count);
-  if (!ok) show_write_error();
+  if (result == TASK_EDIT_MEMO_LEFT) show_memo_not_deleted(memos_left);
 }
 
 // --- Bulk commands over every task, in file order -------------------------
@@ -254,20 +264,10 @@ static void key_delete(TaskBrowser *b) {
 // Calls `change` on every live task; writes those it reports changed.
 template <typename Change>
 static bool each_task(TaskBrowser *b, Change change) {
-  bool ok = true;
-  RecordFile *file = b->folder->file;
-  uint32_t slots = record_file_slot_count(file);
-  for (uint32_t r = 1; r < slots; ++r) {
-    TaskRecord task;
-    int flag = record_file_read(file, static_cast<uint16_t>(r), &task);
-    if (flag == -1) {
-      ok = false;
-      continue;
-    }
-    if (!(flag & RECORD_IN_USE) || !change(&task)) continue;
-    if (record_file_write(file, static_cast<uint16_t>(r), &task, KEEP_FLAG) == -1) ok = false;
-    sort_index_note(&b->index, &task, static_cast<int>(r));
-  }
+  SortIndex *index = &b->index;
+  bool ok = task_change_each(b->folder, change, [index](int r, const TaskRecord &task) {
+              sort_index_note(index, &task, r);
+            }) == 0;
   if (b->folder->current_record > 0) read_task(b->folder, b->folder->current_record, &b->current);
   if (!ok) show_write_error();
   repaint_in_place(b);
@@ -301,31 +301,15 @@ static void key_close_tagged(TaskBrowser *b) {
   });
 }
 
-// Deletes the memo files of the folder whose numbers are in `numbers`,
-// looking at the directory once instead of once per task.
-static void delete_memos_of(const TaskFolder *folder, const std::vector<uint32_t> &numbers) {
-  const char *code = folder->header.folder_code;
-  std::string pattern = std::string(code, 3) + "*.MMO";
-  std::vector<std::string> present = find_files(data_directory, pattern.c_str());
-  if (present.empty()) return;
-  for (uint32_t number : numbers) {
-    std::string name = memo_file_name(code, number);
-    for (const std::string &found : present)
-      if (compare_nocase(found.substr(0, found.find('.')).c_str(), name.c_str()) == 0)
-        delete_data_file(data_directory, name.c_str(), "MMO");
-  }
-}
-
-// The records and numbers of the tagged tasks, in file order. The index's
-// copies carry every flag the browser wrote, so a usable index answers
-// without reading the folder. False when a record could not be read.
-static bool tagged_tasks(TaskBrowser *b, std::vector<int> *records, std::vector<uint32_t> *numbers) {
+// The records of the tagged tasks, in file order. The index's copies carry
+// every flag the browser wrote, so a usable index answers without reading
+// the folder. False when a record could not be read.
+static bool tagged_tasks(TaskBrowser *b, std::vector<int> *records) {
   const SortIndex *index = &b->index;
   if (index->usable) {
     for (size_t r = 1; r < index->keys.size(); ++r) {
       if (!index->linked[0][r] || !(index->keys[r].flags & TASK_TAGGED)) continue;
       records->push_back(static_cast<int>(r));
-      numbers->push_back(static_cast<uint32_t>(index->keys[r].task_number));
     }
     return true;
   }
@@ -337,11 +321,12 @@ static bool tagged_tasks(TaskBrowser *b, std::vector<int> *records, std::vector<
     if (flag == -1) ok = false;
     if (flag == -1 || !(flag & RECORD_IN_USE) || !(task.flags & TASK_TAGGED)) continue;
     records->push_back(static_cast<int>(r));
-    numbers->push_back(static_cast<uint32_t>(task.task_number));
   }
   return ok;
 }
 
+// Whole or nothing: a tagged task that cannot be read stops the command
+// before anything is deleted.
 static void delete_tagged(TaskBrowser *b) {
   TaskFolder *folder = b->folder;
   bool shown = folder->header.task_count > 0;
@@ -350,16 +335,17 @@ static void delete_tagged(TaskBrowser *b) {
     clock_delay_ms(1000);
   }
   std::vector<int> doomed;
-  std::vector<uint32_t> numbers;
-  bool ok = tagged_tasks(b, &doomed, &numbers);
-  if (!numbers.empty()) delete_memos_of(folder, numbers);
-  if (sort_index_remove_many(&b->index, doomed) != 0) ok = false;
-  folder->header.task_count = static_cast<int16_t>(folder->header.task_count - static_cast<int>(doomed.size()));
+  int memos_left = 0;
+  int result = TASK_EDIT_FAILED;
+  if (tagged_tasks(b, &doomed)) {
+    result = task_delete(folder, data_directory, doomed, 0, &memos_left);
+    reattach_index(b);
+  }
   if (shown) close_window();
   go_first(b);
-  if (task_folder_write_header(folder) != 0) ok = false;
   show_task_count(folder->header.task_count);
-  if (!ok) show_write_error();
+  if (result == TASK_EDIT_FAILED) show_write_error();
+  if (result == TASK_EDIT_MEMO_LEFT) show_memo_not_deleted(memos_left);
 }
 
 static void key_delete_tagged(TaskBrowser *b) {
@@ -506,8 +492,7 @@ static void key_report(TaskBrowser *b) {
 // current task while it is still there, else goes to the first one.
 static void after_transfer(TaskBrowser *b) {
   TaskFolder *folder = b->folder;
-  if (sort_index_build(&b->index, folder) != 0) b->index.usable = 0;
-  folder->index = &b->index;  // a reopened folder is detached
+  reattach_index(b);  // a changed folder is detached
   show_task_count(folder->header.task_count);
   int flag = b->row != 0 && folder->current_record > 0 ? read_task(folder, folder->current_record, &b->current) : -1;
   if (flag != -1 && (flag & RECORD_IN_USE)) {

@@ -13,6 +13,7 @@
 #include "store/file_names.h"
 #include "tasks/screens/task_form.h"
 #include "tasks/sort_index.h"
+#include "tasks/task_edits.h"
 #include "tasks/task_fields.h"
 #include "ui/memo_editor.h"
 #include "ui/messages.h"
@@ -21,69 +22,25 @@
 #include "ui/screen.h"
 #include "ui/windows.h"
 
-constexpr int MEMO_BLOCK = 132;
-constexpr int MEMO_NAME_SIZE = 16;
+void show_write_error() { show_alert(0, 10, DISK_WRITE_ERROR); }
 
-void show_write_error() { show_alert(0, 10, "Disk Write Error - Changes Not Saved"); }
-
-static void memo_name(const TaskFolder *folder, uint32_t number, char out[MEMO_NAME_SIZE]) {
-  snprintf(out, MEMO_NAME_SIZE, "%s", memo_file_name(folder->header.folder_code, number));
-}
-
-static bool memo_exists(const TaskFolder *folder, uint32_t number) {
-  char name[MEMO_NAME_SIZE];
-  memo_name(folder, number, name);
-  int fd = open_data_file(data_directory, name, MEMO_EXTENSION, OPEN_READ);
-  if (fd < 0) return file_last_failure() == OPEN_FAILED_HELD;
-  file_close(fd);
-  return true;
-}
-
-// Copies the memo of one number to another, 132 bytes at a time. 0, or -1
-// when the source cannot be opened or the copy not written whole (a half
-// copy is removed again).
-static int copy_memo(const TaskFolder *folder, uint32_t from, uint32_t to) {
-  char source_name[MEMO_NAME_SIZE], target_name[MEMO_NAME_SIZE];
-  memo_name(folder, from, source_name);
-  memo_name(folder, to, target_name);
-  int source = open_data_file(data_directory, source_name, MEMO_EXTENSION, OPEN_UPDATE);
-  if (source < 0) return -1;
-  int target = open_data_file(data_directory, target_name, MEMO_EXTENSION, OPEN_REWRITE);
-  if (target < 0) {
-    file_close(source);
-    return -1;
-  }
-  char block[MEMO_BLOCK];
-  long got;
-  bool ok = true;
-  while (ok && (got = file_read(source, block, MEMO_BLOCK)) > 0) ok = file_write(target, block, got) == got;
-  if (got < 0) ok = false;
-  file_close(source);
-  if (file_close(target) != 0) ok = false;
-  if (!ok) delete_data_file(data_directory, target_name, MEMO_EXTENSION);
-  return ok ? 0 : -1;
-}
-
-int copy_task_from(TaskFolder *folder, int source, uint32_t number, TaskRecord *task) {
-  if (read_task(folder, source, task) == -1) return -1;
-  int copied = 0;
-  if (task->memo_mark == '+' && copy_memo(folder, task->task_number, number) == 0) copied = 1;
-  task->task_number = number;
-  return copied;
-}
-
-void delete_task_memo(const TaskFolder *folder, const TaskRecord *task) {
-  char name[MEMO_NAME_SIZE];
-  memo_name(folder, task->task_number, name);
-  delete_data_file(data_directory, name, MEMO_EXTENSION);
+void show_memo_not_deleted(int count) {
+  char text[80];
+  snprintf(text, sizeof text, count == 1 ? "Memo File Could Not Be Deleted" : "%d Memo Files Could Not Be Deleted",
+           count);
+  show_alert(0, 10, text);
 }
 
 void edit_task_memo(TaskFolder *folder, TaskRecord *task) {
   int saved_key_help = key_help_mode;
   uint32_t number = task->task_number;
-  if (number != 0 && !memo_exists(folder, number) && memo_exists(folder, 0)) copy_memo(folder, 0, number);
-  char name[MEMO_NAME_SIZE];
-  memo_name(folder, number, name);
+  // A new memo starts from the defaults memo; one that cannot be copied
+  // starts empty, and the user is told.
+  if (number != 0 && !task_memo_exists(folder, data_directory, number) && task_memo_exists(folder, data_directory, 0) &&
+      task_copy_memo(folder, data_directory, 0, number) != 0)
+    show_alert(0, 10, "Default Memo Could Not Be Copied");
+  char name[16];
+  snprintf(name, sizeof name, "%s", memo_file_name(folder->header.folder_code, number));
   set_explode(1);
   int has_text = edit_memo("Memo", data_directory, name, MEMO_EXTENSION, 55, 45);
   task->memo_mark = has_text == 1 ? '+' : ' ';
@@ -92,35 +49,13 @@ void edit_task_memo(TaskFolder *folder, TaskRecord *task) {
 
 // Frees a record allocated for an add that did not happen, with its number
 // and any memo made for it, and gives `current` back its own number and mark.
+// What cannot be taken back is said.
 static void undo_add(TaskFolder *folder, TaskRecord *current, int record, uint32_t saved_number, char saved_mark) {
-  if (record > 0) record_file_delete(folder->file, static_cast<uint16_t>(record));
-  delete_task_memo(folder, current);
+  if (record > 0 && task_free_allocated(folder, record) != 0) show_write_error();
+  if (task_delete_memo(folder, data_directory, current->task_number) != 0) show_memo_not_deleted(1);
   current->task_number = saved_number;
   current->memo_mark = saved_mark;
   next_task_number(-1);
-}
-
-// Counts the accepted task in, links it into the seven lists and writes the
-// header. 0 when done. A failed write makes the file refuse changes until a
-// write-back gets through: when one does, the add is taken back whole (the
-// task unlinked, its record freed, the count as before) and the result is -1,
-// so that no task is counted that the user was told is not added. When none
-// gets through, nothing can be taken back: the task stays linked and counted
-// in the cache, which later write-backs try again, and the result is -2.
-static int store_new_task(TaskFolder *folder, TaskRecord *task, int record) {
-  // The copied links are those of the source; marked as in no list, a link
-  // that fails half way leaves nothing for the take-back to follow wrongly.
-  for (int k = 0; k < SORT_ORDER_COUNT; ++k) task->next_link[k] = task->prev_link[k] = -1;
-  folder->header.task_count = static_cast<int16_t>(folder->header.task_count + 1);
-  folder->current_record = record;
-  if (task_link_all(folder, record, task) == 0 && task_folder_write_header(folder) == 0) return 0;
-  if (record_file_write_back(folder->file) != 0) return -2;
-  TaskRecord linked = *task;
-  task_unlink_all(folder, record, &linked);
-  record_file_delete(folder->file, static_cast<uint16_t>(record));
-  folder->header.task_count = static_cast<int16_t>(folder->header.task_count - 1);
-  task_folder_write_header(folder);
-  return -1;
 }
 
 int add_task(TaskFolder *folder, const char *today, TaskRecord *current, int clone) {
@@ -133,7 +68,7 @@ int add_task(TaskFolder *folder, const char *today, TaskRecord *current, int clo
     return 0;
   }
   TaskRecord task;
-  int copied = copy_task_from(folder, clone ? saved_record : 0, number, &task);
+  int copied = task_clone_from(folder, data_directory, clone ? saved_record : 0, number, &task);
   folder->current_record = saved_record;
   current->task_number = number;
   if (copied < 0) {
@@ -143,10 +78,10 @@ int add_task(TaskFolder *folder, const char *today, TaskRecord *current, int clo
   }
   memcpy(task.hours_worked, "   0.00", HOURS_WIDTH);
   memcpy(task.date_reported, today, sizeof task.date_reported);
-  int record = record_file_allocate(folder->file);
-  if (record < 0 || record > MAX_LINKED_RECORD) {
-    undo_add(folder, current, record, saved_number, saved_mark);
-    show_alert(0, 10, record < 0 ? "Disk Write Error - Task Not Added" : "Task Folder Full");
+  int record = task_allocate(folder);
+  if (record < 0) {
+    undo_add(folder, current, 0, saved_number, saved_mark);
+    show_alert(0, 10, record == TASK_EDIT_FOLDER_FULL ? "Task Folder Full" : "Disk Write Error - Task Not Added");
     return 0;
   }
   // A clone's copied memo is marked, so it shows and travels with the task.
@@ -166,8 +101,9 @@ int add_task(TaskFolder *folder, const char *today, TaskRecord *current, int clo
   }
   task.memo_mark = current->memo_mark;
   task.flags = 0;
-  int stored = store_new_task(folder, &task, record);
-  if (stored == -1) {
+  folder->current_record = record;
+  int stored = task_store_new(folder, record, &task);
+  if (stored == TASK_EDIT_FAILED) {
     show_alert(0, 10, "Disk Write Error - Task Not Added");
     undo_add(folder, current, 0, saved_number, saved_mark);
     folder->current_record = saved_record;
@@ -175,7 +111,7 @@ int add_task(TaskFolder *folder, const char *today, TaskRecord *current, int clo
   }
   *current = task;
   folder->current_record = record;
-  if (stored == -2) show_write_error();
+  if (stored == TASK_EDIT_NOT_UNDONE) show_write_error();
   return 1;
 }
 

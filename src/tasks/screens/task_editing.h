@@ -7,10 +7,6 @@
 
 #include "tasks/task_folder.h"
 
-// Loads record `source` of the folder into `task` with the number `number`
-// and, when the source has a memo, gives it its own copy. 1 memo copied, 0 no
-// memo, -1 the source could not be read.
-int copy_task_from(TaskFolder *folder, int source, uint32_t number, TaskRecord *task);
 // Ins / "+" (clone 0: from the folder's defaults) and Ctrl-L (clone 1: from
 // `current`). 1 when a task was added: it is `current`, linked in all lists,
 // counted and written. 0 when cancelled or refused (an alert said why): the
@@ -23,7 +19,7 @@ int modify_task(TaskFolder *folder, const char *today, TaskRecord *current, int 
 // F10: the memo of the task's number, seeded from the defaults memo when it
 // has none yet; sets the task's memo mark. Writes nothing else.
 void edit_task_memo(TaskFolder *folder, TaskRecord *task);
-// Deletes the memo file of the task's number.
-void delete_task_memo(const TaskFolder *folder, const TaskRecord *task);
 // The alert for a folder that could not be written.
 void show_write_error();
+// The alert for `count` memo files of deleted tasks that stay on disk.
+void show_memo_not_deleted(int count);

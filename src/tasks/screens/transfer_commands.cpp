@@ -131,6 +131,7 @@ static void report_intake(TaskFolder *folder, int result, const char *source, in
     case TRANSFER_NOT_CLEARED: alert_named("Tasks Taken In But %s Remains - Delete It", source); break;
     case TRANSFER_FOLDER_LOST: folder_lost(folder); break;
     case TRANSFER_CANNOT_OPEN: alert_named("Cannot Open %s - Nothing Taken In", source); break;
+    case TRANSFER_MOVE_PENDING: alert_named("A Move Into %s Is Not Finished - Tasks Wait", folder->name); break;
     default: alert(DISK_WRITE_ERROR); break;
   }
 }
@@ -187,6 +188,7 @@ static int transfer_with(TaskFolder *folder, const TransferTexts &texts, uint16_
     case TRANSFER_FOLDER_LOST: folder_lost(folder); return 0;
     case TRANSFER_WRITE_FAILED: alert(texts.failed); return 0;
     case TRANSFER_NOT_UNDONE: alert_named("Transfer Failed And Not Undone - Check %s.CPY", target); return 0;
+    case TRANSFER_MOVE_PENDING: alert("Move Failed - An Earlier Move Is Not Finished"); return 0;
     default: {
       // Into the open folder, part of its NAME.CPY arrived.
       char source[sizeof folder->name + 4];
