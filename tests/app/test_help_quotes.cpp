@@ -27,7 +27,7 @@
 #include "tasks/screens/task_browser.h"
 #include "tasks/task_folder.h"
 #include "data_dir_fixture.h"
-#include "task_fixture.h"
+#include "tasks/task_edits.h"
 #include "test_support.h"
 #include "ui/form.h"
 #include "ui/help_index.h"
@@ -284,7 +284,7 @@ class HelpQuotes : public DataDirTest {
     SET_TEXT(task.hours_worked, "   1.50");
     SET_TEXT(task.description, "Mend the copier");
     task.task_number = number;
-    ASSERT_NO_FATAL_FAILURE(store_new_task(&folder, &task));
+    ASSERT_GT(task_add(&folder, &task), 0);
   }
   // The output form gets the file name and F6; then the task reports' order
   // and selection menus their letters, the people reports' "Report On" A.

@@ -21,7 +21,7 @@
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
 #include "data_dir_fixture.h"
-#include "task_fixture.h"
+#include "tasks/task_edits.h"
 #include "test_support.h"
 #include "ui/form.h"
 #include "ui/message_shots.h"
@@ -136,7 +136,7 @@ class ReportFixture : public DataDirTest {
     SET_TEXT(task.hours_worked, f.worked);
     task.task_number = f.number;
     task.memo_mark = f.memo_mark;
-    ASSERT_NO_FATAL_FAILURE(store_new_task(into, &task));
+    ASSERT_GT(task_add(into, &task), 0);
   }
   // Writes `text` as the memo file of the task numbered `number` in `into`.
   void add_memo(TaskFolder *into, uint32_t number, const std::string &text) {
