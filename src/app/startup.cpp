@@ -187,7 +187,7 @@ void show_open_folder_title(const Session &s) { show_folder_title(s.folder.displ
 int flush_open_files() {
   bool failed = false;
   if (task_folder_flush(&session.folder) != 0) failed = true;
-  if (calendar_flush() != 0) failed = true;
+  if (calendar_flush(&session.calendar) != 0) failed = true;
   if (resource_flush() != 0) failed = true;
   if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
   return failed ? -1 : 0;
@@ -209,6 +209,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   write_back_failed = false;
   shutdown_requested = 0;
   task_folder_init(&session.folder);
+  session.calendar = CalendarFile{};
 
   if (data_directory_in_use()) {
     startup_failure = DATA_IN_USE;
@@ -239,7 +240,8 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   // A stop signal during the title screen: nothing has been opened yet.
   bool in_use = false;
   if (!stopping()) {
-    CalendarOpenResult calendar = calendar_start();
+    session.date = clock_today();
+    CalendarOpenResult calendar = calendar_start(&session.calendar, data_directory, session.date.year);
     if (calendar == CALENDAR_IN_USE) {
       // Another copy runs on this data directory: no file is touched.
       in_use = true;
@@ -248,7 +250,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
       // A stop signal during the first start's weekend question ends the
       // run here, as a normal end: nothing further is opened or created.
       if (!stopping()) open_and_run(calendar);
-      note_close(calendar_close());
+      note_close(calendar_close(&session.calendar));
     }
   }
   dialer_shutdown();

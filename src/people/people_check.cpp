@@ -8,7 +8,6 @@
 #include "people/calendar.h"
 #include "people/resource_reindex.h"
 #include "people/resources.h"
-#include "platform/clock.h"
 #include "platform/file_io.h"
 #include "store/check_text.h"
 
@@ -22,9 +21,10 @@ struct OpenFiles {
   bool ok = false;
   bool missing = false;  // a file does not exist
   bool closed = false;
-  RecordFile *held_resources = resource_file, *held_calendar = calendar_file;
+  RecordFile *held_resources = resource_file;
+  CalendarFile calendar;
   OpenFiles(const char *directory, bool with_calendar, bool for_repair, PeopleCheck *result) {
-    resource_file = calendar_file = nullptr;
+    resource_file = nullptr;
     auto open = for_repair ? record_file_open : record_file_open_read_only;
     resource_file = open(directory, RESOURCE_NAME, RESOURCE_EXTENSION, RESOURCE_BODY_SIZE,
                                      RESOURCE_HEADER_SIZE, resource_header, RESOURCE_RECORDS_PER_PAGE,
@@ -35,10 +35,10 @@ struct OpenFiles {
       return;
     }
     if (with_calendar) {
-      calendar_file = open(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_BODY_SIZE,
+      calendar.file = open(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_BODY_SIZE,
                                        CALENDAR_HEADER_SIZE, nullptr, CALENDAR_RECORDS_PER_PAGE,
                                        CALENDAR_CACHE_PAGES);
-      if (!calendar_file) {
+      if (!calendar.file) {
         missing = file_last_failure() == OPEN_FAILED_MISSING;
         set_message(result->message, sizeof result->message, "CALENDAR.DB %s", open_failure_text(file_last_failure()));
         return;
@@ -52,9 +52,8 @@ struct OpenFiles {
     closed = true;
     int failed = 0;
     if (resource_file && record_file_close(resource_file) != 0) failed = -1;
-    if (calendar_file && record_file_close(calendar_file) != 0) failed = -1;
+    if (calendar_close(&calendar) != 0) failed = -1;
     resource_file = held_resources;
-    calendar_file = held_calendar;
     return failed;
   }
   ~OpenFiles() { close(); }
@@ -138,7 +137,8 @@ struct ChainMap {
 // Walks one chain from its head; mends it when repair is set (cut at the
 // first bad link, back links set). A fault found (and not mended) goes to
 // result.
-PeopleCheckOutcome walk_chain(int head, ChainMap *map, bool repair, PeopleCheck *result) {
+PeopleCheckOutcome walk_chain(RecordFile *calendar_file, int head, ChainMap *map, bool repair,
+                              PeopleCheck *result) {
   int slots = static_cast<int>(map->owner.size());
   auto not_mended = [&](int record) {
     map->write_failed = true;
@@ -204,17 +204,19 @@ PeopleCheckOutcome walk_chain(int head, ChainMap *map, bool repair, PeopleCheck 
   return PEOPLE_SOUND;
 }
 
-PeopleCheckOutcome walk_calendar(bool repair, PeopleCheck *result) {
+// New chains a repair gives start with current_year, as for a new person.
+PeopleCheckOutcome walk_calendar(CalendarFile *calendar, bool repair, int current_year, PeopleCheck *result) {
+  RecordFile *calendar_file = calendar->file;
   int slots = static_cast<int>(record_file_slot_count(calendar_file));
   ChainMap map(slots);
-  if (walk_chain(COMPANY_HEAD, &map, repair, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
+  if (walk_chain(calendar_file, COMPANY_HEAD, &map, repair, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
   ResourceRecord person;
   int people_slots = static_cast<int>(record_file_slot_count(resource_file));
   for (int record = 1; record < people_slots; ++record) {
     if (!in_use(resource_file, record, &person) || person.calendar_head == NO_CALENDAR) continue;
     int head = person.calendar_head;
     bool own_chain = head > COMPANY_HEAD && head < slots && map.owner[head] == -2;
-    if (own_chain && walk_chain(head, &map, repair, result) == PEOPLE_SOUND) continue;
+    if (own_chain && walk_chain(calendar_file, head, &map, repair, result) == PEOPLE_SOUND) continue;
     if (map.write_failed) return PEOPLE_DAMAGED;
     if (!repair) {
       if (!own_chain)
@@ -222,7 +224,7 @@ PeopleCheckOutcome walk_calendar(bool repair, PeopleCheck *result) {
                     "CALENDAR.DB: person %d has calendar head %d, no chain of its own", record, head);
       return PEOPLE_DAMAGED;
     }
-    int fresh = calendar_new_chain();
+    int fresh = calendar_new_chain(calendar, current_year);
     if (fresh < 0) {
       set_message(result->message, sizeof result->message, "CALENDAR.DB: no new chain for person %d", record);
       return PEOPLE_DAMAGED;
@@ -265,7 +267,7 @@ PeopleCheckOutcome check_calendar_file(const char *directory, PeopleCheck *resul
   *result = PeopleCheck{};
   OpenFiles files(directory, true, false, result);
   if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
-  return walk_calendar(false, result);
+  return walk_calendar(&files.calendar, false, 0, result);
 }
 
 PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *result) {
@@ -287,14 +289,12 @@ PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *resu
   return check_resource_file(directory, result);
 }
 
-PeopleCheckOutcome repair_calendar_file(const char *directory, PeopleCheck *result) {
+PeopleCheckOutcome repair_calendar_file(const char *directory, int current_year, PeopleCheck *result) {
   *result = PeopleCheck{};
   {
     OpenFiles files(directory, true, true, result);
     if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
-    // New chains start with the current year, as for a new person.
-    calendar_today = clock_today();
-    if (walk_calendar(true, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
+    if (walk_calendar(&files.calendar, true, current_year, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
     if (files.close() != 0) {
       set_message(result->message, sizeof result->message, "CALENDAR.DB: the mended chains could not be written");
       return PEOPLE_DAMAGED;

@@ -108,7 +108,8 @@ static bool whole_hours(const char *field, size_t width, long *hours) {
   return end != text && end[-1] >= '0' && end[-1] <= '9';
 }
 
-int next_allocation(FolderWalk *walk, const char *person, int calendar_head, const char *today,
+int next_allocation(FolderWalk *walk, const CalendarFile *calendar, const char *person, int calendar_head,
+                    const char *today,
                     AllocationInterval *entry, int (*escape_pressed)()) {
   char wanted[16];
   name_key(person, 12, wanted);
@@ -136,7 +137,7 @@ int next_allocation(FolderWalk *walk, const char *person, int calendar_head, con
     entry->first = day_number(task.start_date);
     entry->last = day_number(task.deadline);
     DayNumber from = entry->first > now ? entry->first : now;
-    double available = calendar_available_hours(calendar_head, from, entry->last);
+    double available = calendar_available_hours(calendar, calendar_head, from, entry->last, now);
     entry->rate = available > 0.0 ? remaining / available : 99.0;
     return 98;
   }

@@ -10,6 +10,8 @@
 #include "reports/report_pages.h"
 #include "tasks/task_folder.h"
 
+struct CalendarFile;
+
 struct FolderWalk {
   std::string directory;
   std::vector<std::string> names;  // base names, in walking order
@@ -34,7 +36,8 @@ void end_folder_walk(FolderWalk *walk);
 int print_timesheet(Report *report, FolderWalk *walk);
 
 // The allocation scan: fills *entry with the next open task of `person`
-// (its days and required rate over the person's calendar) and returns 98;
-// 0 after the last folder; 27 when Esc was pressed.
-int next_allocation(FolderWalk *walk, const char *person, int calendar_head, const char *today,
+// (its days and required rate over the person's chain of `calendar`, from
+// `today` on) and returns 98; 0 after the last folder; 27 when Esc was pressed.
+int next_allocation(FolderWalk *walk, const CalendarFile *calendar, const char *person, int calendar_head,
+                    const char *today,
                     AllocationInterval *entry, int (*escape_pressed)());

@@ -14,6 +14,9 @@
 
 #include "people/calendar.h"
 #include "people/resources.h"
+#include "people/screens/people_files.h"
+#include "people/screens/personnel_commands.h"
+#include "people/screens/resource_browser.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
@@ -33,6 +36,15 @@
 
 class PeopleTest : public DataDirTest {
  protected:
+  CalendarFile calendar;
+  // The people files as the program hands them to its screens, as of today.
+  PeopleFiles files() { return PeopleFiles{&calendar, clock_today()}; }
+  // Available hours from first to last, counted from today.
+  double available(int head, DayNumber first, DayNumber last) {
+    ClockDate now = clock_today();
+    return calendar_available_hours(&calendar, head, first, last,
+                                    day_number_of(now.year - 1900, now.month, now.day));
+  }
   void SetUp() override {
     alarm(30);  // a question waiting for keys that never come fails the test
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
@@ -41,7 +53,7 @@ class PeopleTest : public DataDirTest {
     init_screen(2, 1, 0xB0, 0);
   }
   void TearDown() override {
-    calendar_close();
+    calendar_close(&calendar);
     resource_close();
     while (top_window) close_window();
     shutdown_screen();
@@ -105,7 +117,7 @@ class PeopleScreenTest : public PeopleTest {
     help_viewer = take_shot;
     help_id_provider = [] { return current_help_id; };
     load_configuration();
-    ASSERT_EQ(calendar_open(answer_no), CALENDAR_OPENED);
+    ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
     ASSERT_EQ(resource_open(), nullptr);
   }
   void TearDown() override {
@@ -139,6 +151,19 @@ class PeopleScreenTest : public PeopleTest {
     stages = later;
     next_stage = 0;
     if (!stages.empty()) arm_capture();
+  }
+  // The personnel commands on the fixture's files.
+  void run_browser() {
+    PeopleFiles people = files();
+    resource_browse(&people);
+  }
+  void purge_calendars() {
+    PeopleFiles people = files();
+    calendar_purge_command(&people);
+  }
+  void company_calendar() {
+    PeopleFiles people = files();
+    organization_calendar(&people);
   }
   static Keys text(const char *typed) {
     Keys out;

@@ -28,6 +28,8 @@ int no_weekends() { return 0; }
 class ResourceReports : public DataDirTest {
  protected:
   TaskFolder folder;
+  CalendarFile calendar;
+  PeopleFiles people{};
   const char *today = "030526";  // Thursday 5 March 2026, the fixture's clock
 
   void SetUp() override {
@@ -38,7 +40,8 @@ class ResourceReports : public DataDirTest {
     start_message_shots();
     set_report_settings(ReportSettings{0, 1, '-'});
     load_configuration();
-    ASSERT_EQ(calendar_open(no_weekends), CALENDAR_OPENED);
+    ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
+    people = PeopleFiles{&calendar, clock_today()};
     ASSERT_EQ(resource_open(), nullptr);
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_create(dir.c_str(), "WORK", "AAA"), 0);
@@ -46,7 +49,7 @@ class ResourceReports : public DataDirTest {
   }
   void TearDown() override {
     task_folder_close(&folder);
-    calendar_close();
+    calendar_close(&calendar);
     resource_close();
     while (close_window()) {
     }
@@ -62,7 +65,7 @@ class ResourceReports : public DataDirTest {
     SET_TEXT(person.name, name);
     SET_TEXT(person.department, "OPS");
     person.serial = record;
-    person.calendar_head = static_cast<int16_t>(calendar_new_chain());
+    person.calendar_head = static_cast<int16_t>(calendar_new_chain(&calendar, clock_today().year));
     if (tagged) person.flags |= RESOURCE_TAGGED;
     ASSERT_GE(record_file_write(resource_file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
     ASSERT_EQ(resource_insert(record, &person), 0);
@@ -98,7 +101,7 @@ TEST_F(ResourceReports, AllocationShowsTheShareOfAvailableHoursPeriodByPeriod) {
   add_task("JONES", "030626", "030926", "   8.00");
   keys({'A', 'L', 'L', 'O', 'C', KEY_F6, 'A'});
   arm_message_shot();
-  allocation_report(&folder, today);
+  allocation_report(&folder, today, &people);
   std::string text = report_file("ALLOC.PRT");
   EXPECT_NE(text.find("      Allocation Report For JONES\n\n"), std::string::npos);
   EXPECT_NE(text.find("      03/05/26 - 03/05/26 ...     0.00%\n"), std::string::npos);
@@ -126,7 +129,7 @@ TEST_F(ResourceReports, TimeslipsPrintATimesheetPerPerson) {
 TEST_F(ResourceReports, NoPeopleAndCancelsSayWhyAndReopenTheFolder) {
   keys({'A', 'L', 'L', 'O', 'C', KEY_F6, 'A'});
   arm_message_shot();
-  allocation_report(&folder, today);
+  allocation_report(&folder, today, &people);
   EXPECT_TRUE(some_shot_shows("No Resources Available, Report Canceled"));
   expect_user_folder_open();
 
@@ -139,7 +142,7 @@ TEST_F(ResourceReports, NoPeopleAndCancelsSayWhyAndReopenTheFolder) {
 
   message_shots().clear();
   keys({KEY_F6, KEY_ESC, KEY_ENTER});  // the printer, Esc in "Report On", the alert
-  allocation_report(&folder, today);
+  allocation_report(&folder, today, &people);
   EXPECT_TRUE(some_shot_shows("Report Canceled"));
   expect_user_folder_open();
 }

@@ -42,6 +42,7 @@ const char COLUMN_HEADS[] =
     "      Name        Serial        Dept.            Phone           Mail Code";
 
 int click_x = 0, click_y = 0;  // last click on the list rows, from 1; 0 = none
+const PeopleFiles *files = nullptr;  // the files of the running browser
 
 // The list as it stands in the file: record numbers in list order and the
 // search text of each.
@@ -110,7 +111,7 @@ void draw_heads() {
 // Writes back what an action changed; a failure is shown once.
 void write_back() {
   int failed = resource_file && record_file_write_back(resource_file) != 0;
-  if (calendar_file && record_file_write_back(calendar_file) != 0) failed = 1;
+  if (files->calendar->file && record_file_write_back(files->calendar->file) != 0) failed = 1;
   if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
 }
 
@@ -186,7 +187,7 @@ void delete_current() {
   // new chain by worklark-check --repair).
   if (gone.calendar_head == NO_CALENDAR) {
     show_alert(0, 10, NO_CALENDAR_EXISTS);
-  } else if (calendar_delete_chain(gone.calendar_head) != 0) {
+  } else if (calendar_delete_chain(files->calendar, gone.calendar_head) != 0) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     write_back();
     redraw_resource_page();
@@ -221,7 +222,7 @@ void delete_current() {
 
 void change_current() {
   if (resource_row == 0) return;
-  ResourceEditResult result = resource_change();
+  ResourceEditResult result = resource_change(files);
   if (result == RESOURCE_EDIT_MOVED) redraw_resource_page();
   if (result == RESOURCE_EDIT_ROW) draw_current_row(1);
   if (result != RESOURCE_EDIT_NONE) rebuild_index();
@@ -229,7 +230,7 @@ void change_current() {
 }
 
 void add_person() {
-  if (resource_add() == RESOURCE_EDIT_MOVED) {
+  if (resource_add(files) == RESOURCE_EDIT_MOVED) {
     if (resource_row == 0 && resource_current_record == 0) go_first();
     redraw_resource_page();
     rebuild_index();
@@ -356,7 +357,7 @@ bool act_on(int key) {
   case KEY_F5: repeat_find(); break;
   case KEY_F10:
     if (resource_row != 0) {
-      resource_calendar(&resource_current);
+      resource_calendar(files->calendar, &resource_current);
       write_back();
     }
     break;
@@ -377,7 +378,8 @@ bool act_on(int key) {
 
 }  // namespace
 
-void resource_browse(int, int) {
+void resource_browse(const PeopleFiles *people) {
+  files = people;
   const char *saved_help_id = current_help_id;
   current_help_id = "RESSCR";
   set_key_help(KEY_HELP_RESOURCES);

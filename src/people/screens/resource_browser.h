@@ -1,7 +1,8 @@
 // The Personnel menu's View command: the resource browser.
 #pragma once
 
-// Runs the browser until Esc or an Alt-key for the menu bar (left in
-// pending_menu_key). The arguments (a menu command's pop-up position) are
-// not used.
-void resource_browse(int column, int row);
+#include "people/screens/people_files.h"
+
+// Runs the browser over the people files until Esc or an Alt-key for the
+// menu bar (left in pending_menu_key).
+void resource_browse(const PeopleFiles *people);

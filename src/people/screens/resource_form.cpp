@@ -19,6 +19,7 @@
 namespace {
 
 int resort_needed = 0;  // the Name or Dept field was changed
+CalendarFile *form_calendar = nullptr;  // whose chain F10 edits, while the form runs
 
 void mark_resort() { resort_needed = 1; }
 
@@ -28,7 +29,7 @@ int zip_valid(char *value) {
   return 1;
 }
 
-void edit_calendar() { resource_calendar(&resource_edit); }
+void edit_calendar() { resource_calendar(form_calendar, &resource_edit); }
 
 void show_serial() {
   char serial[16];
@@ -78,13 +79,15 @@ void prepare_edit_buffer() {
   fill_field(resource_edit.mail_code, sizeof resource_edit.mail_code);
 }
 
-int run_resource_form() {
+int run_resource_form(CalendarFile *calendar) {
+  form_calendar = calendar;
   prepare_edit_buffer();
   resort_needed = 0;
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_RESOURCE_FORM);
   int key = run_form(&resource_form, 0);
   set_key_help(saved_key_help);
+  form_calendar = nullptr;
   return key;
 }
 
@@ -100,16 +103,16 @@ int release_addition(int record) {
 
 }  // namespace
 
-void resource_calendar(const ResourceRecord *person) {
+void resource_calendar(CalendarFile *calendar, const ResourceRecord *person) {
   char name[RESOURCE_NAME_WIDTH + 1];
   copy_bounded(name, person->name, sizeof name);
   trim_right(name);
   char title[40];
   snprintf(title, sizeof title, "Availability for %s", name);
-  calendar_edit(person->calendar_head, title);
+  calendar_edit(calendar, person->calendar_head, title);
 }
 
-ResourceEditResult resource_add() {
+ResourceEditResult resource_add(const PeopleFiles *people) {
   if (resource_read(RESOURCE_HEAD, &resource_edit) != 0) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
@@ -128,19 +131,19 @@ ResourceEditResult resource_add() {
     return RESOURCE_EDIT_NONE;
   }
   resource_edit.serial = static_cast<int32_t>(serial);
-  if (run_resource_form() == 27) {
+  if (run_resource_form(people->calendar) == 27) {
     if (release_addition(record) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
     show_alert(0, 10, "Data Not Added");
     return RESOURCE_EDIT_NONE;
   }
   resource_edit.flags = RESOURCE_STORED;
-  int head = calendar_new_chain();
+  int head = calendar_new_chain(people->calendar, people->today.year);
   resource_edit.calendar_head = static_cast<int16_t>(head);
   if (head < 0 ||
       record_file_write(resource_file, static_cast<uint16_t>(record), &resource_edit, RECORD_IN_USE) < 0) {
     // The alert below covers a release that fails too: worklark-check
     // --repair releases a year left in no chain.
-    if (head >= 0) calendar_delete_chain(head);
+    if (head >= 0) calendar_delete_chain(people->calendar, head);
     release_addition(record);
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
@@ -156,9 +159,9 @@ ResourceEditResult resource_add() {
   return RESOURCE_EDIT_MOVED;
 }
 
-ResourceEditResult resource_change() {
+ResourceEditResult resource_change(const PeopleFiles *people) {
   resource_edit = resource_current;
-  if (run_resource_form() == 27) {
+  if (run_resource_form(people->calendar) == 27) {
     show_alert(0, 10, "No Changes in Detail Window");
     return RESOURCE_EDIT_NONE;
   }

@@ -103,7 +103,7 @@ int choose_people() {
   return choice;
 }
 
-void allocation_report(TaskFolder *folder, const char *today) {
+void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles *people) {
   ReportOutput out;
   int choice;
   if (!choose_output_and_people(&out, &choice)) return;
@@ -126,7 +126,7 @@ void allocation_report(TaskFolder *folder, const char *today) {
     start_folder_walk(&run.walk);
     AllocationInterval entry;
     int found;
-    while ((found = next_allocation(&run.walk, run.person.name, run.person.calendar_head, today, &entry,
+    while ((found = next_allocation(&run.walk, people->calendar, run.person.name, run.person.calendar_head, today, &entry,
                                     report_escape_pressed)) == 98)
       add_interval(&intervals, entry);
     if (found == 27) cancelled = true;
