@@ -34,9 +34,10 @@ std::string bench_dir;
 std::vector<char> saved_resources, saved_calendar;
 int sample_head = 0;
 CalendarFile calendar;
+ResourceDatabase resources;
 
 // The files as the program hands them to the personnel screens.
-PeopleFiles people_files() { return PeopleFiles{&calendar, clock_today()}; }
+PeopleFiles people_files() { return PeopleFiles{&calendar, &resources, clock_today()}; }
 
 int closed_on_weekends() { return 0; }
 
@@ -90,11 +91,11 @@ int three_years(int head) {
 
 void open_files() {
   calendar_open(&calendar, data_directory, clock_today().year, closed_on_weekends);
-  resource_open();
+  resource_open(&resources, data_directory);
 }
 
 void close_files() {
-  resource_close();
+  resource_close(&resources);
   calendar_close(&calendar);
 }
 
@@ -114,7 +115,7 @@ void build_people() {
   three_years(0);
   static const char *const DEPARTMENTS[] = {"SALES", "ADMIN", "SUPPORT", "FIELD", "LAB"};
   for (int i = 0; i < PEOPLE; ++i) {
-    int record = record_file_allocate(resource_file);
+    int record = record_file_allocate(resources.file);
     ResourceRecord person;
     init_resource_head(&person);
     char name[16];
@@ -125,10 +126,10 @@ void build_people() {
     set_text(person.street, sizeof person.street, i == PEOPLE - 1 ? "Last Lane" : "Main Street");
     person.serial = i + 1;
     person.calendar_head = static_cast<int16_t>(three_years(record_file_allocate(calendar.file)));
-    record_file_write(resource_file, static_cast<uint16_t>(record), &person, RECORD_IN_USE);
+    record_file_write(resources.file, static_cast<uint16_t>(record), &person, RECORD_IN_USE);
     if (i == 0) sample_head = person.calendar_head;
   }
-  resource_rebuild_list();
+  resource_rebuild_list(&resources);
   close_files();
   saved_resources = read_all(bench_dir + "/RES.DB");
   saved_calendar = read_all(bench_dir + "/CALENDAR.DB");
@@ -220,8 +221,9 @@ void BM_PersonnelReIndex(benchmark::State &state) {
   for (auto _ : state) {
     keyboard_clear();
     keyboard_queue_key('Y');
-    resource_reindex(0, 0);
-    resource_flush();
+    PeopleFiles people = people_files();
+    resource_reindex(&people);
+    resource_flush(&resources);
   }
 }
 

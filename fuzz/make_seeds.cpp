@@ -265,6 +265,7 @@ void make_config_seeds() {
 // ---- calendar and resource database ----------------------------------------
 
 CalendarFile seed_calendar;
+ResourceDatabase seed_resources;
 
 // Appends a year after the chain's last record `tail`. Its record, or -1.
 int append_year(int tail, int full_year) {
@@ -286,7 +287,7 @@ int append_year(int tail, int full_year) {
 }
 
 int add_person(const char *name, const char *department, bool with_calendar, int extra_years) {
-  int record = record_file_allocate(resource_file);
+  int record = record_file_allocate(seed_resources.file);
   FUZZ_CHECK(record > 0);
   ResourceRecord person;
   init_resource_head(&person);
@@ -302,7 +303,7 @@ int add_person(const char *name, const char *department, bool with_calendar, int
     for (int y = 1; y <= extra_years; ++y) tail = append_year(tail, clock_today().year + y);
     person.calendar_head = static_cast<int16_t>(head);
   }
-  FUZZ_CHECK(resource_insert(record, &person) == 0);
+  FUZZ_CHECK(resource_insert(&seed_resources, record, &person) == 0);
   return record;
 }
 
@@ -334,13 +335,13 @@ void make_people_seeds() {
   std::string directory = fuzz_enter_data_directory();
   load_configuration();
   open_calendar(2024, 2026);
-  FUZZ_CHECK(resource_open() == nullptr);
+  FUZZ_CHECK(resource_open(&seed_resources, data_directory) == nullptr);
   add_person("MILLER", "SALES", true, 2);
   add_person("adams", "SALES", false, 0);
   add_person("ZIMMER", "", true, 0);
   add_person("BROWN", "ADMIN", true, 1);
   add_person("MILLER", "SALES", false, 0);
-  FUZZ_CHECK(resource_close() == 0);
+  FUZZ_CHECK(resource_close(&seed_resources) == 0);
   FUZZ_CHECK(calendar_close(&seed_calendar) == 0);
   std::vector<uint8_t> calendar = fuzz_read_file(directory, "CALENDAR.DB");
   std::vector<uint8_t> resources = fuzz_read_file(directory, "RES.DB");
@@ -352,8 +353,8 @@ void make_people_seeds() {
 
   directory = fuzz_enter_data_directory();
   open_calendar(2026, 2026);
-  FUZZ_CHECK(resource_open() == nullptr);
-  FUZZ_CHECK(resource_close() == 0);
+  FUZZ_CHECK(resource_open(&seed_resources, data_directory) == nullptr);
+  FUZZ_CHECK(resource_close(&seed_resources) == 0);
   FUZZ_CHECK(calendar_close(&seed_calendar) == 0);
   write_seed("people", "fresh.bin",
              people_seed(0, fuzz_read_file(directory, "CALENDAR.DB"), fuzz_read_file(directory, "RES.DB")));

@@ -24,10 +24,11 @@ constexpr size_t MAX_INPUT_BYTES = 16384;
 constexpr int THIS_YEAR = 2026;
 const DayNumber TODAY = day_number_of(126, 3, 5);
 CalendarFile calendar;
+ResourceDatabase resources;
 
 int read_person(int record, ResourceRecord *person) {
   if (record < 0 || record > 0xFFFF) return -1;
-  int flag = record_file_read(resource_file, static_cast<uint16_t>(record), person);
+  int flag = record_file_read(resources.file, static_cast<uint16_t>(record), person);
   return flag >= 0 && (flag & RECORD_IN_USE) ? 0 : -1;
 }
 
@@ -56,7 +57,7 @@ std::vector<int> walk_resources() {
   ResourceRecord person;
   if (read_person(RESOURCE_HEAD, &person) != 0) return listed;
   look_up_calendar(COMPANY_HEAD);
-  uint32_t limit = record_file_slot_count(resource_file);
+  uint32_t limit = record_file_slot_count(resources.file);
   int link = person.next;
   for (uint32_t steps = 0; link > 0 && steps < limit; ++steps) {
     if (read_person(link, &person) != 0) break;
@@ -71,20 +72,20 @@ std::vector<int> walk_resources() {
 void exercise_resources(const uint8_t *data, size_t size) {
   std::vector<int> listed = walk_resources();
   // A new person, named by the input.
-  int record = record_file_allocate(resource_file);
+  int record = record_file_allocate(resources.file);
   if (record > 0) {
     ResourceRecord person;
     init_resource_head(&person);
     memcpy(person.name, "FUZZ", 4);
     if (size > 0) person.department[0] = static_cast<char>(data[size / 2]);
-    resource_insert(record, &person);
+    resource_insert(&resources, record, &person);
     walk_resources();
-    resource_unlink(record, &person);
+    resource_unlink(&resources, record, &person);
   }
   // The first listed person moved: taken out and put back by its key.
   ResourceRecord person;
   if (!listed.empty() && read_person(listed[0], &person) == 0) {
-    if (resource_unlink(listed[0], &person) == 0) resource_insert(listed[0], &person);
+    if (resource_unlink(&resources, listed[0], &person) == 0) resource_insert(&resources, listed[0], &person);
   }
   // Every listed person's calendar purged and deleted, as when people leave.
   for (int listed_record : listed) {
@@ -132,15 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CalendarOpenResult opened = calendar_open(&calendar, directory.c_str(), THIS_YEAR, nullptr);
     FUZZ_CHECK(opened != CALENDAR_IN_USE);
     FUZZ_CHECK((calendar.file != nullptr) == (opened != CALENDAR_FAILED));
-    const char *failure = resource_open();
-    FUZZ_CHECK((failure == nullptr) == (resource_file != nullptr));
+    const char *failure = resource_open(&resources, directory.c_str());
+    FUZZ_CHECK((failure == nullptr) == (resources.file != nullptr));
     if (round == 0) {
       if (calendar.file) exercise_calendar();
-      if (resource_file) exercise_resources(data, size);
-    } else if (resource_file) {
+      if (resources.file) exercise_resources(data, size);
+    } else if (resources.file) {
       walk_resources();
     }
-    FUZZ_CHECK(resource_close() == 0);
+    FUZZ_CHECK(resource_close(&resources) == 0);
     FUZZ_CHECK(calendar_close(&calendar) == 0);
   }
 

@@ -21,6 +21,7 @@
 #include "platform/signals.h"
 #include "store/file_names.h"
 #include "tasks/screens/quit_command.h"
+#include "tasks/screens/task_form.h"
 #include "tasks/task_folder.h"
 #include "tasks/task_state.h"
 #include "tasks/transfer_buffer.h"
@@ -113,11 +114,12 @@ int open_inbasket(Session &s) {
 // The resource database, the settings, the default folder, the transfer
 // buffer and the menu; then the folder and the database closed again.
 void open_and_run(CalendarOpenResult calendar) {
-  const char *message = resource_open();
+  const char *message = resource_open(&session.resources, data_directory);
   if (message) {
     fail(unless_link(RESOURCE_NAME, RESOURCE_EXTENSION, message));
     return;
   }
+  set_task_form_people(&session.resources);
   ConfigLoad settings = load_configuration();
   show_time_label();
   if (settings == CONFIG_NOT_SAVED) show_alert(0, 10, SETTINGS_NOT_SAVED);
@@ -137,7 +139,8 @@ void open_and_run(CalendarOpenResult calendar) {
   }
   release_transfer_buffer();
   note_close(task_folder_close(&session.folder));
-  note_close(resource_close());
+  set_task_form_people(nullptr);
+  note_close(resource_close(&session.resources));
 }
 
 // Every window closed, the screen handed back.
@@ -188,7 +191,7 @@ int flush_open_files() {
   bool failed = false;
   if (task_folder_flush(&session.folder) != 0) failed = true;
   if (calendar_flush(&session.calendar) != 0) failed = true;
-  if (resource_flush() != 0) failed = true;
+  if (resource_flush(&session.resources) != 0) failed = true;
   if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
   return failed ? -1 : 0;
 }
@@ -210,6 +213,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   shutdown_requested = 0;
   task_folder_init(&session.folder);
   session.calendar = CalendarFile{};
+  session.resources = ResourceDatabase{};
 
   if (data_directory_in_use()) {
     startup_failure = DATA_IN_USE;

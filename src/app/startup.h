@@ -2,6 +2,7 @@
 #pragma once
 #include "app/command_line.h"
 #include "people/calendar.h"
+#include "people/resources.h"
 #include "reports/report_output.h"
 #include "platform/console.h"
 #include "tasks/task_folder.h"
@@ -26,11 +27,12 @@ int run_program(const Options &options, ConsoleBackend backend);
 extern const char *startup_failure;
 
 // What the running program holds for its commands: the one open task folder,
-// the calendar, and the date taken at start-up (as a date, and stored,
+// the calendar, the resource database, and the date taken at start-up (as a date, and stored,
 // MMDDYY).
 struct Session {
   TaskFolder folder;
   CalendarFile calendar;
+  ResourceDatabase resources;
   ClockDate date;
   char today[7];
 };

@@ -15,21 +15,20 @@ namespace {
 
 constexpr int MOST_LINKED = 0x8000;  // links are signed 16-bit
 
-// The two databases opened into the module state the data functions use,
-// closed again on every path; whatever the module held before is put back.
+// The two databases opened into handles of their own, closed again on
+// every path.
 struct OpenFiles {
   bool ok = false;
   bool missing = false;  // a file does not exist
   bool closed = false;
-  RecordFile *held_resources = resource_file;
+  ResourceDatabase resources;
   CalendarFile calendar;
   OpenFiles(const char *directory, bool with_calendar, bool for_repair, PeopleCheck *result) {
-    resource_file = nullptr;
     auto open = for_repair ? record_file_open : record_file_open_read_only;
-    resource_file = open(directory, RESOURCE_NAME, RESOURCE_EXTENSION, RESOURCE_BODY_SIZE,
-                                     RESOURCE_HEADER_SIZE, resource_header, RESOURCE_RECORDS_PER_PAGE,
-                                     RESOURCE_CACHE_PAGES);
-    if (!resource_file) {
+    resources.file = open(directory, RESOURCE_NAME, RESOURCE_EXTENSION, RESOURCE_BODY_SIZE,
+                          RESOURCE_HEADER_SIZE, resources.header, RESOURCE_RECORDS_PER_PAGE,
+                          RESOURCE_CACHE_PAGES);
+    if (!resources.file) {
       missing = file_last_failure() == OPEN_FAILED_MISSING;
       set_message(result->message, sizeof result->message, "RES.DB %s", open_failure_text(file_last_failure()));
       return;
@@ -51,9 +50,8 @@ struct OpenFiles {
     if (closed) return 0;
     closed = true;
     int failed = 0;
-    if (resource_file && record_file_close(resource_file) != 0) failed = -1;
+    if (resource_close(&resources) != 0) failed = -1;
     if (calendar_close(&calendar) != 0) failed = -1;
-    resource_file = held_resources;
     return failed;
   }
   ~OpenFiles() { close(); }
@@ -78,7 +76,8 @@ bool in_use(RecordFile *file, int record, void *body) {
 }
 
 // The walk over the resource list; the first fault goes to result.
-PeopleCheckOutcome walk_resources(PeopleCheck *result) {
+PeopleCheckOutcome walk_resources(const ResourceDatabase *resources, PeopleCheck *result) {
+  RecordFile *resource_file = resources->file;
   ResourceRecord head;
   if (!in_use(resource_file, RESOURCE_HEAD, &head)) {
     set_message(result->message, sizeof result->message, "RES.DB: the list head (record 0) is not in use");
@@ -205,8 +204,10 @@ PeopleCheckOutcome walk_chain(RecordFile *calendar_file, int head, ChainMap *map
 }
 
 // New chains a repair gives start with current_year, as for a new person.
-PeopleCheckOutcome walk_calendar(CalendarFile *calendar, bool repair, int current_year, PeopleCheck *result) {
+PeopleCheckOutcome walk_calendar(OpenFiles *files, bool repair, int current_year, PeopleCheck *result) {
+  CalendarFile *calendar = &files->calendar;
   RecordFile *calendar_file = calendar->file;
+  RecordFile *resource_file = files->resources.file;
   int slots = static_cast<int>(record_file_slot_count(calendar_file));
   ChainMap map(slots);
   if (walk_chain(calendar_file, COMPANY_HEAD, &map, repair, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
@@ -232,7 +233,7 @@ PeopleCheckOutcome walk_calendar(CalendarFile *calendar, bool repair, int curren
     map.owner.resize(record_file_slot_count(calendar_file), -2);
     map.owner[fresh] = fresh;
     person.calendar_head = static_cast<int16_t>(fresh);
-    if (resource_write(record, &person) != 0) return not_written("RES.DB", record, result);
+    if (resource_write(&files->resources, record, &person) != 0) return not_written("RES.DB", record, result);
   }
   CalendarYear year;
   result->years = 0;
@@ -260,14 +261,14 @@ PeopleCheckOutcome check_resource_file(const char *directory, PeopleCheck *resul
   *result = PeopleCheck{};
   OpenFiles files(directory, false, false, result);
   if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
-  return walk_resources(result);
+  return walk_resources(&files.resources, result);
 }
 
 PeopleCheckOutcome check_calendar_file(const char *directory, PeopleCheck *result) {
   *result = PeopleCheck{};
   OpenFiles files(directory, true, false, result);
   if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
-  return walk_calendar(&files.calendar, false, 0, result);
+  return walk_calendar(&files, false, 0, result);
 }
 
 PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *result) {
@@ -276,12 +277,13 @@ PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *resu
     OpenFiles files(directory, false, true, result);
     if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
     ResourceRecord person;
-    for (int record = 1; record < slot_limit(resource_file); ++record)
-      if (in_use(resource_file, record, &person) && !(person.flags & RESOURCE_STORED)) {
+    ResourceDatabase *resources = &files.resources;
+    for (int record = 1; record < slot_limit(resources->file); ++record)
+      if (in_use(resources->file, record, &person) && !(person.flags & RESOURCE_STORED)) {
         person.flags |= RESOURCE_STORED;
-        if (resource_write(record, &person) != 0) return not_written("RES.DB", record, result);
+        if (resource_write(resources, record, &person) != 0) return not_written("RES.DB", record, result);
       }
-    if (resource_rebuild_list() < 0 || files.close() != 0) {
+    if (resource_rebuild_list(resources) < 0 || files.close() != 0) {
       set_message(result->message, sizeof result->message, "RES.DB: the relinked list could not be written");
       return PEOPLE_DAMAGED;
     }
@@ -294,7 +296,7 @@ PeopleCheckOutcome repair_calendar_file(const char *directory, int current_year,
   {
     OpenFiles files(directory, true, true, result);
     if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
-    if (walk_calendar(&files.calendar, true, current_year, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
+    if (walk_calendar(&files, true, current_year, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
     if (files.close() != 0) {
       set_message(result->message, sizeof result->message, "CALENDAR.DB: the mended chains could not be written");
       return PEOPLE_DAMAGED;

@@ -37,8 +37,9 @@
 class PeopleTest : public DataDirTest {
  protected:
   CalendarFile calendar;
+  ResourceDatabase resources;
   // The people files as the program hands them to its screens, as of today.
-  PeopleFiles files() { return PeopleFiles{&calendar, clock_today()}; }
+  PeopleFiles files() { return PeopleFiles{&calendar, &resources, clock_today()}; }
   // Available hours from first to last, counted from today.
   double available(int head, DayNumber first, DayNumber last) {
     ClockDate now = clock_today();
@@ -54,7 +55,7 @@ class PeopleTest : public DataDirTest {
   }
   void TearDown() override {
     calendar_close(&calendar);
-    resource_close();
+    resource_close(&resources);
     while (top_window) close_window();
     shutdown_screen();
     console_close();
@@ -69,9 +70,9 @@ class PeopleTest : public DataDirTest {
     field[size - 1] = 0;
   }
   // Allocates a person in the open database and links it into the list.
-  static int add_person(const char *department, const char *name, const char *phone = "",
+  int add_person(const char *department, const char *name, const char *phone = "",
                         const char *street = "") {
-    int record = record_file_allocate(resource_file);
+    int record = record_file_allocate(resources.file);
     EXPECT_GT(record, 0);
     ResourceRecord person;
     init_resource_head(&person);
@@ -80,8 +81,8 @@ class PeopleTest : public DataDirTest {
     set_text(person.phone, sizeof person.phone, phone);
     set_text(person.street, sizeof person.street, street);
     person.serial = record;
-    EXPECT_GE(record_file_write(resource_file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
-    EXPECT_EQ(resource_insert(record, &person), 0);
+    EXPECT_GE(record_file_write(resources.file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
+    EXPECT_EQ(resource_insert(&resources, record, &person), 0);
     return record;
   }
 };
@@ -118,7 +119,7 @@ class PeopleScreenTest : public PeopleTest {
     help_id_provider = [] { return current_help_id; };
     load_configuration();
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
-    ASSERT_EQ(resource_open(), nullptr);
+    ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   }
   void TearDown() override {
     clear_bar_zones();
@@ -164,6 +165,10 @@ class PeopleScreenTest : public PeopleTest {
   void company_calendar() {
     PeopleFiles people = files();
     organization_calendar(&people);
+  }
+  void reindex_people() {
+    PeopleFiles people = files();
+    resource_reindex(&people);
   }
   static Keys text(const char *typed) {
     Keys out;

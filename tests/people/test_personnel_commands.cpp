@@ -20,7 +20,7 @@ class Personnel : public PeopleScreenTest {
     std::vector<std::string> names;
     ResourceWalk walk;
     ResourceRecord person;
-    for (int r = resource_walk_first(&walk, &person); r != 0; r = resource_walk_next(&walk, &person)) {
+    for (int r = resource_walk_first(&resources, &walk, &person); r != 0; r = resource_walk_next(&walk, &person)) {
       std::string name(person.name);
       names.push_back(name.substr(0, name.find_last_not_of(' ') + 1) + "#" + std::to_string(r));
     }
@@ -49,17 +49,17 @@ class Personnel : public PeopleScreenTest {
     return copy;
   }
   void flush_all() {
-    ASSERT_EQ(resource_flush(), 0);
+    ASSERT_EQ(resource_flush(&resources), 0);
     ASSERT_EQ(calendar_flush(&calendar), 0);
   }
   // Runs a check of worklark-check with the files closed (the program holds
   // them exclusively), then opens them again.
   PeopleCheckOutcome checked(PeopleCheckOutcome (*check)(const char *, PeopleCheck *), PeopleCheck *result) {
     calendar_close(&calendar);
-    resource_close();
+    resource_close(&resources);
     PeopleCheckOutcome outcome = check(dir.c_str(), result);
     EXPECT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
-    EXPECT_EQ(resource_open(), nullptr);
+    EXPECT_EQ(resource_open(&resources, data_directory), nullptr);
     return outcome;
   }
 };
@@ -79,9 +79,9 @@ TEST_F(Personnel, PurgeKeepsEveryChainFromTheCurrentYearAndRecordZeroAsTheHead) 
   ASSERT_GE(record_file_write(calendar.file, static_cast<uint16_t>(head), &year, KEEP_FLAG), 0);
   append_year(head, 2026);
   ResourceRecord person;
-  ASSERT_EQ(resource_read(ann, &person), 0);
+  ASSERT_EQ(resource_read(&resources, ann, &person), 0);
   person.calendar_head = static_cast<int16_t>(head);
-  ASSERT_EQ(resource_write(ann, &person), 0);
+  ASSERT_EQ(resource_write(&resources, ann, &person), 0);
 
   script({}, {Keys{'N'}, Keys{}});
   purge_calendars();
@@ -111,22 +111,22 @@ TEST_F(Personnel, ReIndexRebuildsDamagedLinksInDepartmentThenNameOrder) {
   std::vector<std::string> inserted = people();
   int gone = add_person("A", "Gone");
   ResourceRecord person;
-  ASSERT_EQ(resource_read(gone, &person), 0);
-  ASSERT_EQ(resource_unlink(gone, &person), 0);
-  record_file_delete(resource_file, static_cast<uint16_t>(gone));
+  ASSERT_EQ(resource_read(&resources, gone, &person), 0);
+  ASSERT_EQ(resource_unlink(&resources, gone, &person), 0);
+  record_file_delete(resources.file, static_cast<uint16_t>(gone));
   // Damage: Ann points back at Zed and on to Zed, looping.
-  ASSERT_EQ(resource_read(ann, &person), 0);
+  ASSERT_EQ(resource_read(&resources, ann, &person), 0);
   person.next = static_cast<int16_t>(zed);
   person.previous = static_cast<int16_t>(zed);
-  ASSERT_EQ(resource_write(ann, &person), 0);
+  ASSERT_EQ(resource_write(&resources, ann, &person), 0);
   PeopleCheck check;
   EXPECT_EQ(checked(check_resource_file, &check), PEOPLE_DAMAGED);
 
   script({}, {Keys{'N'}, Keys{}});  // the question, then the flash
-  resource_reindex(0, 0);
+  reindex_people();
   EXPECT_TRUE(shots[0].shows("Re-Index Resource Database (may require time)"));
   keys({'Y'});
-  resource_reindex(0, 0);
+  reindex_people();
   EXPECT_EQ(people(), inserted);
   EXPECT_EQ(inserted, (std::vector<std::string>{"Ann#" + std::to_string(ann), "Bob#" + std::to_string(bob2),
                                                 "Bob#" + std::to_string(bob), "Zed#" + std::to_string(zed)}));
@@ -140,9 +140,9 @@ TEST_F(Personnel, CheckFindsAndRepairsBrokenChainsAndHeads) {
   int ann_head = calendar_new_chain(&calendar, clock_today().year), bob_head = calendar_new_chain(&calendar, clock_today().year);
   ResourceRecord person;
   for (auto [record, head] : {std::pair{ann, ann_head}, std::pair{bob, bob_head}}) {
-    ASSERT_EQ(resource_read(record, &person), 0);
+    ASSERT_EQ(resource_read(&resources, record, &person), 0);
     person.calendar_head = static_cast<int16_t>(head);
-    ASSERT_EQ(resource_write(record, &person), 0);
+    ASSERT_EQ(resource_write(&resources, record, &person), 0);
   }
   int next = append_year(ann_head, 2027);
   PeopleCheck check;
@@ -160,9 +160,9 @@ TEST_F(Personnel, CheckFindsAndRepairsBrokenChainsAndHeads) {
          record_file_write(calendar.file, static_cast<uint16_t>(next), &y, KEEP_FLAG);
        }},
       {"two chains", [&] {
-         resource_read(bob, &person);
+         resource_read(&resources, bob, &person);
          person.calendar_head = static_cast<int16_t>(ann_head);
-         resource_write(bob, &person);
+         resource_write(&resources, bob, &person);
        }},
       {"stray year", [&] { record_file_delete(calendar.file, static_cast<uint16_t>(ann_head)); }},
   };
@@ -171,32 +171,32 @@ TEST_F(Personnel, CheckFindsAndRepairsBrokenChainsAndHeads) {
     damage.apply();
     flush_all();
     calendar_close(&calendar);
-    resource_close();
+    resource_close(&resources);
     EXPECT_EQ(check_calendar_file(dir.c_str(), &check), PEOPLE_DAMAGED);
     EXPECT_EQ(repair_calendar_file(dir.c_str(), clock_today().year, &check), PEOPLE_SOUND) << check.message;
     EXPECT_EQ(check_resource_file(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
-    ASSERT_EQ(resource_open(), nullptr);
+    ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   }
 }
 
 TEST_F(Personnel, ACheckChangesNoByteAndMissingFilesAreNoFault) {
   add_person("A", "Ann");
   calendar_close(&calendar);
-  resource_close();
-  std::vector<unsigned char> resources = read_file_bytes(path("RES.DB"));
+  resource_close(&resources);
+  std::vector<unsigned char> resource_bytes = read_file_bytes(path("RES.DB"));
   std::vector<unsigned char> calendar_bytes = read_file_bytes(path("CALENDAR.DB"));
   PeopleCheck check;
   EXPECT_EQ(check_resource_file(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
   EXPECT_EQ(check_calendar_file(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
-  EXPECT_EQ(read_file_bytes(path("RES.DB")), resources);
+  EXPECT_EQ(read_file_bytes(path("RES.DB")), resource_bytes);
   EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), calendar_bytes);
   std::string empty = path("empty");
   run_command("mkdir '" + empty + "'", nullptr);
   EXPECT_EQ(check_resource_file(empty.c_str(), &check), PEOPLE_MISSING);
   EXPECT_EQ(check_calendar_file(empty.c_str(), &check), PEOPLE_MISSING);
   EXPECT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
-  EXPECT_EQ(resource_open(), nullptr);
+  EXPECT_EQ(resource_open(&resources, data_directory), nullptr);
 }
 
 TEST_F(Personnel, AFailedWriteOfAnAdditionIsShownAndLeavesRepairableFiles) {
@@ -235,12 +235,12 @@ TEST_F(Personnel, AFailedWriteOfAnAdditionIsShownAndLeavesRepairableFiles) {
     EXPECT_EQ(check_resource_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
     EXPECT_EQ(check_calendar_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
     // Back to the five people for the next round.
-    resource_close();
+    resource_close(&resources);
     calendar_close(&calendar);
     write_file_bytes(path("RES.DB"), clean);
     write_file_bytes(path("CALENDAR.DB"), clean_calendar);
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
-    ASSERT_EQ(resource_open(), nullptr);
+    ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   }
   EXPECT_GT(damaged, 0);  // a person whose calendar year never reached the disk
 }
@@ -254,12 +254,12 @@ TEST_F(Personnel, ARepairWhoseWriteFailsSaysSoAndASecondRepairMendsIt) {
     snprintf(name, sizeof name, "P%02d", i);
     int record = add_person("A", name);
     ResourceRecord person;
-    ASSERT_EQ(resource_read(record, &person), 0);
+    ASSERT_EQ(resource_read(&resources, record, &person), 0);
     int head = calendar_new_chain(&calendar, clock_today().year);
     ASSERT_GT(head, 0);
     person.calendar_head = static_cast<int16_t>(head);
     person.flags &= static_cast<unsigned char>(~RESOURCE_STORED);
-    ASSERT_EQ(resource_write(record, &person), 0);
+    ASSERT_EQ(resource_write(&resources, record, &person), 0);
     CalendarYear year;
     ASSERT_EQ(calendar_read_year(&calendar, head, &year), 0);
     year.previous = 0;
@@ -267,8 +267,8 @@ TEST_F(Personnel, ARepairWhoseWriteFailsSaysSoAndASecondRepairMendsIt) {
   }
   flush_all();
   calendar_close(&calendar);
-  resource_close();
-  const std::vector<unsigned char> resources = read_file_bytes(path("RES.DB"));
+  resource_close(&resources);
+  const std::vector<unsigned char> resource_bytes = read_file_bytes(path("RES.DB"));
   const std::vector<unsigned char> calendar_bytes = read_file_bytes(path("CALENDAR.DB"));
   PeopleCheck check;
   ASSERT_EQ(check_resource_file(dir.c_str(), &check), PEOPLE_DAMAGED);
@@ -284,7 +284,7 @@ TEST_F(Personnel, ARepairWhoseWriteFailsSaysSoAndASecondRepairMendsIt) {
     int refused = 0;
     for (int n = 1; n <= 6; ++n) {
       SCOPED_TRACE(std::string(repair.what) + ": write " + std::to_string(n) + " fails");
-      write_file_bytes(path("RES.DB"), resources);
+      write_file_bytes(path("RES.DB"), resource_bytes);
       write_file_bytes(path("CALENDAR.DB"), calendar_bytes);
       fault_fail_nth_write(n);
       PeopleCheckOutcome first = repair.repair(dir.c_str(), &check);
@@ -311,9 +311,9 @@ TEST_F(Personnel, ADeleteOrPurgeWhoseCalendarCannotChangeIsShownAndKeepsThePeopl
   int ann = add_person("A", "Ann");
   int bob = add_person("A", "Bob");
   ResourceRecord person;
-  ASSERT_EQ(resource_read(ann, &person), 0);
+  ASSERT_EQ(resource_read(&resources, ann, &person), 0);
   person.calendar_head = static_cast<int16_t>(calendar_new_chain(&calendar, clock_today().year));
-  ASSERT_EQ(resource_write(ann, &person), 0);
+  ASSERT_EQ(resource_write(&resources, ann, &person), 0);
   flush_all();
   auto refuse_changes = [this] {
     CalendarYear year;

@@ -24,11 +24,11 @@ class Browser : public PeopleScreenTest {
     for (int key : adding(name, department, phone, street)) keyboard_queue_key(key);
   }
   // "DEPT/Name" of every person in list order.
-  static std::vector<std::string> people() {
+  std::vector<std::string> people() {
     std::vector<std::string> names;
     ResourceWalk walk;
     ResourceRecord person;
-    for (int r = resource_walk_first(&walk, &person); r != 0; r = resource_walk_next(&walk, &person)) {
+    for (int r = resource_walk_first(&resources, &walk, &person); r != 0; r = resource_walk_next(&walk, &person)) {
       std::string name(person.name), department(person.department);
       name.erase(name.find_last_not_of(' ') + 1);
       department.erase(department.find_last_not_of(' ') + 1);
@@ -36,10 +36,10 @@ class Browser : public PeopleScreenTest {
     }
     return names;
   }
-  static ResourceRecord person_named(const char *wanted) {
+  ResourceRecord person_named(const char *wanted) {
     ResourceWalk walk;
     ResourceRecord person;
-    for (int r = resource_walk_first(&walk, &person); r != 0; r = resource_walk_next(&walk, &person))
+    for (int r = resource_walk_first(&resources, &walk, &person); r != 0; r = resource_walk_next(&walk, &person))
       if (strncmp(person.name, wanted, strlen(wanted)) == 0) return person;
     ADD_FAILURE() << wanted << " not found";
     return person;
@@ -117,7 +117,7 @@ TEST_F(Browser, CancelledChangeAndAdditionSaySoAndKeepTheSerialCounter) {
   EXPECT_EQ(people(), (std::vector<std::string>{"A/Ann", "A/Bea"}));
   EXPECT_EQ(+person_named("Bea").serial, 2);  // the cancelled addition gave its number back
   // The record it had is free again: Bea took it.
-  EXPECT_EQ(record_file_slot_count(resource_file), 4u);
+  EXPECT_EQ(record_file_slot_count(resources.file), 4u);
 }
 
 TEST_F(Browser, FindMatchesTheStreetAndF5RepeatsFromTheNextPerson) {

@@ -29,6 +29,7 @@ class ResourceReports : public DataDirTest {
  protected:
   TaskFolder folder;
   CalendarFile calendar;
+  ResourceDatabase resources;
   PeopleFiles people{};
   const char *today = "030526";  // Thursday 5 March 2026, the fixture's clock
 
@@ -41,8 +42,8 @@ class ResourceReports : public DataDirTest {
     set_report_settings(ReportSettings{0, 1, '-'});
     load_configuration();
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
-    people = PeopleFiles{&calendar, clock_today()};
-    ASSERT_EQ(resource_open(), nullptr);
+    people = PeopleFiles{&calendar, &resources, clock_today()};
+    ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_create(dir.c_str(), "WORK", "AAA"), 0);
     ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "WORK"), 0);
@@ -50,7 +51,7 @@ class ResourceReports : public DataDirTest {
   void TearDown() override {
     task_folder_close(&folder);
     calendar_close(&calendar);
-    resource_close();
+    resource_close(&resources);
     while (close_window()) {
     }
     stop_message_shots();
@@ -58,7 +59,7 @@ class ResourceReports : public DataDirTest {
     DataDirTest::TearDown();
   }
   void add_person(const char *name, bool tagged = false) {
-    int record = record_file_allocate(resource_file);
+    int record = record_file_allocate(resources.file);
     ASSERT_GT(record, 0);
     ResourceRecord person;
     init_resource_head(&person);
@@ -67,8 +68,8 @@ class ResourceReports : public DataDirTest {
     person.serial = record;
     person.calendar_head = static_cast<int16_t>(calendar_new_chain(&calendar, clock_today().year));
     if (tagged) person.flags |= RESOURCE_TAGGED;
-    ASSERT_GE(record_file_write(resource_file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
-    ASSERT_EQ(resource_insert(record, &person), 0);
+    ASSERT_GE(record_file_write(resources.file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
+    ASSERT_EQ(resource_insert(&resources, record, &person), 0);
   }
   void add_task(const char *assigned, const char *start, const char *deadline, const char *budgeted) {
     TaskRecord task;
@@ -117,7 +118,7 @@ TEST_F(ResourceReports, TimeslipsPrintATimesheetPerPerson) {
   add_task("SMITH", "030626", "030926", "   8.00");
   keys({'S', 'L', 'I', 'P', 'S', KEY_F6, 'T'});  // tagged people only
   arm_message_shot();
-  timeslips_report(&folder, today);
+  timeslips_report(&folder, today, &people);
   std::string text = report_file("SLIPS.PRT");
   EXPECT_NE(text.find("Folder: WORK    Assigned To: SMITH"), std::string::npos);
   EXPECT_EQ(text.find("JONES"), std::string::npos);
@@ -136,7 +137,7 @@ TEST_F(ResourceReports, NoPeopleAndCancelsSayWhyAndReopenTheFolder) {
   message_shots().clear();
   keys({'S', 'L', 'I', 'P', 'S', KEY_F6, 'A'});
   arm_message_shot();
-  timeslips_report(&folder, today);
+  timeslips_report(&folder, today, &people);
   EXPECT_TRUE(some_shot_shows("No Resources Available, Printout Canceled"));
   expect_user_folder_open();
 

@@ -30,7 +30,7 @@ void calendar_purge_command(const PeopleFiles *people) {
   purge(COMPANY_HEAD);
   ResourceWalk walk;
   ResourceRecord person;
-  for (int record = resource_walk_first(&walk, &person); record != 0;
+  for (int record = resource_walk_first(people->resources, &walk, &person); record != 0;
        record = resource_walk_next(&walk, &person))
     purge(person.calendar_head);
   if (record_file_write_back(people->calendar->file) != 0 || failed) {
@@ -42,14 +42,14 @@ void calendar_purge_command(const PeopleFiles *people) {
   flash_message(0, 10, "Purge Complete");
 }
 
-void resource_reindex(int, int) {
+void resource_reindex(const PeopleFiles *people) {
   if (!ask_yes_no(0, 10, "Re-Index Resource Database (may require time)")) {
     flash_message(0, 10, "Re-Indexing of Resource Database Canceled");
     return;
   }
   open_message(0, 10, "Re-Indexing Resource Database");
-  int linked = resource_rebuild_list();
-  int written = record_file_write_back(resource_file);
+  int linked = resource_rebuild_list(people->resources);
+  int written = record_file_write_back(people->resources->file);
   close_window();
   if (linked < 0 || written != 0) show_alert(0, 10, DISK_WRITE_ERROR);
 }

@@ -10,4 +10,4 @@ void organization_calendar(const PeopleFiles *people);
 // from every person's.
 void calendar_purge_command(const PeopleFiles *people);
 // Rebuilds the resource list in department-then-name order.
-void resource_reindex(int column, int row);
+void resource_reindex(const PeopleFiles *people);

@@ -58,7 +58,7 @@ void rebuild_index() {
   ResourceWalk walk;
   ResourceRecord person;
   char text[RESOURCE_SEARCH_TEXT_SIZE];
-  for (int r = resource_walk_first(&walk, &person); r != 0; r = resource_walk_next(&walk, &person)) {
+  for (int r = resource_walk_first(files->resources, &walk, &person); r != 0; r = resource_walk_next(&walk, &person)) {
     resource_search_text(&person, text);
     list_index.records.push_back(r);
     list_index.texts.push_back(text);
@@ -78,7 +78,7 @@ void record_click(const char *, int x, int y, int) {
 
 // Reads a person into the current buffer. 0, or -1.
 int make_current(int record) {
-  if (record <= RESOURCE_HEAD || resource_read(record, &resource_current) != 0) return -1;
+  if (record <= RESOURCE_HEAD || resource_read(files->resources, record, &resource_current) != 0) return -1;
   resource_current_record = record;
   return 0;
 }
@@ -91,7 +91,7 @@ void set_empty() {
 // The first person becomes current, or none when the list is empty.
 void go_first() {
   ResourceRecord head;
-  if (resource_read(RESOURCE_HEAD, &head) != 0 || make_current(head.next) != 0) set_empty();
+  if (resource_read(files->resources, RESOURCE_HEAD, &head) != 0 || make_current(head.next) != 0) set_empty();
 }
 
 void draw_current_row(int current) {
@@ -110,7 +110,7 @@ void draw_heads() {
 
 // Writes back what an action changed; a failure is shown once.
 void write_back() {
-  int failed = resource_file && record_file_write_back(resource_file) != 0;
+  int failed = files->resources->file && record_file_write_back(files->resources->file) != 0;
   if (files->calendar->file && record_file_write_back(files->calendar->file) != 0) failed = 1;
   if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
 }
@@ -120,7 +120,7 @@ void write_back() {
 void step(int direction) {
   int to = direction < 0 ? resource_current.previous : resource_current.next;
   ResourceRecord person;
-  if (resource_row == 0 || to <= RESOURCE_HEAD || resource_read(to, &person) != 0) {
+  if (resource_row == 0 || to <= RESOURCE_HEAD || resource_read(files->resources, to, &person) != 0) {
     con_beep();
     return;
   }
@@ -151,27 +151,27 @@ void move_by(int count) {
   for (int step = 0; step < (count < 0 ? -count : count); ++step) {
     int to = count < 0 ? person.previous : person.next;
     ResourceRecord read;
-    if (to <= RESOURCE_HEAD || to == record || resource_read(to, &read) != 0) break;
+    if (to <= RESOURCE_HEAD || to == record || resource_read(files->resources, to, &read) != 0) break;
     person = read;
     record = to;
   }
   resource_current = person;
   resource_current_record = record;
-  redraw_resource_page();
+  redraw_resource_page(files->resources);
 }
 
 void go_end() {
   if (resource_row == 0 || list_index.records.empty()) return;
   if (make_current(list_index.records.back()) != 0) go_first();
-  redraw_resource_page();
+  redraw_resource_page(files->resources);
 }
 
 void toggle_tag() {
   if (resource_row == 0) return;
   resource_current.flags ^= RESOURCE_TAGGED;
-  if (resource_write(resource_current_record, &resource_current) != 0) {
+  if (resource_write(files->resources, resource_current_record, &resource_current) != 0) {
     show_alert(0, 10, DISK_WRITE_ERROR);
-    resource_read(resource_current_record, &resource_current);
+    resource_read(files->resources, resource_current_record, &resource_current);
   }
   draw_current_row(1);
   write_back();
@@ -190,31 +190,31 @@ void delete_current() {
   } else if (calendar_delete_chain(files->calendar, gone.calendar_head) != 0) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     write_back();
-    redraw_resource_page();
+    redraw_resource_page(files->resources);
     return;
   }
-  if (resource_unlink(gone_record, &gone) != 0) {
+  if (resource_unlink(files->resources, gone_record, &gone) != 0) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     write_back();
-    redraw_resource_page();
+    redraw_resource_page(files->resources);
     return;
   }
   // Unlinked but still in use: worklark-check --repair lists the person again.
-  if (!record_file_delete(resource_file, static_cast<uint16_t>(gone_record))) show_alert(0, 10, DISK_WRITE_ERROR);
+  if (!record_file_delete(files->resources->file, static_cast<uint16_t>(gone_record))) show_alert(0, 10, DISK_WRITE_ERROR);
   // The next person takes the row; after the last person, the previous one
   // on the row above.
   if (make_current(next) == 0) {
-    draw_resource_rows_from(resource_row, resource_current_record);
+    draw_resource_rows_from(files->resources, resource_row, resource_current_record);
   } else if (make_current(previous) == 0) {
     if (resource_row > 1) {
       --resource_row;
-      draw_resource_rows_from(resource_row, resource_current_record);
+      draw_resource_rows_from(files->resources, resource_row, resource_current_record);
     } else {
-      redraw_resource_page();
+      redraw_resource_page(files->resources);
     }
   } else {
     set_empty();
-    redraw_resource_page();
+    redraw_resource_page(files->resources);
   }
   rebuild_index();
   write_back();
@@ -223,7 +223,7 @@ void delete_current() {
 void change_current() {
   if (resource_row == 0) return;
   ResourceEditResult result = resource_change(files);
-  if (result == RESOURCE_EDIT_MOVED) redraw_resource_page();
+  if (result == RESOURCE_EDIT_MOVED) redraw_resource_page(files->resources);
   if (result == RESOURCE_EDIT_ROW) draw_current_row(1);
   if (result != RESOURCE_EDIT_NONE) rebuild_index();
   write_back();
@@ -232,7 +232,7 @@ void change_current() {
 void add_person() {
   if (resource_add(files) == RESOURCE_EDIT_MOVED) {
     if (resource_row == 0 && resource_current_record == 0) go_first();
-    redraw_resource_page();
+    redraw_resource_page(files->resources);
     rebuild_index();
   }
   write_back();
@@ -258,7 +258,7 @@ bool find_from(size_t from) {
     int old_row = resource_row;
     if (make_current(list_index.records[i]) != 0) return false;
     if (old_row == 0) resource_row = 1;
-    redraw_resource_page();
+    redraw_resource_page(files->resources);
     return true;
   }
   return false;
@@ -306,7 +306,7 @@ void take_click() {
   }
   if (y != resource_row) {
     ResourceRecord person;
-    if (resource_read(resource_row_record[y], &person) != 0) {
+    if (resource_read(files->resources, resource_row_record[y], &person) != 0) {
       con_beep();
       return;
     }
@@ -343,7 +343,7 @@ bool act_on(int key) {
   case KEY_HOME:
     if (resource_row != 0) {
       go_first();
-      redraw_resource_page();
+      redraw_resource_page(files->resources);
     }
     break;
   case KEY_END: go_end(); break;
@@ -396,7 +396,7 @@ void resource_browse(const PeopleFiles *people) {
   go_first();
   rebuild_index();
   resource_row = resource_current_record ? 1 : 0;
-  draw_resource_rows_from(1, resource_current_record);
+  draw_resource_rows_from(files->resources, 1, resource_current_record);
   dial_prefix_first = 1;
   for (;;) {
     // F8 dials the current person's phone; with an empty list, nothing.

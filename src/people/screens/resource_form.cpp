@@ -95,8 +95,8 @@ int run_resource_form(CalendarFile *calendar) {
 // Gives back the record and the serial of an addition that did not happen.
 // 0, or -1 when the record could not be freed: left in use in no list, it
 // would come back as a blank person at the next repair, so it is said.
-int release_addition(int record) {
-  int freed = record_file_delete(resource_file, static_cast<uint16_t>(record));
+int release_addition(ResourceDatabase *db, int record) {
+  int freed = record_file_delete(db->file, static_cast<uint16_t>(record));
   next_resource_number(-1);
   return freed ? 0 : -1;
 }
@@ -113,26 +113,26 @@ void resource_calendar(CalendarFile *calendar, const ResourceRecord *person) {
 }
 
 ResourceEditResult resource_add(const PeopleFiles *people) {
-  if (resource_read(RESOURCE_HEAD, &resource_edit) != 0) {
+  if (resource_read(people->resources, RESOURCE_HEAD, &resource_edit) != 0) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
-  int record = record_file_allocate(resource_file);
+  int record = record_file_allocate(people->resources->file);
   // A record number must fit the list's signed 16-bit links.
-  if (record > 0x7FFF) record_file_delete(resource_file, static_cast<uint16_t>(record));
+  if (record > 0x7FFF) record_file_delete(people->resources->file, static_cast<uint16_t>(record));
   if (record <= RESOURCE_HEAD || record > 0x7FFF) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
   uint32_t serial = next_resource_number(+1);
   if (serial == COUNTER_FAILED) {
-    if (!record_file_delete(resource_file, static_cast<uint16_t>(record))) show_alert(0, 10, DISK_WRITE_ERROR);
+    if (!record_file_delete(people->resources->file, static_cast<uint16_t>(record))) show_alert(0, 10, DISK_WRITE_ERROR);
     show_alert(0, 10, "No Resource Number Available - Data Not Added");
     return RESOURCE_EDIT_NONE;
   }
   resource_edit.serial = static_cast<int32_t>(serial);
   if (run_resource_form(people->calendar) == 27) {
-    if (release_addition(record) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
+    if (release_addition(people->resources, record) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
     show_alert(0, 10, "Data Not Added");
     return RESOURCE_EDIT_NONE;
   }
@@ -140,15 +140,15 @@ ResourceEditResult resource_add(const PeopleFiles *people) {
   int head = calendar_new_chain(people->calendar, people->today.year);
   resource_edit.calendar_head = static_cast<int16_t>(head);
   if (head < 0 ||
-      record_file_write(resource_file, static_cast<uint16_t>(record), &resource_edit, RECORD_IN_USE) < 0) {
+      record_file_write(people->resources->file, static_cast<uint16_t>(record), &resource_edit, RECORD_IN_USE) < 0) {
     // The alert below covers a release that fails too: worklark-check
     // --repair releases a year left in no chain.
     if (head >= 0) calendar_delete_chain(people->calendar, head);
-    release_addition(record);
+    release_addition(people->resources, record);
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
-  if (resource_insert(record, &resource_edit) != 0) {
+  if (resource_insert(people->resources, record, &resource_edit) != 0) {
     // The person is stored but perhaps half linked; worklark-check --repair
     // relinks the list from the stored people.
     show_alert(0, 10, DISK_WRITE_ERROR);
@@ -168,13 +168,13 @@ ResourceEditResult resource_change(const PeopleFiles *people) {
   int record = resource_current_record;
   int failed;
   if (resort_needed)
-    failed = resource_unlink(record, &resource_edit) != 0 || resource_insert(record, &resource_edit) != 0;
+    failed = resource_unlink(people->resources, record, &resource_edit) != 0 || resource_insert(people->resources, record, &resource_edit) != 0;
   else
-    failed = resource_write(record, &resource_edit) != 0;
+    failed = resource_write(people->resources, record, &resource_edit) != 0;
   if (failed) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     // What is stored now is what the browser shows.
-    resource_read(record, &resource_current);
+    resource_read(people->resources, record, &resource_current);
     return RESOURCE_EDIT_MOVED;
   }
   resource_current = resource_edit;

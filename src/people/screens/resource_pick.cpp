@@ -10,9 +10,10 @@ namespace {
 
 void copy_name(char *buffer) { copy_bounded(buffer, resource_pick_buffer.name, RESOURCE_NAME_WIDTH + 1); }
 
-// `source` is the walk over the list.
+// `source` is the walk over the list, its database set.
 int first_person(void *source, char *buffer) {
-  if (resource_walk_first(static_cast<ResourceWalk *>(source), &resource_pick_buffer) == 0) return 0;
+  ResourceWalk *walk = static_cast<ResourceWalk *>(source);
+  if (resource_walk_first(walk->db, walk, &resource_pick_buffer) == 0) return 0;
   copy_name(buffer);
   return 1;
 }
@@ -25,10 +26,10 @@ int next_person(void *source, char *buffer) {
 
 }  // namespace
 
-const char *resource_pick() {
+const char *resource_pick(const ResourceDatabase *db) {
   static char chosen[PICK_NAME_SIZE];
   chosen[0] = '\0';
-  ResourceWalk walk;
+  ResourceWalk walk = {db, RESOURCE_HEAD, 0};
   pick_list(&walk, chosen, 32, 5, 14, 14, 12, "Pick", first_person, next_person, nullptr,
             "GENPICK");
   return chosen;

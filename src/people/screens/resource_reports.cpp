@@ -83,10 +83,11 @@ void abandon_people_run(PeopleRun *run, ReportOutput *out) {
 
 // False, after the `no_people` alert and with everything put back, when
 // nobody is listed.
-bool start_people_run(PeopleRun *run, TaskFolder *folder, ReportOutput *out, const char *no_people) {
+bool start_people_run(PeopleRun *run, TaskFolder *folder, const ResourceDatabase *resources, ReportOutput *out,
+                      const char *no_people) {
   close_user_folder(&run->user, folder);
   list_all_folders(&run->walk, data_directory);
-  run->record = resource_walk_first(&run->people, &run->person);
+  run->record = resource_walk_first(resources, &run->people, &run->person);
   if (run->record != 0) return true;
   show_alert(0, 10, no_people);
   abandon_people_run(run, out);
@@ -108,7 +109,7 @@ void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles 
   int choice;
   if (!choose_output_and_people(&out, &choice)) return;
   PeopleRun run;
-  if (!start_people_run(&run, folder, &out, "No Resources Available, Report Canceled")) return;
+  if (!start_people_run(&run, folder, people->resources, &out, "No Resources Available, Report Canceled")) return;
   if (!confirm_printer_ready(&out)) {
     abandon_people_run(&run, &out);
     return;
@@ -143,7 +144,7 @@ void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles 
   end_report(&out, cancelled);
 }
 
-void timeslips_report(TaskFolder *folder, const char *today) {
+void timeslips_report(TaskFolder *folder, const char *today, const PeopleFiles *people) {
   ReportOutput out;
   int choice;
   if (!choose_output_and_people(&out, &choice)) return;
@@ -153,7 +154,7 @@ void timeslips_report(TaskFolder *folder, const char *today) {
     return;
   }
   PeopleRun run;
-  if (!start_people_run(&run, folder, &out, "No Resources Available, Printout Canceled")) return;
+  if (!start_people_run(&run, folder, people->resources, &out, "No Resources Available, Printout Canceled")) return;
   open_window(28, 7, 50, 13, 1, 1);
   con_textattr(scheme_attr(4));
   con_gotoxy(3, 3);

@@ -9,4 +9,4 @@
 // "Report On": 1 all people, 2 tagged people, 0 cancelled.
 int choose_people();
 void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles *people);
-void timeslips_report(TaskFolder *folder, const char *today);
+void timeslips_report(TaskFolder *folder, const char *today, const PeopleFiles *people);

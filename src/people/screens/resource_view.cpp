@@ -63,10 +63,10 @@ void clear_resource_row(int row) {
   resource_row_record[row] = 0;
 }
 
-void draw_resource_rows_from(int row, int record) {
+void draw_resource_rows_from(const ResourceDatabase *db, int row, int record) {
   ResourceRecord person;
-  ResourceWalk walk = {record, 0};
-  int at = record > RESOURCE_HEAD && resource_read(record, &person) == 0 ? record : 0;
+  ResourceWalk walk = {db, record, 0};
+  int at = record > RESOURCE_HEAD && resource_read(db, record, &person) == 0 ? record : 0;
   for (; row <= RESOURCE_PAGE_ROWS; ++row) {
     if (at == 0) {
       clear_resource_row(row);
@@ -78,10 +78,10 @@ void draw_resource_rows_from(int row, int record) {
   }
 }
 
-void redraw_resource_page() {
+void redraw_resource_page(const ResourceDatabase *db) {
   if (resource_current_record <= RESOURCE_HEAD) {
     resource_row = 0;
-    draw_resource_rows_from(1, 0);
+    draw_resource_rows_from(db, 1, 0);
     return;
   }
   // Walk back over at most 10 predecessors; a link that does not lead to a
@@ -91,10 +91,10 @@ void redraw_resource_page() {
   ResourceRecord person = resource_current;
   while (shown < RESOURCE_BACK_ROWS && person.previous > RESOURCE_HEAD) {
     int previous = person.previous;
-    if (previous == first || resource_read(previous, &person) != 0) break;
+    if (previous == first || resource_read(db, previous, &person) != 0) break;
     first = previous;
     ++shown;
   }
   resource_row = shown + 1;
-  draw_resource_rows_from(1, first);
+  draw_resource_rows_from(db, 1, first);
 }

@@ -17,8 +17,8 @@ void clear_resource_row(int row);
 // Draws the people from `record` down from list row `row` to the last row,
 // emptying the rows below the end of the list. The current person
 // (resource_current_record) is highlighted.
-void draw_resource_rows_from(int row, int record);
+void draw_resource_rows_from(const ResourceDatabase *db, int row, int record);
 // Redraws the page around the current person: up to 10 predecessors above
 // it, then up to 15 people; resource_row becomes the current person's row.
 // With an empty list every row is emptied and resource_row is 0.
-void redraw_resource_page();
+void redraw_resource_page(const ResourceDatabase *db);
