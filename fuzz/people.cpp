@@ -59,10 +59,12 @@ std::vector<int> walk_resources() {
   look_up_calendar(COMPANY_HEAD);
   uint32_t limit = record_file_slot_count(resources.file);
   int link = person.next;
+  ResourceRecord previous = person;
   for (uint32_t steps = 0; link > 0 && steps < limit; ++steps) {
     if (read_person(link, &person) != 0) break;
     listed.push_back(link);
-    resource_compare(&person, &resource_current);
+    resource_compare(&person, &previous);
+    previous = person;
     look_up_calendar(person.calendar_head);
     link = person.next;
   }

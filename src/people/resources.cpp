@@ -11,13 +11,6 @@
 #include "store/file_names.h"
 #include "store/text_helpers.h"
 
-ResourceRecord resource_current;
-int resource_current_record = 0;
-ResourceRecord resource_edit;
-ResourceRecord resource_relink;
-ResourceRecord resource_pick_buffer;
-int resource_row = 0;
-char resource_search[RESOURCE_SEARCH_SIZE];
 
 static const char OPEN_FAILED_MESSAGE[] = "Could Not Create Resource Database";
 constexpr int MAX_LINK = 0x7FFF;  // links are signed 16-bit

@@ -65,13 +65,6 @@ struct ResourceDatabase {
   int open_failure = 0;
 };
 
-extern ResourceRecord resource_current;  // the current person
-extern int resource_current_record;      // its record number
-extern ResourceRecord resource_edit;     // edit buffer
-extern ResourceRecord resource_relink;   // relinking buffer
-extern ResourceRecord resource_pick_buffer;  // pick-list buffer
-extern int resource_row;                 // the browser's current row, 0 when empty
-extern char resource_search[RESOURCE_SEARCH_SIZE];  // kept between searches
 
 // Fills the list head and template: blank text fields, empty department,
 // flags 1, no calendar, empty list, serial 0.

@@ -128,7 +128,8 @@ TEST_F(Startup, FirstStartCreatesEveryFileWithItsDefaults) {
 
   // "Yes, open on weekends": the company's Saturdays are working days.
   CalendarFile calendar;
-  ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, nullptr), CALENDAR_OPENED);  // the file exists: no question
+  // The file exists: no question.
+  ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, nullptr), CALENDAR_OPENED);
   CalendarYear company;
   ASSERT_EQ(calendar_read_year(&calendar, COMPANY_HEAD, &company), 0);
   EXPECT_EQ(calendar_day_bytes(&company)[calendar_day_index(3, 7)], DAY_DEFAULT);

@@ -137,7 +137,8 @@ TEST_F(Personnel, ReIndexRebuildsDamagedLinksInDepartmentThenNameOrder) {
 TEST_F(Personnel, CheckFindsAndRepairsBrokenChainsAndHeads) {
   int ann = add_person("A", "Ann");
   int bob = add_person("A", "Bob");
-  int ann_head = calendar_new_chain(&calendar, clock_today().year), bob_head = calendar_new_chain(&calendar, clock_today().year);
+  int ann_head = calendar_new_chain(&calendar, clock_today().year);
+  int bob_head = calendar_new_chain(&calendar, clock_today().year);
   ResourceRecord person;
   for (auto [record, head] : {std::pair{ann, ann_head}, std::pair{bob, bob_head}}) {
     ASSERT_EQ(resource_read(&resources, record, &person), 0);

@@ -127,8 +127,8 @@ void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles 
     start_folder_walk(&run.walk);
     AllocationInterval entry;
     int found;
-    while ((found = next_allocation(&run.walk, people->calendar, run.person.name, run.person.calendar_head, today, &entry,
-                                    report_escape_pressed)) == 98)
+    while ((found = next_allocation(&run.walk, people->calendar, run.person.name, run.person.calendar_head, today,
+                                    &entry, report_escape_pressed)) == 98)
       add_interval(&intervals, entry);
     if (found == 27) cancelled = true;
     ++printer.person_index;
