@@ -472,16 +472,14 @@ void calendar_edit(CalendarFile *calendar, int head, const char *title) {
   e->title = title ? title : "";
   e->cursor_day = 1;
   if (load_year(e, head) != 0) return;
-  const char *saved_help_id = current_help_id;
+  HelpScope help("CAL_HELP");
   int saved_key_help = key_help_mode;
   int saved_scheme = current_scheme;
-  current_help_id = "CAL_HELP";
   set_key_help(KEY_HELP_CALENDAR);
   set_color_scheme(3);
   if (open_window(WINDOW_LEFT, WINDOW_TOP, WINDOW_RIGHT, WINDOW_BOTTOM, 3, 1) != 0) {
     set_color_scheme(saved_scheme);
     set_key_help(saved_key_help);
-    current_help_id = saved_help_id;
     return;
   }
   set_cursor_shape(CURSOR_HIDDEN);
@@ -507,5 +505,4 @@ void calendar_edit(CalendarFile *calendar, int head, const char *title) {
   clicked_editor = outer;
   set_color_scheme(saved_scheme);
   set_key_help(saved_key_help);
-  current_help_id = saved_help_id;
 }

@@ -379,11 +379,9 @@ void resource_browse(const PeopleFiles *people) {
   ResourceBrowser browser;
   ResourceBrowser *b = &browser;
   b->files = people;
-  const char *saved_help_id = current_help_id;
-  current_help_id = "RESSCR";
+  HelpScope help("RESSCR");
   set_key_help(KEY_HELP_RESOURCES);
   if (open_window(1, 6, 80, 24, 1, 1) != 0) {
-    current_help_id = saved_help_id;
     set_key_help(KEY_HELP_MENU);
     return;
   }
@@ -407,6 +405,5 @@ void resource_browse(const PeopleFiles *people) {
   dial_prefix_first = 0;
   close_window();
   clicked_browser = outer;
-  current_help_id = saved_help_id;
   set_key_help(KEY_HELP_MENU);
 }
