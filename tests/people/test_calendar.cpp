@@ -251,6 +251,8 @@ TEST_F(Calendar, AvailableHoursCountFromTodayOnly) {
   EXPECT_DOUBLE_EQ(available(-1, day(1994, 1, 3), day(1994, 1, 9)), 0.0);
   // An invalid date as a bound gives no period.
   EXPECT_DOUBLE_EQ(available(0, day(1994, 1, 3), INVALID_DAY), 0.0);
+  // Today is the caller's, whatever the clock says: from Friday 7 January.
+  EXPECT_DOUBLE_EQ(calendar_available_hours(&calendar, 0, day(1994, 1, 3), day(1994, 1, 9), day(1994, 1, 7)), 8.0);
 }
 
 TEST_F(Calendar, NewChainCopiesTheCompanysCurrentYear) {
