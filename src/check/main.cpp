@@ -112,12 +112,12 @@ static bool check_config(const Options &options, const char *name, long size) {
   return outcome == CHECK_SOUND;
 }
 
-// RES.DB, then CALENDAR.DB (whose chains start at the people's heads).
 // A repair gives a person without a chain of its own one from today's year.
 static PeopleCheckOutcome repair_calendar_this_year(const char *directory, PeopleCheck *result) {
   return repair_calendar_file(directory, clock_today().year, result);
 }
 
+// RES.DB, then CALENDAR.DB (whose chains start at the people's heads).
 static bool check_people(const char *directory, bool repair) {
   struct Database {
     const char *name;

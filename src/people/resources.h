@@ -65,7 +65,6 @@ struct ResourceDatabase {
   int open_failure = 0;
 };
 
-
 // Fills the list head and template: blank text fields, empty department,
 // flags 1, no calendar, empty list, serial 0.
 void init_resource_head(ResourceRecord *record);
@@ -98,7 +97,7 @@ int resource_write(ResourceDatabase *db, int record, const ResourceRecord *perso
 // A walk over the list in list order, bounded by the file's slot count, so
 // a damaged list that loops ends.
 struct ResourceWalk {
-  const ResourceDatabase *db;
+  const ResourceDatabase *db;  // the database walked
   int record;      // the person last read
   uint32_t steps;  // people read so far
 };
