@@ -56,7 +56,8 @@ constexpr int RESOURCE_NAME_WIDTH = 12;  // characters of a name, without its NU
 constexpr int RESOURCE_SEARCH_SIZE = 41;  // 40 characters + NUL
 
 // An open RES.DB. Every resource function takes the database it works on.
-// A handle that is not open has a null file.
+// A handle that is not open has a null file. The record file keeps its
+// header in `header`, so an open handle stays where it was opened.
 struct ResourceDatabase {
   RecordFile *file = nullptr;
   unsigned char header[RESOURCE_HEADER_SIZE] = {};  // all zero, carries nothing
