@@ -33,6 +33,11 @@ constexpr int PEOPLE = 2000;
 std::string bench_dir;
 std::vector<char> saved_resources, saved_calendar;
 int sample_head = 0;
+CalendarFile calendar;
+ResourceDatabase resources;
+
+// The files as the program hands them to the personnel screens.
+PeopleFiles people_files() { return PeopleFiles{&calendar, &resources, clock_today()}; }
 
 int closed_on_weekends() { return 0; }
 
@@ -62,14 +67,14 @@ void write_all(const std::string &path, const std::vector<char> &bytes) {
 // A year after `tail` in its chain, with the company's days.
 int append_year(int tail, int full_year) {
   CalendarYear year;
-  calendar_read_year(tail, &year);
-  int record = record_file_allocate(calendar_file);
+  calendar_read_year(&calendar, tail, &year);
+  int record = record_file_allocate(calendar.file);
   year.next = static_cast<int16_t>(record);
-  record_file_write(calendar_file, static_cast<uint16_t>(tail), &year, KEEP_FLAG);
+  record_file_write(calendar.file, static_cast<uint16_t>(tail), &year, KEEP_FLAG);
   new_company_year(&year, full_year, 0);
   year.next = 0;
   year.previous = static_cast<int16_t>(tail);
-  record_file_write(calendar_file, static_cast<uint16_t>(record), &year, RECORD_IN_USE);
+  record_file_write(calendar.file, static_cast<uint16_t>(record), &year, RECORD_IN_USE);
   return record;
 }
 
@@ -79,19 +84,19 @@ int three_years(int head) {
   new_company_year(&year, 2024, 0);
   year.next = 0;
   year.previous = -1;
-  record_file_write(calendar_file, static_cast<uint16_t>(head), &year, RECORD_IN_USE);
+  record_file_write(calendar.file, static_cast<uint16_t>(head), &year, RECORD_IN_USE);
   append_year(append_year(head, 2025), 2026);
   return head;
 }
 
 void open_files() {
-  calendar_open(closed_on_weekends);
-  resource_open();
+  calendar_open(&calendar, data_directory, clock_today().year, closed_on_weekends);
+  resource_open(&resources, data_directory);
 }
 
 void close_files() {
-  resource_close();
-  calendar_close();
+  resource_close(&resources);
+  calendar_close(&calendar);
 }
 
 // Builds the data directory once and keeps a copy of both files, so that a
@@ -110,7 +115,7 @@ void build_people() {
   three_years(0);
   static const char *const DEPARTMENTS[] = {"SALES", "ADMIN", "SUPPORT", "FIELD", "LAB"};
   for (int i = 0; i < PEOPLE; ++i) {
-    int record = record_file_allocate(resource_file);
+    int record = record_file_allocate(resources.file);
     ResourceRecord person;
     init_resource_head(&person);
     char name[16];
@@ -120,11 +125,11 @@ void build_people() {
     set_text(person.phone, sizeof person.phone, "555-0100");
     set_text(person.street, sizeof person.street, i == PEOPLE - 1 ? "Last Lane" : "Main Street");
     person.serial = i + 1;
-    person.calendar_head = static_cast<int16_t>(three_years(record_file_allocate(calendar_file)));
-    record_file_write(resource_file, static_cast<uint16_t>(record), &person, RECORD_IN_USE);
+    person.calendar_head = static_cast<int16_t>(three_years(record_file_allocate(calendar.file)));
+    record_file_write(resources.file, static_cast<uint16_t>(record), &person, RECORD_IN_USE);
     if (i == 0) sample_head = person.calendar_head;
   }
-  resource_rebuild_list();
+  resource_rebuild_list(&resources);
   close_files();
   saved_resources = read_all(bench_dir + "/RES.DB");
   saved_calendar = read_all(bench_dir + "/CALENDAR.DB");
@@ -155,7 +160,8 @@ void browse_keys(benchmark::State &state, int first, int second, int rounds, std
       keyboard_queue_key(second);
     }
     keyboard_queue_key(KEY_ESC);
-    resource_browse(0, 0);
+    PeopleFiles people = people_files();
+    resource_browse(&people);
   }
   if (rounds > 0) per_key(state, 2 * rounds + static_cast<int>(before.size()));
 }
@@ -180,7 +186,7 @@ void BM_EditorMonths(benchmark::State &state) {
     for (int i = 0; i < 11; ++i) keyboard_queue_key(KEY_PGDN);
     for (int i = 0; i < 11; ++i) keyboard_queue_key(KEY_PGUP);
     keyboard_queue_key(KEY_ESC);
-    calendar_edit(sample_head, "Availability for P00000");
+    calendar_edit(&calendar, sample_head, "Availability for P00000");
   }
   per_key(state, 22);
 }
@@ -189,8 +195,10 @@ void BM_AvailableHoursOfAYear(benchmark::State &state) {
   build_people();
   // 2026: today (5 March) to 31 December count.
   DayNumber first = day_number_of(126, 1, 1), last = day_number_of(126, 12, 31);
+  DayNumber today = day_number_of(126, 3, 5);
   double hours = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(hours = calendar_available_hours(sample_head, first, last));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(hours = calendar_available_hours(&calendar, sample_head, first, last, today));
   state.counters["hours"] = hours;
 }
 
@@ -201,9 +209,10 @@ void BM_CalendarPurge(benchmark::State &state) {
     restore_files();
     keyboard_clear();
     keyboard_queue_key('Y');
+    PeopleFiles people = people_files();
     state.ResumeTiming();
-    calendar_purge_command(0, 0);
-    calendar_flush();
+    calendar_purge_command(&people);
+    calendar_flush(&calendar);
   }
 }
 
@@ -212,8 +221,9 @@ void BM_PersonnelReIndex(benchmark::State &state) {
   for (auto _ : state) {
     keyboard_clear();
     keyboard_queue_key('Y');
-    resource_reindex(0, 0);
-    resource_flush();
+    PeopleFiles people = people_files();
+    resource_reindex(&people);
+    resource_flush(&resources);
   }
 }
 

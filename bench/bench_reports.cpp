@@ -25,6 +25,7 @@
 #include "config/config_files.h"
 #include "people/calendar.h"
 #include "people/resources.h"
+#include "people/screens/people_files.h"
 #include "people/screens/resource_reports.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -101,32 +102,35 @@ bool fill_folder(TaskFolder *folder, const std::string &dir, int count, uint32_t
 }
 
 // A data directory: the folder WORK open as the user's folder, the people
-// and their calendars open (the people's files are the program's one set:
-// building a second directory closes the first one's).
+// and their calendars open in handles of its own.
 struct BenchData {
   std::string dir;
   TaskFolder folder;
+  CalendarFile calendar;
+  ResourceDatabase resources;
+  PeopleFiles people_files{};
   bool ok = false;
 
   // One folder of `tasks`, or `folders` folders of `tasks` each, and `people`.
   BenchData(const char *tag, int folders, int tasks, int people, int memo_every) {
     dir = (std::filesystem::temp_directory_path() / (std::string("worklark_bench_reports_") + tag + "_XXXXXX")).string();
     if (!mkdtemp(dir.data())) return;
-    resource_close();
-    calendar_close();
     set_data_directory(dir.c_str());
     load_configuration();
-    if (calendar_open(closed_on_weekends) != CALENDAR_OPENED || resource_open() != nullptr) return;
+    if (calendar_open(&calendar, data_directory, clock_today().year, closed_on_weekends) != CALENDAR_OPENED ||
+        resource_open(&resources, data_directory) != nullptr)
+      return;
+    people_files = PeopleFiles{&calendar, &resources, clock_today()};
     for (int i = 0; i < people; ++i) {
-      int record = record_file_allocate(resource_file);
+      int record = record_file_allocate(resources.file);
       ResourceRecord person;
       init_resource_head(&person);
       set_text(person.name, sizeof person.name, person_name(i).c_str());
       set_text(person.department, sizeof person.department, "OPS");
       person.serial = record;
-      person.calendar_head = static_cast<int16_t>(calendar_new_chain());
-      if (record_file_write(resource_file, static_cast<uint16_t>(record), &person, RECORD_IN_USE) < 0) return;
-      if (resource_insert(record, &person) != 0) return;
+      person.calendar_head = static_cast<int16_t>(calendar_new_chain(&calendar, clock_today().year));
+      if (record_file_write(resources.file, static_cast<uint16_t>(record), &person, RECORD_IN_USE) < 0) return;
+      if (resource_insert(&resources, record, &person) != 0) return;
     }
     task_folder_init(&folder);
     for (int f = 0; f < folders; ++f) {
@@ -142,6 +146,8 @@ struct BenchData {
   }
   ~BenchData() {
     task_folder_close(&folder);
+    resource_close(&resources);
+    calendar_close(&calendar);
     std::filesystem::remove_all(dir);
   }
 };
@@ -205,7 +211,8 @@ BenchData *people_data() {
 
 // Runs `report` to BENCH.PRT with `choices` after the file form; the click
 // ends the closing notice. The report's MB/s, cat's, and the ratio.
-void run_report(benchmark::State &state, BenchData *data, void (*report)(TaskFolder *, const char *),
+void run_report(benchmark::State &state, BenchData *data,
+                void (*report)(TaskFolder *, const char *, const PeopleFiles *),
                 std::vector<int> choices) {
   if (!data->ok) {
     state.SkipWithError("the data directory could not be built");
@@ -222,7 +229,7 @@ void run_report(benchmark::State &state, BenchData *data, void (*report)(TaskFol
     for (int key : choices) keyboard_queue_key(key);
     mouse_feed_click(80, 1, 0);
     auto start = std::chrono::steady_clock::now();
-    report(&data->folder, TODAY);
+    report(&data->folder, TODAY, &data->people_files);
     report_time = seconds_since(start);
     state.SetIterationTime(report_time);
     bytes = static_cast<double>(std::filesystem::file_size(file));
@@ -235,11 +242,17 @@ void run_report(benchmark::State &state, BenchData *data, void (*report)(TaskFol
   std::filesystem::remove(file);
 }
 
-void BM_CriticalDates(benchmark::State &state) { run_report(state, task_data(), report_critical_dates, {'T', 'A'}); }
-void BM_HoursWorked(benchmark::State &state) { run_report(state, task_data(), report_hours_worked, {'T', 'A'}); }
-void BM_BriefDesc(benchmark::State &state) { run_report(state, task_data(), report_brief, {'N', 'A'}); }
-void BM_Abbreviated(benchmark::State &state) { run_report(state, task_data(), report_abbreviated, {'T', 'A'}); }
-void BM_FullPage(benchmark::State &state) { run_report(state, task_data(), report_full_page, {'T', 'A'}); }
+// The task reports take no people.
+template <void (*Report)(TaskFolder *, const char *)>
+void task_report(TaskFolder *folder, const char *today, const PeopleFiles *) {
+  Report(folder, today);
+}
+
+void BM_CriticalDates(benchmark::State &state) { run_report(state, task_data(), task_report<report_critical_dates>, {'T', 'A'}); }
+void BM_HoursWorked(benchmark::State &state) { run_report(state, task_data(), task_report<report_hours_worked>, {'T', 'A'}); }
+void BM_BriefDesc(benchmark::State &state) { run_report(state, task_data(), task_report<report_brief>, {'N', 'A'}); }
+void BM_Abbreviated(benchmark::State &state) { run_report(state, task_data(), task_report<report_abbreviated>, {'T', 'A'}); }
+void BM_FullPage(benchmark::State &state) { run_report(state, task_data(), task_report<report_full_page>, {'T', 'A'}); }
 void BM_Timeslips(benchmark::State &state) { run_report(state, people_data(), timeslips_report, {'A'}); }
 void BM_ResAllocation(benchmark::State &state) { run_report(state, people_data(), allocation_report, {'A'}); }
 
@@ -260,8 +273,6 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  resource_close();
-  calendar_close();
   delete built_task_data;
   delete built_people_data;
   set_data_directory(".");

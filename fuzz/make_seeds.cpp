@@ -264,9 +264,12 @@ void make_config_seeds() {
 
 // ---- calendar and resource database ----------------------------------------
 
+CalendarFile seed_calendar;
+ResourceDatabase seed_resources;
+
 // Appends a year after the chain's last record `tail`. Its record, or -1.
 int append_year(int tail, int full_year) {
-  int record = record_file_allocate(calendar_file);
+  int record = record_file_allocate(seed_calendar.file);
   FUZZ_CHECK(record > 0);
   CalendarYear year;
   new_company_year(&year, full_year, full_year % 2);
@@ -275,16 +278,16 @@ int append_year(int tail, int full_year) {
   year.days[70] = 55;
   year.previous = static_cast<int16_t>(tail);
   year.next = 0;
-  FUZZ_CHECK(record_file_write(calendar_file, static_cast<uint16_t>(record), &year, RECORD_IN_USE) >= 0);
+  FUZZ_CHECK(record_file_write(seed_calendar.file, static_cast<uint16_t>(record), &year, RECORD_IN_USE) >= 0);
   CalendarYear before;
-  FUZZ_CHECK(calendar_read_year(tail, &before) == 0);
+  FUZZ_CHECK(calendar_read_year(&seed_calendar, tail, &before) == 0);
   before.next = static_cast<int16_t>(record);
-  FUZZ_CHECK(record_file_write(calendar_file, static_cast<uint16_t>(tail), &before, KEEP_FLAG) >= 0);
+  FUZZ_CHECK(record_file_write(seed_calendar.file, static_cast<uint16_t>(tail), &before, KEEP_FLAG) >= 0);
   return record;
 }
 
 int add_person(const char *name, const char *department, bool with_calendar, int extra_years) {
-  int record = record_file_allocate(resource_file);
+  int record = record_file_allocate(seed_resources.file);
   FUZZ_CHECK(record > 0);
   ResourceRecord person;
   init_resource_head(&person);
@@ -294,13 +297,13 @@ int add_person(const char *name, const char *department, bool with_calendar, int
   set_text(person.phone, sizeof person.phone, "555-0100");
   person.serial = static_cast<int32_t>(next_resource_number(+1));
   if (with_calendar) {
-    int head = calendar_new_chain();
+    int head = calendar_new_chain(&seed_calendar, clock_today().year);
     FUZZ_CHECK(head > 0);
     int tail = head;
-    for (int y = 1; y <= extra_years; ++y) tail = append_year(tail, calendar_today.year + y);
+    for (int y = 1; y <= extra_years; ++y) tail = append_year(tail, clock_today().year + y);
     person.calendar_head = static_cast<int16_t>(head);
   }
-  FUZZ_CHECK(resource_insert(record, &person) == 0);
+  FUZZ_CHECK(resource_insert(&seed_resources, record, &person) == 0);
   return record;
 }
 
@@ -318,12 +321,12 @@ int closed_on_weekends() { return 0; }
 // as of `year`; years are added up to it.
 void open_calendar(int first_year, int year) {
   clock_set_virtual(first_year, 1, 15, 9 * 3600);
-  FUZZ_CHECK(calendar_open(closed_on_weekends) == CALENDAR_OPENED);
+  FUZZ_CHECK(calendar_open(&seed_calendar, data_directory, clock_today().year, closed_on_weekends) == CALENDAR_OPENED);
   int tail = 0;
   for (int y = first_year + 1; y <= year; ++y) tail = append_year(tail, y);
-  FUZZ_CHECK(calendar_close() == 0);
+  FUZZ_CHECK(calendar_close(&seed_calendar) == 0);
   clock_set_virtual(year, 3, 5, 9 * 3600);
-  FUZZ_CHECK(calendar_open(nullptr) == CALENDAR_OPENED);
+  FUZZ_CHECK(calendar_open(&seed_calendar, data_directory, clock_today().year, nullptr) == CALENDAR_OPENED);
 }
 
 void make_people_seeds() {
@@ -332,14 +335,14 @@ void make_people_seeds() {
   std::string directory = fuzz_enter_data_directory();
   load_configuration();
   open_calendar(2024, 2026);
-  FUZZ_CHECK(resource_open() == nullptr);
+  FUZZ_CHECK(resource_open(&seed_resources, data_directory) == nullptr);
   add_person("MILLER", "SALES", true, 2);
   add_person("adams", "SALES", false, 0);
   add_person("ZIMMER", "", true, 0);
   add_person("BROWN", "ADMIN", true, 1);
   add_person("MILLER", "SALES", false, 0);
-  FUZZ_CHECK(resource_close() == 0);
-  FUZZ_CHECK(calendar_close() == 0);
+  FUZZ_CHECK(resource_close(&seed_resources) == 0);
+  FUZZ_CHECK(calendar_close(&seed_calendar) == 0);
   std::vector<uint8_t> calendar = fuzz_read_file(directory, "CALENDAR.DB");
   std::vector<uint8_t> resources = fuzz_read_file(directory, "RES.DB");
   fuzz_leave_data_directory(directory);
@@ -350,9 +353,9 @@ void make_people_seeds() {
 
   directory = fuzz_enter_data_directory();
   open_calendar(2026, 2026);
-  FUZZ_CHECK(resource_open() == nullptr);
-  FUZZ_CHECK(resource_close() == 0);
-  FUZZ_CHECK(calendar_close() == 0);
+  FUZZ_CHECK(resource_open(&seed_resources, data_directory) == nullptr);
+  FUZZ_CHECK(resource_close(&seed_resources) == 0);
+  FUZZ_CHECK(calendar_close(&seed_calendar) == 0);
   write_seed("people", "fresh.bin",
              people_seed(0, fuzz_read_file(directory, "CALENDAR.DB"), fuzz_read_file(directory, "RES.DB")));
   fuzz_leave_data_directory(directory);
@@ -360,7 +363,7 @@ void make_people_seeds() {
   // A calendar that starts after the fuzz target's today (5 March 2026).
   directory = fuzz_enter_data_directory();
   open_calendar(2027, 2027);
-  FUZZ_CHECK(calendar_close() == 0);
+  FUZZ_CHECK(calendar_close(&seed_calendar) == 0);
   write_seed("people", "future.bin", people_seed(1, fuzz_read_file(directory, "CALENDAR.DB"), {}));
   fuzz_leave_data_directory(directory);
 }

@@ -37,8 +37,35 @@ void hours_worked_command(int, int) { report_hours_worked(&app_session().folder,
 void brief_command(int, int) { report_brief(&app_session().folder, app_session().today); }
 void abbreviated_command(int, int) { report_abbreviated(&app_session().folder, app_session().today); }
 void full_page_command(int, int) { report_full_page(&app_session().folder, app_session().today); }
-void timeslips_command(int, int) { timeslips_report(&app_session().folder, app_session().today); }
-void allocation_command(int, int) { allocation_report(&app_session().folder, app_session().today); }
+// The personnel commands work on the session's people files as of its date.
+PeopleFiles people_files() {
+  Session &session = app_session();
+  return PeopleFiles{&session.calendar, &session.resources, session.date};
+}
+void allocation_command(int, int) {
+  PeopleFiles people = people_files();
+  allocation_report(&app_session().folder, app_session().today, &people);
+}
+void timeslips_command(int, int) {
+  PeopleFiles people = people_files();
+  timeslips_report(&app_session().folder, app_session().today, &people);
+}
+void resource_browse_command(int, int) {
+  PeopleFiles people = people_files();
+  resource_browse(&people);
+}
+void organization_calendar_command(int, int) {
+  PeopleFiles people = people_files();
+  organization_calendar(&people);
+}
+void calendar_purge_menu_command(int, int) {
+  PeopleFiles people = people_files();
+  calendar_purge_command(&people);
+}
+void resource_reindex_command(int, int) {
+  PeopleFiles people = people_files();
+  resource_reindex(&people);
+}
 
 const MenuItem tasks_items[] = {
     {"~Select", "PICK_SELECT", select_folder_command},
@@ -53,10 +80,10 @@ const MenuItem tasks_items[] = {
 };
 
 const MenuItem personnel_items[] = {
-    {"~View", "RESOURCE_BROWSE", resource_browse},
-    {"~Co. Calendar", "CO_CALENDAR", organization_calendar},
-    {"Calendar ~Purge", "CALENDAR_PURGE", calendar_purge_command},
-    {"~Re-Index", "RES_INDEX", resource_reindex},
+    {"~View", "RESOURCE_BROWSE", resource_browse_command},
+    {"~Co. Calendar", "CO_CALENDAR", organization_calendar_command},
+    {"Calendar ~Purge", "CALENDAR_PURGE", calendar_purge_menu_command},
+    {"~Re-Index", "RES_INDEX", resource_reindex_command},
     {nullptr, nullptr, nullptr},
 };
 

@@ -22,6 +22,7 @@
 #include "store/file_names.h"
 #include "tasks/screens/quit_command.h"
 #include "tasks/screens/transfer_commands.h"
+#include "tasks/screens/task_form.h"
 #include "tasks/task_folder.h"
 #include "tasks/task_state.h"
 #include "tasks/transfer_buffer.h"
@@ -114,11 +115,12 @@ int open_inbasket(Session &s) {
 // The resource database, the settings, the default folder, the transfer
 // buffer and the menu; then the folder and the database closed again.
 void open_and_run(CalendarOpenResult calendar) {
-  const char *message = resource_open();
+  const char *message = resource_open(&session.resources, data_directory);
   if (message) {
     fail(unless_link(RESOURCE_NAME, RESOURCE_EXTENSION, message));
     return;
   }
+  set_task_form_people(&session.resources);
   ConfigLoad settings = load_configuration();
   show_time_label();
   if (settings == CONFIG_NOT_SAVED) show_alert(0, 10, SETTINGS_NOT_SAVED);
@@ -141,7 +143,8 @@ void open_and_run(CalendarOpenResult calendar) {
   }
   release_transfer_buffer();
   note_close(task_folder_close(&session.folder));
-  note_close(resource_close());
+  set_task_form_people(nullptr);
+  note_close(resource_close(&session.resources));
 }
 
 // Every window closed, the screen handed back.
@@ -191,8 +194,8 @@ void show_open_folder_title(const Session &s) { show_folder_title(s.folder.displ
 int flush_open_files() {
   bool failed = false;
   if (task_folder_flush(&session.folder) != 0) failed = true;
-  if (calendar_flush() != 0) failed = true;
-  if (resource_flush() != 0) failed = true;
+  if (calendar_flush(&session.calendar) != 0) failed = true;
+  if (resource_flush(&session.resources) != 0) failed = true;
   if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
   return failed ? -1 : 0;
 }
@@ -213,6 +216,8 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   write_back_failed = false;
   shutdown_requested = 0;
   task_folder_init(&session.folder);
+  session.calendar = CalendarFile{};
+  session.resources = ResourceDatabase{};
 
   if (data_directory_in_use()) {
     startup_failure = DATA_IN_USE;
@@ -243,7 +248,8 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   // A stop signal during the title screen: nothing has been opened yet.
   bool in_use = false;
   if (!stopping()) {
-    CalendarOpenResult calendar = calendar_start();
+    session.date = clock_today();
+    CalendarOpenResult calendar = calendar_start(&session.calendar, data_directory, session.date.year);
     if (calendar == CALENDAR_IN_USE) {
       // Another copy runs on this data directory: no file is touched.
       in_use = true;
@@ -252,7 +258,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
       // A stop signal during the first start's weekend question ends the
       // run here, as a normal end: nothing further is opened or created.
       if (!stopping()) open_and_run(calendar);
-      note_close(calendar_close());
+      note_close(calendar_close(&session.calendar));
     }
   }
   dialer_shutdown();

@@ -1,6 +1,8 @@
 // Start-up, the main menu loop and shut-down of the full-screen program.
 #pragma once
 #include "app/command_line.h"
+#include "people/calendar.h"
+#include "people/resources.h"
 #include "reports/report_output.h"
 #include "platform/console.h"
 #include "tasks/task_folder.h"
@@ -24,10 +26,14 @@ int run_program(const Options &options, ConsoleBackend backend);
 // data directory is in use), or null.
 extern const char *startup_failure;
 
-// What the running program holds for its commands: the one open task folder
-// and the date taken at start-up (a stored date, MMDDYY).
+// What the running program holds for its commands: the one open task folder,
+// the calendar, the resource database, and the date taken at start-up (as a date, and stored,
+// MMDDYY).
 struct Session {
   TaskFolder folder;
+  CalendarFile calendar;
+  ResourceDatabase resources;
+  ClockDate date;
   char today[7];
 };
 

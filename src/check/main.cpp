@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "people/people_check.h"
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "platform/signals.h"
@@ -119,6 +120,11 @@ static bool check_config(const Options &options, const char *name, long size) {
   return outcome == CHECK_SOUND;
 }
 
+// A repair gives a person without a chain of its own one from today's year.
+static PeopleCheckOutcome repair_calendar_this_year(const char *directory, PeopleCheck *result) {
+  return repair_calendar_file(directory, clock_today().year, result);
+}
+
 // RES.DB, then CALENDAR.DB (whose chains start at the people's heads).
 static bool check_people(const char *directory, bool repair) {
   struct Database {
@@ -126,7 +132,7 @@ static bool check_people(const char *directory, bool repair) {
     PeopleCheckOutcome (*check)(const char *, PeopleCheck *);
     PeopleCheckOutcome (*repair)(const char *, PeopleCheck *);
   } const databases[] = {{"RES.DB", check_resource_file, repair_resource_file},
-                         {"CALENDAR.DB", check_calendar_file, repair_calendar_file}};
+                         {"CALENDAR.DB", check_calendar_file, repair_calendar_this_year}};
   bool sound = true;
   for (const Database &database : databases) {
     PeopleCheck result;

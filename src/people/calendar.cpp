@@ -8,14 +8,6 @@
 
 #include "store/file_names.h"
 
-RecordFile *calendar_file = nullptr;
-CalendarYear calendar_year;
-int calendar_year_record = 0;
-CalendarYear calendar_company_year;
-ClockDate calendar_today = {1980, 1, 1};
-DayNumber calendar_today_number = 1;
-int calendar_month = 0;
-
 // Days before each month of a common year.
 static const int DAYS_BEFORE[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 static const int MONTH_LENGTH[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -62,78 +54,72 @@ void new_company_year(CalendarYear *year, int full_year, int open_on_weekends) {
   if (leap) year->leap_day = static_cast<unsigned char>((w + 59) % 7 < 5 ? DAY_DEFAULT : weekend);
 }
 
-static void take_today() {
-  calendar_today = clock_today();
-  calendar_today_number =
-      day_number_of(calendar_today.year - 1900, calendar_today.month, calendar_today.day);
-}
-
-static RecordFile *open_file(bool create) {
+static RecordFile *open_file(const char *directory, bool create) {
   auto operation = create ? record_file_create : record_file_open;
-  return operation(data_directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_BODY_SIZE,
+  return operation(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_BODY_SIZE,
                    CALENDAR_HEADER_SIZE, nullptr, CALENDAR_RECORDS_PER_PAGE, CALENDAR_CACHE_PAGES);
 }
 
 // First start: the company's first year becomes record 0. A file this
 // creates but cannot complete is removed again, so the next start asks anew
 // instead of finding an empty calendar.
-static CalendarOpenResult create_calendar(WeekendQuestion ask_weekends) {
+static CalendarOpenResult create_calendar(CalendarFile *calendar, const char *directory, int current_year,
+                                          WeekendQuestion ask_weekends) {
   if (!ask_weekends) return CALENDAR_FAILED;
   int open_on_weekends = ask_weekends();
   // A stop signal during the question is no answer: nothing is created.
   if (open_on_weekends < 0) return CALENDAR_FAILED;
-  calendar_file = open_file(true);
-  if (!calendar_file) return CALENDAR_FAILED;
-  new_company_year(&calendar_year, calendar_today.year, open_on_weekends);
-  calendar_year.next = 0;
-  calendar_year.previous = -1;
-  calendar_year_record = 0;
-  int ok = record_file_allocate(calendar_file) == 0 &&
-           record_file_write(calendar_file, 0, &calendar_year, RECORD_IN_USE) >= 0 &&
-           record_file_flush(calendar_file) == 0;
+  calendar->file = open_file(directory, true);
+  if (!calendar->file) return CALENDAR_FAILED;
+  CalendarYear first;
+  new_company_year(&first, current_year, open_on_weekends);
+  first.next = 0;
+  first.previous = -1;
+  int ok = record_file_allocate(calendar->file) == 0 &&
+           record_file_write(calendar->file, 0, &first, RECORD_IN_USE) >= 0 &&
+           record_file_flush(calendar->file) == 0;
   if (ok) return CALENDAR_OPENED;
-  record_file_close(calendar_file);
-  calendar_file = nullptr;
-  delete_data_file(data_directory, CALENDAR_NAME, CALENDAR_EXTENSION);
+  record_file_close(calendar->file);
+  calendar->file = nullptr;
+  delete_data_file(directory, CALENDAR_NAME, CALENDAR_EXTENSION);
   return CALENDAR_FAILED;
 }
 
-CalendarOpenResult calendar_open(WeekendQuestion ask_weekends) {
-  take_today();
-  calendar_month = 0;
-  calendar_file = open_file(false);
-  if (!calendar_file) {
+CalendarOpenResult calendar_open(CalendarFile *calendar, const char *directory, int current_year,
+                                 WeekendQuestion ask_weekends) {
+  calendar->file = open_file(directory, false);
+  if (!calendar->file) {
     OpenFailure failure = file_last_failure();
     if (failure == OPEN_FAILED_HELD) return CALENDAR_IN_USE;
     if (failure != OPEN_FAILED_MISSING) return CALENDAR_FAILED;
-    return create_calendar(ask_weekends);
+    return create_calendar(calendar, directory, current_year, ask_weekends);
   }
-  calendar_year_record = 0;
-  if (calendar_read_year(COMPANY_HEAD, &calendar_year) != 0) {
+  CalendarYear first;
+  if (calendar_read_year(calendar, COMPANY_HEAD, &first) != 0) {
     // Damaged or empty: left exactly as it is for the user to look at.
-    record_file_close(calendar_file);
-    calendar_file = nullptr;
+    record_file_close(calendar->file);
+    calendar->file = nullptr;
     return CALENDAR_FAILED;
   }
-  if (calendar_today.year < calendar_year.year) return CALENDAR_INVALID_DATE;
+  if (current_year < first.year) return CALENDAR_INVALID_DATE;
   return CALENDAR_OPENED;
 }
 
-int calendar_close() {
-  if (!calendar_file) return 0;
-  int result = record_file_close(calendar_file);
-  calendar_file = nullptr;
+int calendar_close(CalendarFile *calendar) {
+  if (!calendar->file) return 0;
+  int result = record_file_close(calendar->file);
+  calendar->file = nullptr;
   return result;
 }
 
-int calendar_flush() {
-  if (!calendar_file) return 0;
-  return record_file_flush(calendar_file);
+int calendar_flush(CalendarFile *calendar) {
+  if (!calendar->file) return 0;
+  return record_file_flush(calendar->file);
 }
 
-int calendar_read_year(int record, CalendarYear *year) {
-  if (!calendar_file || record < 0 || record > 0xFFFF) return -1;
-  int flag = record_file_read(calendar_file, static_cast<uint16_t>(record), year);
+int calendar_read_year(const CalendarFile *calendar, int record, CalendarYear *year) {
+  if (!calendar->file || record < 0 || record > 0xFFFF) return -1;
+  int flag = record_file_read(calendar->file, static_cast<uint16_t>(record), year);
   return flag >= 0 && (flag & RECORD_IN_USE) ? 0 : -1;
 }
 
@@ -144,105 +130,105 @@ unsigned char *calendar_day_bytes(CalendarYear *year) {
 // The record number a link names (links are stored signed).
 static int link_record(int16_t link) { return static_cast<uint16_t>(link); }
 
-int calendar_find_year(int head, int full_year, CalendarYear *out) {
-  if (head < 0 || calendar_read_year(head, out) != 0) return -1;
+int calendar_find_year(const CalendarFile *calendar, int head, int full_year, CalendarYear *out) {
+  if (head < 0 || calendar_read_year(calendar, head, out) != 0) return -1;
   if (full_year < out->year) return -1;
   int record = head;
-  uint32_t limit = record_file_slot_count(calendar_file);
+  uint32_t limit = record_file_slot_count(calendar->file);
   for (uint32_t steps = 0; out->year != full_year; ++steps) {
     if (out->next == 0 || steps >= limit) return -1;
     record = link_record(out->next);
-    if (calendar_read_year(record, out) != 0) return -1;
+    if (calendar_read_year(calendar, record, out) != 0) return -1;
   }
   return record;
 }
 
-int calendar_new_chain() {
-  if (!calendar_file) return -1;
-  int record = record_file_allocate(calendar_file);
+int calendar_new_chain(CalendarFile *calendar, int full_year) {
+  if (!calendar->file) return -1;
+  int record = record_file_allocate(calendar->file);
   if (record < 0) return -1;
   // A head must fit the person's signed 16-bit calendar link.
   if (record > MAX_LINK) {
-    record_file_delete(calendar_file, static_cast<uint16_t>(record));
+    record_file_delete(calendar->file, static_cast<uint16_t>(record));
     return -1;
   }
   CalendarYear year;
   year.marker = 1;
-  year.year = static_cast<uint16_t>(calendar_today.year);
+  year.year = static_cast<uint16_t>(full_year);
   year.next = 0;
   year.previous = -1;
-  if (calendar_find_year(COMPANY_HEAD, calendar_today.year, &calendar_company_year) >= 0)
-    memcpy(calendar_day_bytes(&year), calendar_day_bytes(&calendar_company_year),
-           CALENDAR_DAY_BYTES);
+  CalendarYear company;
+  if (calendar_find_year(calendar, COMPANY_HEAD, full_year, &company) >= 0)
+    memcpy(calendar_day_bytes(&year), calendar_day_bytes(&company), CALENDAR_DAY_BYTES);
   else
     memset(calendar_day_bytes(&year), DAY_DEFAULT, CALENDAR_DAY_BYTES);
-  if (record_file_write(calendar_file, static_cast<uint16_t>(record), &year, RECORD_IN_USE) < 0) {
-    record_file_delete(calendar_file, static_cast<uint16_t>(record));
+  if (record_file_write(calendar->file, static_cast<uint16_t>(record), &year, RECORD_IN_USE) < 0) {
+    record_file_delete(calendar->file, static_cast<uint16_t>(record));
     return -1;
   }
   return record;
 }
 
-int calendar_delete_chain(int head) {
+int calendar_delete_chain(CalendarFile *calendar, int head) {
   // Record 0 is the company's chain, never a person's.
   if (head <= COMPANY_HEAD) return -1;
   CalendarYear year;
-  if (calendar_read_year(head, &year) != 0) return -1;
+  if (calendar_read_year(calendar, head, &year) != 0) return -1;
   int record = head;
-  uint32_t limit = record_file_slot_count(calendar_file);
+  uint32_t limit = record_file_slot_count(calendar->file);
   for (uint32_t steps = 0; steps < limit; ++steps) {
-    if (!record_file_delete(calendar_file, static_cast<uint16_t>(record))) return -1;
+    if (!record_file_delete(calendar->file, static_cast<uint16_t>(record))) return -1;
     if (year.next == 0) break;
     // Follow a link only when the next year links back: a damaged link must
     // not release a record of another chain.
     int next = link_record(year.next);
-    if (calendar_read_year(next, &year) != 0 || year.previous != record) break;
+    if (calendar_read_year(calendar, next, &year) != 0 || year.previous != record) break;
     record = next;
   }
   return 0;
 }
 
-int calendar_purge_chain(int head) {
+int calendar_purge_chain(CalendarFile *calendar, int head, int current_year) {
   if (head < 0) return 0;
   CalendarYear held;
-  if (calendar_read_year(head, &held) != 0) return -1;
+  if (calendar_read_year(calendar, head, &held) != 0) return -1;
   // Walk to the earliest year at or after the current one (or the last
   // year); the years passed, and the held year's own record, are removed.
   // Nothing is written until the walk has proved the chain sound.
   std::vector<uint16_t> removed;
-  uint32_t limit = record_file_slot_count(calendar_file);
-  while (held.year < calendar_today.year && held.next != 0) {
+  uint32_t limit = record_file_slot_count(calendar->file);
+  while (held.year < current_year && held.next != 0) {
     int next = link_record(held.next);
     if (removed.size() >= limit || next == head) return -1;
     CalendarYear following;
-    if (calendar_read_year(next, &following) != 0 || following.year <= held.year) return -1;
+    if (calendar_read_year(calendar, next, &following) != 0 || following.year <= held.year) return -1;
     removed.push_back(static_cast<uint16_t>(next));
     held = following;
   }
   if (removed.empty()) return 0;
   CalendarYear after;
   int after_record = held.next != 0 ? link_record(held.next) : -1;
-  if (after_record == head || (after_record >= 0 && calendar_read_year(after_record, &after) != 0))
+  if (after_record == head || (after_record >= 0 && calendar_read_year(calendar, after_record, &after) != 0))
     return -1;
   held.previous = -1;
-  if (record_file_write(calendar_file, static_cast<uint16_t>(head), &held, RECORD_IN_USE) < 0)
+  if (record_file_write(calendar->file, static_cast<uint16_t>(head), &held, RECORD_IN_USE) < 0)
     return CALENDAR_WRITE_FAILED;
   if (after_record >= 0) {
     after.previous = static_cast<int16_t>(head);
     uint16_t record = static_cast<uint16_t>(after_record);
-    if (record_file_write(calendar_file, record, &after, KEEP_FLAG) < 0) return CALENDAR_WRITE_FAILED;
+    if (record_file_write(calendar->file, record, &after, KEEP_FLAG) < 0) return CALENDAR_WRITE_FAILED;
   }
   for (uint16_t record : removed)
-    if (!record_file_delete(calendar_file, record)) return CALENDAR_WRITE_FAILED;
+    if (!record_file_delete(calendar->file, record)) return CALENDAR_WRITE_FAILED;
   return static_cast<int>(removed.size());
 }
 
-int calendar_day_tenths(int head, int month, int day, int year) {
+int calendar_day_tenths(const CalendarFile *calendar, int head, int month, int day, int year) {
   if (head < 0 || month < 1 || month > 12 || day < 1) return 0;
   if (day > MONTH_LENGTH[month - 1] && !(month == 2 && day == 29)) return 0;
   int full_year = year <= 90 ? 2000 + year : 1900 + year;
   CalendarYear found;
-  if (calendar_find_year(head, full_year, &found) < 0) return 0;
+  if (calendar_find_year(calendar, head, full_year, &found) < 0) return 0;
   int value;
   if (month == 2 && day == 29)
     value = is_leap_year(full_year) ? found.leap_day : 0;
@@ -251,16 +237,17 @@ int calendar_day_tenths(int head, int month, int day, int year) {
   return value > DAY_MAX_TENTHS ? 0 : value;
 }
 
-double calendar_available_hours(int head, DayNumber first, DayNumber last) {
+double calendar_available_hours(const CalendarFile *calendar, int head, DayNumber first, DayNumber last,
+                                DayNumber today) {
   // An unknown bound (an invalid date) gives no period rather than one
   // running to the end of the day-number range.
   if (head < 0 || first == INVALID_DAY || last == INVALID_DAY) return 0.0;
-  long start = first > calendar_today_number ? first : calendar_today_number;
+  long start = first > today ? first : today;
   double hours = 0.0;
   for (long n = start; n <= last; ++n) {
     DateParts parts;
     parts_from_day_number(static_cast<DayNumber>(n), &parts);
-    hours += calendar_day_tenths(head, parts.month, parts.day, parts.year) / DAY_HOURS_FACTOR;
+    hours += calendar_day_tenths(calendar, head, parts.month, parts.day, parts.year) / DAY_HOURS_FACTOR;
   }
   return hours;
 }

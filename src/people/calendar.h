@@ -57,14 +57,12 @@ enum CalendarOpenResult {
   CALENDAR_FAILED = 3,        // neither opened nor created, or record 0 unreadable
 };
 
-// Module state, from calendar_open to calendar_close.
-extern RecordFile *calendar_file;
-extern CalendarYear calendar_year;          // the year being worked on
-extern int calendar_year_record;            // its record number
-extern CalendarYear calendar_company_year;  // for walking the company chain
-extern ClockDate calendar_today;            // today, taken by calendar_open
-extern DayNumber calendar_today_number;
-extern int calendar_month;                  // the editor's month, 0..11
+// An open CALENDAR.DB. Every calendar function takes the file it works on;
+// the date a calculation is made for is always a parameter. A handle that
+// is not open has a null file.
+struct CalendarFile {
+  RecordFile *file = nullptr;
+};
 
 // Gregorian rule: 1900 is a common year, 2000 a leap year.
 int is_leap_year(int full_year);
@@ -84,42 +82,45 @@ void new_company_year(CalendarYear *year, int full_year, int open_on_weekends);
 // -1 no answer (the program is being stopped).
 typedef int (*WeekendQuestion)();
 
-// Opens CALENDAR.DB at start-up; when missing, creates it with the
-// company's first year as record 0, asking ask_weekends first (no answer,
-// or no question to ask, creates nothing and fails).
-CalendarOpenResult calendar_open(WeekendQuestion ask_weekends);
+// Opens CALENDAR.DB of `directory` at start-up, for a run whose date falls
+// in current_year; when missing, creates it with that year as the company's
+// first (record 0), asking ask_weekends first (no answer, or no question to
+// ask, creates nothing and fails).
+CalendarOpenResult calendar_open(CalendarFile *calendar, const char *directory, int current_year,
+                                 WeekendQuestion ask_weekends);
 // Closes the file (writes back). 0, or -1 when the write-back failed.
-int calendar_close();
+int calendar_close(CalendarFile *calendar);
 // Writes the dirty pages back now. 0 or -1.
-int calendar_flush();
+int calendar_flush(CalendarFile *calendar);
 
 // Reads a chain record that is in use. 0, or -1.
-int calendar_read_year(int record, CalendarYear *year);
+int calendar_read_year(const CalendarFile *calendar, int record, CalendarYear *year);
 // Walks the chain from head for a full year: its record number (and the
 // record in *out), or -1 when the chain has no such year.
-int calendar_find_year(int head, int full_year, CalendarYear *out);
+int calendar_find_year(const CalendarFile *calendar, int head, int full_year, CalendarYear *out);
 
-// A new personal chain for the current year, its days copied from the
-// company's year (all 80 when the company has none). Head record, or -1.
-int calendar_new_chain();
+// A new personal chain for full_year, its days copied from the company's
+// same year (all 80 when the company has none). Head record, or -1.
+int calendar_new_chain(CalendarFile *calendar, int full_year);
 // Releases every record of a chain, following next only while the next year
 // links back. A head of -1 (no calendar) and the company's head 0 are
 // refused. 0; or -1 when refused or when a record could not be released (a
 // write failed: the years released before it stay released, and a person
 // still naming the head is given a new chain by worklark-check --repair).
-int calendar_delete_chain(int head);
+int calendar_delete_chain(CalendarFile *calendar, int head);
 // A purge whose writes did not all reach the file: the chain may keep years
 // that are in no chain any more, which worklark-check --repair releases.
 constexpr int CALENDAR_WRITE_FAILED = -2;
-// Removes the years before the current year; the earliest remaining year
-// moves into the head record (the latest stays when all are older).
-// Years removed; -1 when the chain is damaged (nothing is changed), or
+// Removes the years before current_year; the earliest remaining year moves
+// into the head record (the latest stays when all are older). Years
+// removed; -1 when the chain is damaged (nothing is changed), or
 // CALENDAR_WRITE_FAILED.
-int calendar_purge_chain(int head);
+int calendar_purge_chain(CalendarFile *calendar, int head, int current_year);
 // Day value of a date as tenths of available hours; 0 for a non-working day,
 // a date outside the chain and 29 February of a common year. year counts
 // from 1900 (92, 100); 90 or less is 2000 + year.
-int calendar_day_tenths(int head, int month, int day, int year);
+int calendar_day_tenths(const CalendarFile *calendar, int head, int month, int day, int year);
 // Available hours from day number first to last (inclusive); days before
-// today never count.
-double calendar_available_hours(int head, DayNumber first, DayNumber last);
+// `today` never count.
+double calendar_available_hours(const CalendarFile *calendar, int head, DayNumber first, DayNumber last,
+                                DayNumber today);

@@ -8,7 +8,6 @@
 #include "people/calendar.h"
 #include "people/resource_reindex.h"
 #include "people/resources.h"
-#include "platform/clock.h"
 #include "platform/file_io.h"
 #include "store/check_text.h"
 
@@ -16,29 +15,29 @@ namespace {
 
 constexpr int MOST_LINKED = 0x8000;  // links are signed 16-bit
 
-// The two databases opened into the module state the data functions use,
-// closed again on every path; whatever the module held before is put back.
+// The two databases opened into handles of their own, closed again on
+// every path.
 struct OpenFiles {
   bool ok = false;
   bool missing = false;  // a file does not exist
   bool closed = false;
-  RecordFile *held_resources = resource_file, *held_calendar = calendar_file;
+  ResourceDatabase resources;
+  CalendarFile calendar;
   OpenFiles(const char *directory, bool with_calendar, bool for_repair, PeopleCheck *result) {
-    resource_file = calendar_file = nullptr;
     auto open = for_repair ? record_file_open : record_file_open_read_only;
-    resource_file = open(directory, RESOURCE_NAME, RESOURCE_EXTENSION, RESOURCE_BODY_SIZE,
-                                     RESOURCE_HEADER_SIZE, resource_header, RESOURCE_RECORDS_PER_PAGE,
-                                     RESOURCE_CACHE_PAGES);
-    if (!resource_file) {
+    resources.file = open(directory, RESOURCE_NAME, RESOURCE_EXTENSION, RESOURCE_BODY_SIZE,
+                          RESOURCE_HEADER_SIZE, resources.header, RESOURCE_RECORDS_PER_PAGE,
+                          RESOURCE_CACHE_PAGES);
+    if (!resources.file) {
       missing = file_last_failure() == OPEN_FAILED_MISSING;
       set_message(result->message, sizeof result->message, "RES.DB %s", open_failure_text(file_last_failure()));
       return;
     }
     if (with_calendar) {
-      calendar_file = open(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_BODY_SIZE,
+      calendar.file = open(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_BODY_SIZE,
                                        CALENDAR_HEADER_SIZE, nullptr, CALENDAR_RECORDS_PER_PAGE,
                                        CALENDAR_CACHE_PAGES);
-      if (!calendar_file) {
+      if (!calendar.file) {
         missing = file_last_failure() == OPEN_FAILED_MISSING;
         set_message(result->message, sizeof result->message, "CALENDAR.DB %s", open_failure_text(file_last_failure()));
         return;
@@ -51,10 +50,8 @@ struct OpenFiles {
     if (closed) return 0;
     closed = true;
     int failed = 0;
-    if (resource_file && record_file_close(resource_file) != 0) failed = -1;
-    if (calendar_file && record_file_close(calendar_file) != 0) failed = -1;
-    resource_file = held_resources;
-    calendar_file = held_calendar;
+    if (resource_close(&resources) != 0) failed = -1;
+    if (calendar_close(&calendar) != 0) failed = -1;
     return failed;
   }
   ~OpenFiles() { close(); }
@@ -79,7 +76,8 @@ bool in_use(RecordFile *file, int record, void *body) {
 }
 
 // The walk over the resource list; the first fault goes to result.
-PeopleCheckOutcome walk_resources(PeopleCheck *result) {
+PeopleCheckOutcome walk_resources(const ResourceDatabase *resources, PeopleCheck *result) {
+  RecordFile *resource_file = resources->file;
   ResourceRecord head;
   if (!in_use(resource_file, RESOURCE_HEAD, &head)) {
     set_message(result->message, sizeof result->message, "RES.DB: the list head (record 0) is not in use");
@@ -138,7 +136,8 @@ struct ChainMap {
 // Walks one chain from its head; mends it when repair is set (cut at the
 // first bad link, back links set). A fault found (and not mended) goes to
 // result.
-PeopleCheckOutcome walk_chain(int head, ChainMap *map, bool repair, PeopleCheck *result) {
+PeopleCheckOutcome walk_chain(RecordFile *calendar_file, int head, ChainMap *map, bool repair,
+                              PeopleCheck *result) {
   int slots = static_cast<int>(map->owner.size());
   auto not_mended = [&](int record) {
     map->write_failed = true;
@@ -204,17 +203,21 @@ PeopleCheckOutcome walk_chain(int head, ChainMap *map, bool repair, PeopleCheck 
   return PEOPLE_SOUND;
 }
 
-PeopleCheckOutcome walk_calendar(bool repair, PeopleCheck *result) {
+// New chains a repair gives start with current_year, as for a new person.
+PeopleCheckOutcome walk_calendar(OpenFiles *files, bool repair, int current_year, PeopleCheck *result) {
+  CalendarFile *calendar = &files->calendar;
+  RecordFile *calendar_file = calendar->file;
+  RecordFile *resource_file = files->resources.file;
   int slots = static_cast<int>(record_file_slot_count(calendar_file));
   ChainMap map(slots);
-  if (walk_chain(COMPANY_HEAD, &map, repair, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
+  if (walk_chain(calendar_file, COMPANY_HEAD, &map, repair, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
   ResourceRecord person;
   int people_slots = static_cast<int>(record_file_slot_count(resource_file));
   for (int record = 1; record < people_slots; ++record) {
     if (!in_use(resource_file, record, &person) || person.calendar_head == NO_CALENDAR) continue;
     int head = person.calendar_head;
     bool own_chain = head > COMPANY_HEAD && head < slots && map.owner[head] == -2;
-    if (own_chain && walk_chain(head, &map, repair, result) == PEOPLE_SOUND) continue;
+    if (own_chain && walk_chain(calendar_file, head, &map, repair, result) == PEOPLE_SOUND) continue;
     if (map.write_failed) return PEOPLE_DAMAGED;
     if (!repair) {
       if (!own_chain)
@@ -222,7 +225,7 @@ PeopleCheckOutcome walk_calendar(bool repair, PeopleCheck *result) {
                     "CALENDAR.DB: person %d has calendar head %d, no chain of its own", record, head);
       return PEOPLE_DAMAGED;
     }
-    int fresh = calendar_new_chain();
+    int fresh = calendar_new_chain(calendar, current_year);
     if (fresh < 0) {
       set_message(result->message, sizeof result->message, "CALENDAR.DB: no new chain for person %d", record);
       return PEOPLE_DAMAGED;
@@ -230,7 +233,7 @@ PeopleCheckOutcome walk_calendar(bool repair, PeopleCheck *result) {
     map.owner.resize(record_file_slot_count(calendar_file), -2);
     map.owner[fresh] = fresh;
     person.calendar_head = static_cast<int16_t>(fresh);
-    if (resource_write(record, &person) != 0) return not_written("RES.DB", record, result);
+    if (resource_write(&files->resources, record, &person) != 0) return not_written("RES.DB", record, result);
   }
   CalendarYear year;
   result->years = 0;
@@ -258,14 +261,14 @@ PeopleCheckOutcome check_resource_file(const char *directory, PeopleCheck *resul
   *result = PeopleCheck{};
   OpenFiles files(directory, false, false, result);
   if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
-  return walk_resources(result);
+  return walk_resources(&files.resources, result);
 }
 
 PeopleCheckOutcome check_calendar_file(const char *directory, PeopleCheck *result) {
   *result = PeopleCheck{};
   OpenFiles files(directory, true, false, result);
   if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
-  return walk_calendar(false, result);
+  return walk_calendar(&files, false, 0, result);
 }
 
 PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *result) {
@@ -274,12 +277,13 @@ PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *resu
     OpenFiles files(directory, false, true, result);
     if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
     ResourceRecord person;
-    for (int record = 1; record < slot_limit(resource_file); ++record)
-      if (in_use(resource_file, record, &person) && !(person.flags & RESOURCE_STORED)) {
+    ResourceDatabase *resources = &files.resources;
+    for (int record = 1; record < slot_limit(resources->file); ++record)
+      if (in_use(resources->file, record, &person) && !(person.flags & RESOURCE_STORED)) {
         person.flags |= RESOURCE_STORED;
-        if (resource_write(record, &person) != 0) return not_written("RES.DB", record, result);
+        if (resource_write(resources, record, &person) != 0) return not_written("RES.DB", record, result);
       }
-    if (resource_rebuild_list() < 0 || files.close() != 0) {
+    if (resource_rebuild_list(resources) < 0 || files.close() != 0) {
       set_message(result->message, sizeof result->message, "RES.DB: the relinked list could not be written");
       return PEOPLE_DAMAGED;
     }
@@ -287,14 +291,12 @@ PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *resu
   return check_resource_file(directory, result);
 }
 
-PeopleCheckOutcome repair_calendar_file(const char *directory, PeopleCheck *result) {
+PeopleCheckOutcome repair_calendar_file(const char *directory, int current_year, PeopleCheck *result) {
   *result = PeopleCheck{};
   {
     OpenFiles files(directory, true, true, result);
     if (!files.ok) return files.missing ? PEOPLE_MISSING : PEOPLE_UNREADABLE;
-    // New chains start with the current year, as for a new person.
-    calendar_today = clock_today();
-    if (walk_calendar(true, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
+    if (walk_calendar(&files, true, current_year, result) != PEOPLE_SOUND) return PEOPLE_DAMAGED;
     if (files.close() != 0) {
       set_message(result->message, sizeof result->message, "CALENDAR.DB: the mended chains could not be written");
       return PEOPLE_DAMAGED;

@@ -31,5 +31,5 @@ PeopleCheckOutcome check_calendar_file(const char *directory, PeopleCheck *resul
 PeopleCheckOutcome repair_resource_file(const char *directory, PeopleCheck *result);
 // Cuts each chain at its first bad link, mends back links, gives a person
 // whose head is not a chain of its own a new chain, and releases years that
-// no chain holds; then checks again.
-PeopleCheckOutcome repair_calendar_file(const char *directory, PeopleCheck *result);
+// no chain holds; then checks again. New chains start with current_year.
+PeopleCheckOutcome repair_calendar_file(const char *directory, int current_year, PeopleCheck *result);

@@ -14,19 +14,19 @@ struct Stored {
 
 }  // namespace
 
-int resource_rebuild_list() {
-  if (!resource_file) return -1;
+int resource_rebuild_list(ResourceDatabase *db) {
+  if (!db->file) return -1;
   ResourceRecord head;
-  if (resource_read(RESOURCE_HEAD, &head) != 0) return -1;
+  if (resource_read(db, RESOURCE_HEAD, &head) != 0) return -1;
   std::vector<Stored> people;
-  uint32_t slots = record_file_slot_count(resource_file);
+  uint32_t slots = record_file_slot_count(db->file);
   // Links are signed 16-bit: records past 0x7FFF cannot be in the list.
   if (slots > 0x8000) slots = 0x8000;
   people.reserve(slots);
   for (uint32_t record = 1; record < slots; ++record) {
     Stored stored;
     stored.record = static_cast<int>(record);
-    int flag = record_file_read(resource_file, static_cast<uint16_t>(record), &stored.person);
+    int flag = record_file_read(db->file, static_cast<uint16_t>(record), &stored.person);
     if (flag < 0) return -1;
     if (flag & RECORD_IN_USE) people.push_back(stored);
   }
@@ -38,12 +38,12 @@ int resource_rebuild_list() {
   });
   head.next = people.empty() ? 0 : static_cast<int16_t>(people.front().record);
   head.previous = 0;
-  if (resource_write(RESOURCE_HEAD, &head) != 0) return -1;
+  if (resource_write(db, RESOURCE_HEAD, &head) != 0) return -1;
   for (size_t i = 0; i < people.size(); ++i) {
     ResourceRecord &person = people[i].person;
     person.previous = i == 0 ? 0 : static_cast<int16_t>(people[i - 1].record);
     person.next = i + 1 == people.size() ? 0 : static_cast<int16_t>(people[i + 1].record);
-    if (resource_write(people[i].record, &person) != 0) return -1;
+    if (resource_write(db, people[i].record, &person) != 0) return -1;
   }
   return static_cast<int>(people.size());
 }

@@ -55,30 +55,28 @@ constexpr int RESOURCE_TAGGED = 0x02;
 constexpr int RESOURCE_NAME_WIDTH = 12;  // characters of a name, without its NUL
 constexpr int RESOURCE_SEARCH_SIZE = 41;  // 40 characters + NUL
 
-// Module state, from resource_open to resource_close.
-extern RecordFile *resource_file;
-extern unsigned char resource_header[RESOURCE_HEADER_SIZE];  // all zero, carries nothing
-extern ResourceRecord resource_current;  // the current person
-extern int resource_current_record;      // its record number
-extern ResourceRecord resource_edit;     // edit buffer
-extern ResourceRecord resource_relink;   // relinking buffer
-extern ResourceRecord resource_pick_buffer;  // pick-list buffer
-extern int resource_row;                 // the browser's current row, 0 when empty
-extern char resource_search[RESOURCE_SEARCH_SIZE];  // kept between searches
-// Why the last resource_open failed: an OpenFailure value (OPEN_FAILED_HELD
-// when another copy of the program holds RES.DB).
-extern int resource_open_failure;
+// An open RES.DB. Every resource function takes the database it works on.
+// A handle that is not open has a null file. The record file keeps its
+// header in `header`, so an open handle stays where it was opened.
+struct ResourceDatabase {
+  RecordFile *file = nullptr;
+  unsigned char header[RESOURCE_HEADER_SIZE] = {};  // all zero, carries nothing
+  // Why the last resource_open failed: an OpenFailure value (OPEN_FAILED_HELD
+  // when another copy of the program holds RES.DB), 0 when it did not.
+  int open_failure = 0;
+};
 
 // Fills the list head and template: blank text fields, empty department,
 // flags 1, no calendar, empty list, serial 0.
 void init_resource_head(ResourceRecord *record);
-// Opens RES.DB, creating it with its list head when missing. nullptr on
-// success, else "Could Not Create Resource Database" (see resource_open_failure).
-const char *resource_open();
+// Opens RES.DB of `directory`, creating it with its list head when missing.
+// nullptr on success, else "Could Not Create Resource Database" (see
+// open_failure).
+const char *resource_open(ResourceDatabase *db, const char *directory);
 // Closes the database (writes back). 0, or -1 when the write-back failed.
-int resource_close();
+int resource_close(ResourceDatabase *db);
 // Writes the header and dirty pages back now. 0 or -1.
-int resource_flush();
+int resource_flush(ResourceDatabase *db);
 
 // List order: department, then name, each compared in upper case byte by
 // byte, blanks kept. <0, 0, >0.
@@ -87,25 +85,26 @@ int resource_compare(const ResourceRecord *a, const ResourceRecord *b);
 // before the first person that does not sort before it, and writes every
 // record whose links changed, then the person. 0, or -1 (nothing written)
 // when the list cannot be walked.
-int resource_insert(int record, ResourceRecord *person);
+int resource_insert(ResourceDatabase *db, int record, ResourceRecord *person);
 // Takes the person out of the list and writes it with next and previous -1.
 // A person not in the list is left alone. 0, or -1 (nothing written).
-int resource_unlink(int record, ResourceRecord *person);
+int resource_unlink(ResourceDatabase *db, int record, ResourceRecord *person);
 
 // Reads a record that is in use. 0, or -1.
-int resource_read(int record, ResourceRecord *person);
+int resource_read(const ResourceDatabase *db, int record, ResourceRecord *person);
 // Writes a record, keeping its flag byte. 0, or -1.
-int resource_write(int record, const ResourceRecord *person);
+int resource_write(ResourceDatabase *db, int record, const ResourceRecord *person);
 
 // A walk over the list in list order, bounded by the file's slot count, so
 // a damaged list that loops ends.
 struct ResourceWalk {
+  const ResourceDatabase *db;  // the database walked
   int record;      // the person last read
   uint32_t steps;  // people read so far
 };
-// Reads the first person into *person: its record number, or 0 when the list
-// is empty (or the head cannot be read).
-int resource_walk_first(ResourceWalk *walk, ResourceRecord *person);
+// Reads the first person of db into *person: its record number, or 0 when
+// the list is empty (or the head cannot be read).
+int resource_walk_first(const ResourceDatabase *db, ResourceWalk *walk, ResourceRecord *person);
 // Reads the person after *person: its record number, or 0 at the end.
 int resource_walk_next(ResourceWalk *walk, ResourceRecord *person);
 
@@ -114,4 +113,4 @@ int resource_walk_next(ResourceWalk *walk, ResourceRecord *person);
 // name equal to a person's (case and trailing blanks ignored) is valid and
 // becomes the name as stored. Either is written blank-filled to 12
 // characters. 1 valid, 0 not (the field is left as it was).
-int resource_name_valid(char *name);
+int resource_name_valid(const ResourceDatabase *db, char *name);

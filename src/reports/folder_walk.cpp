@@ -168,7 +168,8 @@ static bool whole_hours(const char *field, size_t width, long *hours) {
 // as calendar_available_hours gives them. Each day's hours are asked for
 // once (the calendar's hours of a day alone) and kept; the sum runs over
 // the same values in the same order from 0, so it is the same number.
-static double available_hours(FolderWalk *walk, int head, DayNumber from, DayNumber last) {
+static double available_hours(FolderWalk *walk, const CalendarFile *calendar, int head, DayNumber from,
+                              DayNumber last) {
   if (from == INVALID_DAY || last == INVALID_DAY || last < from) return 0.0;
   if (walk->hours_head != head || from < walk->hours_from) {
     walk->hours_head = head;
@@ -178,7 +179,7 @@ static double available_hours(FolderWalk *walk, int head, DayNumber from, DayNum
   size_t needed = static_cast<size_t>(last - walk->hours_from) + 1;
   for (size_t i = walk->day_hours.size(); i < needed; ++i) {
     DayNumber day = static_cast<DayNumber>(walk->hours_from + i);
-    walk->day_hours.push_back(calendar_available_hours(head, day, day));
+    walk->day_hours.push_back(calendar_available_hours(calendar, head, day, day, day));
   }
   double hours = 0.0;
   for (size_t i = static_cast<size_t>(from - walk->hours_from); i < needed; ++i) hours += walk->day_hours[i];
@@ -195,14 +196,15 @@ static int full_year_of(DayNumber day) {
 // Notes each year of the days first..last that the calendar chain at
 // `head` does not hold (a person without a chain holds none); true when
 // there was one.
-static bool note_missing_years(FolderWalk *walk, int head, DayNumber first, DayNumber last) {
+static bool note_missing_years(FolderWalk *walk, const CalendarFile *calendar, int head, DayNumber first,
+                               DayNumber last) {
   if (first > last || first == INVALID_DAY || last == INVALID_DAY) return false;
   bool missing = false;
   for (int year = full_year_of(first); year <= full_year_of(last); ++year) {
     bool noted = std::find(walk->missing_years.begin(), walk->missing_years.end(), year) != walk->missing_years.end();
     if (!noted) {
       CalendarYear found;
-      if (head >= 0 && calendar_find_year(head, year, &found) >= 0) continue;
+      if (head >= 0 && calendar_find_year(calendar, head, year, &found) >= 0) continue;
       walk->missing_years.push_back(year);
     }
     missing = true;
@@ -247,8 +249,8 @@ static const std::vector<AllocationTask> &scanned_folder(FolderWalk *walk, size_
   return tasks;
 }
 
-int next_allocation(FolderWalk *walk, const char *person, int calendar_head, const char *today,
-                    AllocationInterval *entry, int (*escape_pressed)()) {
+int next_allocation(FolderWalk *walk, const CalendarFile *calendar, const char *person, int calendar_head,
+                    const char *today, AllocationInterval *entry, int (*escape_pressed)()) {
   char wanted[sizeof(AllocationTask{}.assigned)];
   name_key(person, 12, wanted);
   DayNumber now = day_number(today);
@@ -269,9 +271,9 @@ int next_allocation(FolderWalk *walk, const char *person, int calendar_head, con
     entry->first = task.first;
     entry->last = task.last;
     DayNumber from = entry->first > now ? entry->first : now;
-    double available = available_hours(walk, calendar_head, from, entry->last);
+    double available = available_hours(walk, calendar, calendar_head, from, entry->last);
     entry->rate = available > 0.0 ? task.remaining / available : 99.0;
-    entry->hours_unknown = note_missing_years(walk, calendar_head, from, entry->last);
+    entry->hours_unknown = note_missing_years(walk, calendar, calendar_head, from, entry->last);
     return 98;
   }
   return 0;

@@ -10,6 +10,8 @@
 #include "reports/report_pages.h"
 #include "tasks/task_folder.h"
 
+struct CalendarFile;
+
 // An open task of a folder as the allocation scan needs it.
 struct AllocationTask {
   char assigned[16];   // assigned_to, upper case, without trailing blanks
@@ -73,10 +75,11 @@ void end_folder_walk(FolderWalk *walk);
 int print_timesheet(Report *report, FolderWalk *walk);
 
 // The allocation scan: fills *entry with the next open task of `person`
-// (its days and required rate over the person's calendar; hours_unknown
-// when the calendar lacks a year of the days from today to the deadline,
-// the year then noted in walk->missing_years) and returns 98;
+// (its days and required rate over the person's chain of `calendar`, from
+// `today` on; hours_unknown when the calendar lacks a year of the days from
+// today to the deadline, the year then noted in walk->missing_years) and
+// returns 98;
 // 0 after the last folder; 27 when Esc was pressed. A record that cannot be
 // read is passed over and noted in walk->read_failed.
-int next_allocation(FolderWalk *walk, const char *person, int calendar_head, const char *today,
-                    AllocationInterval *entry, int (*escape_pressed)());
+int next_allocation(FolderWalk *walk, const CalendarFile *calendar, const char *person, int calendar_head,
+                    const char *today, AllocationInterval *entry, int (*escape_pressed)());

@@ -405,7 +405,8 @@ int edit_fields(FormField *fields, int, int first) {
   if (start < 0) return KEY_ESC;  // nothing to edit
   current = start;
 
-  const char *saved_help_id = current_help_id;
+  // Each field sets its own topic while it is edited.
+  HelpScope help(current_help_id);
   show_insert_state();
   clicked_field = -1;
   int key;
@@ -422,7 +423,6 @@ int edit_fields(FormField *fields, int, int first) {
     if (act_on_key(fields, count, &current, key) == END_LOOP) break;
   }
   current_field = nullptr;
-  current_help_id = saved_help_id;
   return key;
 }
 

@@ -12,7 +12,20 @@ constexpr int MOUSE_KEY_HELP_ZONE = 197;
 constexpr int MOUSE_MISS = 198;
 
 extern int pending_key;
+// The help topic F1 opens; a screen sets it for as long as it runs.
 extern const char *current_help_id;
+// Sets current_help_id for the length of a scope and puts back the one
+// before it on every way out of the scope.
+class HelpScope {
+ public:
+  explicit HelpScope(const char *help_id) : saved_(current_help_id) { current_help_id = help_id; }
+  ~HelpScope() { current_help_id = saved_; }
+  HelpScope(const HelpScope &) = delete;
+  HelpScope &operator=(const HelpScope &) = delete;
+
+ private:
+  const char *saved_;
+};
 extern const char *(*help_id_provider)();
 extern void (*help_viewer)(const char *help_id);
 // Dialer hook for F8 (installed by the dialer); null: F8 does nothing.

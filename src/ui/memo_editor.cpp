@@ -154,34 +154,29 @@ static int save_memo(const char *directory, const char *name, const char *extens
 
 int edit_memo(const char *title, const char *directory, const char *file_name,
               const char *extension, int width, int lines) {
-  const char *saved_help_id = current_help_id;
-  current_help_id = "TEXTEDIT";
+  HelpScope help("TEXTEDIT");
   int fd = open_data_file(directory, file_name, extension, OPEN_UPDATE);
   int existed = fd >= 0;
   // A memo that exists but cannot be opened (another copy holds it) is not
   // edited: an empty grid saved over it would lose it.
   if (fd < 0 && file_last_failure() != OPEN_FAILED_MISSING) {
     show_alert(0, 10, OPEN_ERROR);
-    current_help_id = saved_help_id;
     return 1;
   }
   if (width < 2 || width > MEMO_MAX_WIDTH || lines < 1 || (long)width * lines > MEMO_GRID_LIMIT) {
     if (fd >= 0) file_close(fd);
     show_alert(10, 10, SIZE_ERROR);
-    current_help_id = saved_help_id;
     return existed;
   }
   int view_rows = MEMO_BOTTOM - MEMO_TOP - 1;
   if (memo_grid_open(&grid, width, lines, view_rows) != 0) {
     if (fd >= 0) file_close(fd);
-    current_help_id = saved_help_id;
     return existed;
   }
   if (fd >= 0 && load_memo(fd) != 0) {
     file_close(fd);
     memo_grid_close(&grid);
     show_alert(0, 10, OPEN_ERROR);
-    current_help_id = saved_help_id;
     return existed;
   }
   int left, right;
@@ -189,7 +184,6 @@ int edit_memo(const char *title, const char *directory, const char *file_name,
   if (open_window(left, MEMO_TOP, right, MEMO_BOTTOM, MEMO_SCHEME, 1) != 0) {
     if (fd >= 0) file_close(fd);
     memo_grid_close(&grid);
-    current_help_id = saved_help_id;
     return existed;
   }
   set_window_title(title ? title : "");
@@ -210,6 +204,5 @@ int edit_memo(const char *title, const char *directory, const char *file_name,
   if (fd >= 0) file_close(fd);
   memo_grid_close(&grid);
   close_window();
-  current_help_id = saved_help_id;
   return result;
 }

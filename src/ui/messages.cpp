@@ -40,6 +40,26 @@ static void message_closed(int attribute) {
   con_textattr(attribute);
 }
 
+// The message when not even its window can be opened (no memory is left for
+// one): shown on the screen's last row, which is saved on the stack and put
+// back after the key, so the full screen stays the console's alone.
+static void message_line(const char *text, int status) {
+  uint16_t saved[SCREEN_COLUMNS];
+  con_gettext(1, SCREEN_ROWS, SCREEN_COLUMNS, SCREEN_ROWS, saved);
+  char line[SCREEN_COLUMNS + 1];
+  int n = snprintf(line, sizeof line, " Window Error #%d: %s - Hit Any Key", status, text);
+  if (n < 0) n = 0;
+  if (n > SCREEN_COLUMNS) n = SCREEN_COLUMNS;
+  memset(line + n, ' ', (size_t)(SCREEN_COLUMNS - n));
+  unsigned char attribute = color_mode ? 0x4F : 0x70;
+  for (int i = 0; i < SCREEN_COLUMNS; i++) con_put_cell(i + 1, SCREEN_ROWS, (unsigned char)line[i], attribute);
+  int saved_in_help = in_help;
+  in_help = 1;
+  read_key();
+  in_help = saved_in_help;
+  con_puttext(1, SCREEN_ROWS, SCREEN_COLUMNS, SCREEN_ROWS, saved);
+}
+
 void message_box(int x, int y, const char *text, int scheme, const char *title) {
   if (!text) text = "";
   if (!title) title = "";
@@ -48,8 +68,7 @@ void message_box(int x, int y, const char *text, int scheme, const char *title) 
   if (x == 0) x = 40 - (n + 6) / 2;
   int status = open_popup(x, y, x + n + 5, y + 4, scheme, 1);
   if (status != 0) {
-    printf("Window Error #%d\n", status);
-    fflush(stdout);
+    message_line(text, status);
     return;
   }
   set_window_title(title);

@@ -333,8 +333,7 @@ void pick_list(void *source, char *result, int left, int top, int width, int hei
   set_window_title(title);
   set_window_footer("Up/Down", 0);
   add_zones(window_width, height);
-  pick.saved_help_id = current_help_id;
-  current_help_id = help_id;
+  HelpScope help(help_id);
 
   // A name that finds no memory ends the building: the list offers the
   // names read so far.
@@ -358,7 +357,6 @@ void pick_list(void *source, char *result, int left, int top, int width, int hei
   PickItem *chosen = item_at(pick.current);
   if (chosen && key != KEY_ESC) memcpy(result, chosen->name, PICK_NAME_SIZE);
   release_items();
-  current_help_id = pick.saved_help_id;
 }
 
 // The directory search of pick_file: what to look for, and the names found,

@@ -34,7 +34,6 @@ struct PickList {
   int16_t columns;      // items per row
   int16_t column_width;
   int16_t page_rows;    // rows of items that fit the window
-  const char *saved_help_id;
   int16_t click_x, click_y;  // last click in the item area, from 1; 0 = none
 };
 

@@ -123,8 +123,14 @@ static void paint_shadow(const Window *w) {
       con_put_cell(w->right, r, (unsigned char)(con_get_cell(w->right, r) & 0xFF), 0x07);
 }
 
+// Openings left before the one that fails (window_fail_nth_open), 0 = none.
+static int openings_before_fault = 0;
+
+void window_fail_nth_open(int n) { openings_before_fault = n; }
+
 static int push_window(int left, int top, int right, int bottom, int scheme, int save,
                        int shadow) {
+  if (openings_before_fault > 0 && --openings_before_fault == 0) return 1;
   Window *w = new (std::nothrow) Window();
   if (!w) return 1;
   w->saved_cursor_x = (int16_t)con_wherex();

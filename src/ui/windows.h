@@ -29,6 +29,9 @@ extern int explode;
 int open_window(int left, int top, int right, int bottom, int scheme, int save);
 int open_popup(int left, int top, int right, int bottom, int scheme, int save);
 int close_window();
+// Tests: the n-th window opened from now on (1 = the next) fails as when no
+// memory is left for it; 0 ends the fault.
+void window_fail_nth_open(int n);
 // Releases every window record without restoring the screen (start-up).
 void drop_window_stack();
 void set_window_title(const char *text);

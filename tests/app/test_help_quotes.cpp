@@ -21,6 +21,7 @@
 #include "config/config_files.h"
 #include "people/calendar.h"
 #include "people/resources.h"
+#include "people/screens/people_files.h"
 #include "people/screens/resource_reports.h"
 #include "reports/screens/report_destination.h"
 #include "reports/screens/task_reports.h"
@@ -208,8 +209,9 @@ class HelpQuotes : public DataDirTest {
     start_message_shots();
     set_report_settings(ReportSettings{0, 1, '-'});
     load_configuration();
-    ASSERT_EQ(calendar_open(no_weekends), CALENDAR_OPENED);
-    ASSERT_EQ(resource_open(), nullptr);
+    ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
+    ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
+    people = PeopleFiles{&calendar, &resources, clock_today()};
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_create(dir.c_str(), "WORK", "AAA"), 0);
     ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "WORK"), 0);
@@ -219,8 +221,8 @@ class HelpQuotes : public DataDirTest {
   }
   void TearDown() override {
     task_folder_close(&folder);
-    calendar_close();
-    resource_close();
+    calendar_close(&calendar);
+    resource_close(&resources);
     stop_message_shots();
     stop_memory_screen();
     DataDirTest::TearDown();
@@ -255,19 +257,22 @@ class HelpQuotes : public DataDirTest {
 
  private:
   TaskFolder folder;
+  CalendarFile calendar;
+  ResourceDatabase resources;
+  PeopleFiles people{};
   const char *today = "030526";
 
   void add_person(const char *name) {
-    int record = record_file_allocate(resource_file);
+    int record = record_file_allocate(resources.file);
     ASSERT_GT(record, 0);
     ResourceRecord person;
     init_resource_head(&person);
     SET_TEXT(person.name, name);
     SET_TEXT(person.department, "OPS");
     person.serial = record;
-    person.calendar_head = static_cast<int16_t>(calendar_new_chain());
-    ASSERT_GE(record_file_write(resource_file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
-    ASSERT_EQ(resource_insert(record, &person), 0);
+    person.calendar_head = static_cast<int16_t>(calendar_new_chain(&calendar, clock_today().year));
+    ASSERT_GE(record_file_write(resources.file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
+    ASSERT_EQ(resource_insert(&resources, record, &person), 0);
   }
   void add_task(uint32_t number, const char *start, const char *deadline) {
     TaskRecord task;
@@ -305,11 +310,12 @@ class HelpQuotes : public DataDirTest {
     report(&folder, today);
     collect_file(name, collected);
   }
-  void run_people_report(void (*report)(TaskFolder *, const char *), const char *name, Texts *collected) {
+  void run_people_report(void (*report)(TaskFolder *, const char *, const PeopleFiles *), const char *name,
+                         Texts *collected) {
     queue_file_name(name);
     keyboard_queue_key('A');
     arm_message_shot();
-    report(&folder, today);
+    report(&folder, today, &people);
     collect_file(name, collected);
   }
 };

@@ -33,6 +33,7 @@ void scan_source(const std::string &text, const std::string &file, std::map<std:
   static const std::regex patterns[] = {
       std::regex(R"re(\^([A-Za-z_][A-Za-z_0-9]*)(?=[|"]))re"),                  // select menu items
       std::regex(R"re(current_help_id\s*=\s*"([^"]+)")re"),                     // screens
+      std::regex(R"re(HelpScope\s+\w+\s*\(\s*"([^"]+)"\s*\))re"),             // screens' help scopes
       std::regex(R"re(help_id\s*=\s*"([^"]+)")re"),
       // A form field's text ending in its mask, then its help identifier.
       std::regex(R"re("[^"\n]*\[[^"\n\]]*[_^#~][^"\n\]]*\]"\s*,\s*"([A-Za-z_][A-Za-z_0-9]*)")re"),

@@ -129,10 +129,14 @@ TEST_F(Startup, FirstStartCreatesEveryFileWithItsDefaults) {
   EXPECT_EQ(std::string(folder.begin() + 4, folder.begin() + 7), "AAA");
 
   // "Yes, open on weekends": the company's Saturdays are working days.
-  ASSERT_EQ(calendar_open(nullptr), CALENDAR_OPENED);  // the file exists: no question
-  EXPECT_EQ(calendar_day_bytes(&calendar_year)[calendar_day_index(3, 7)], DAY_DEFAULT);
-  EXPECT_EQ(static_cast<int>(calendar_year.year), 2026);
-  calendar_close();
+  CalendarFile calendar;
+  // The file exists: no question.
+  ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, nullptr), CALENDAR_OPENED);
+  CalendarYear company;
+  ASSERT_EQ(calendar_read_year(&calendar, COMPANY_HEAD, &company), 0);
+  EXPECT_EQ(calendar_day_bytes(&company)[calendar_day_index(3, 7)], DAY_DEFAULT);
+  EXPECT_EQ(static_cast<int>(company.year), 2026);
+  calendar_close(&calendar);
 }
 
 TEST_F(Startup, SecondStartCountsAndAsksNothing) {

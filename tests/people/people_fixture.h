@@ -14,6 +14,9 @@
 
 #include "people/calendar.h"
 #include "people/resources.h"
+#include "people/screens/people_files.h"
+#include "people/screens/personnel_commands.h"
+#include "people/screens/resource_browser.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
@@ -33,6 +36,16 @@
 
 class PeopleTest : public DataDirTest {
  protected:
+  CalendarFile calendar;
+  ResourceDatabase resources;
+  // The people files as the program hands them to its screens, as of today.
+  PeopleFiles files() { return PeopleFiles{&calendar, &resources, clock_today()}; }
+  // Available hours from first to last, counted from today.
+  double available(int head, DayNumber first, DayNumber last) {
+    ClockDate now = clock_today();
+    return calendar_available_hours(&calendar, head, first, last,
+                                    day_number_of(now.year - 1900, now.month, now.day));
+  }
   void SetUp() override {
     alarm(30);  // a question waiting for keys that never come fails the test
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
@@ -41,8 +54,8 @@ class PeopleTest : public DataDirTest {
     init_screen(2, 1, 0xB0, 0);
   }
   void TearDown() override {
-    calendar_close();
-    resource_close();
+    calendar_close(&calendar);
+    resource_close(&resources);
     while (top_window) close_window();
     shutdown_screen();
     console_close();
@@ -57,9 +70,9 @@ class PeopleTest : public DataDirTest {
     field[size - 1] = 0;
   }
   // Allocates a person in the open database and links it into the list.
-  static int add_person(const char *department, const char *name, const char *phone = "",
+  int add_person(const char *department, const char *name, const char *phone = "",
                         const char *street = "") {
-    int record = record_file_allocate(resource_file);
+    int record = record_file_allocate(resources.file);
     EXPECT_GT(record, 0);
     ResourceRecord person;
     init_resource_head(&person);
@@ -68,8 +81,8 @@ class PeopleTest : public DataDirTest {
     set_text(person.phone, sizeof person.phone, phone);
     set_text(person.street, sizeof person.street, street);
     person.serial = record;
-    EXPECT_GE(record_file_write(resource_file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
-    EXPECT_EQ(resource_insert(record, &person), 0);
+    EXPECT_GE(record_file_write(resources.file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
+    EXPECT_EQ(resource_insert(&resources, record, &person), 0);
     return record;
   }
 };
@@ -105,8 +118,8 @@ class PeopleScreenTest : public PeopleTest {
     help_viewer = take_shot;
     help_id_provider = [] { return current_help_id; };
     load_configuration();
-    ASSERT_EQ(calendar_open(answer_no), CALENDAR_OPENED);
-    ASSERT_EQ(resource_open(), nullptr);
+    ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
+    ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   }
   void TearDown() override {
     clear_bar_zones();
@@ -139,6 +152,23 @@ class PeopleScreenTest : public PeopleTest {
     stages = later;
     next_stage = 0;
     if (!stages.empty()) arm_capture();
+  }
+  // The personnel commands on the fixture's files.
+  void run_browser() {
+    PeopleFiles people = files();
+    resource_browse(&people);
+  }
+  void purge_calendars() {
+    PeopleFiles people = files();
+    calendar_purge_command(&people);
+  }
+  void company_calendar() {
+    PeopleFiles people = files();
+    organization_calendar(&people);
+  }
+  void reindex_people() {
+    PeopleFiles people = files();
+    resource_reindex(&people);
   }
   static Keys text(const char *typed) {
     Keys out;

@@ -16,21 +16,21 @@ class Calendar : public PeopleTest {
   // Opens the calendar on a given date; `answer` is queued for the weekend
   // question (and is left waiting when no question is asked).
   CalendarOpenResult open_on(int year, int month, int day, int answer = 'N') {
-    calendar_close();
+    calendar_close(&calendar);
     clock_set_virtual(year, month, day, 9 * 3600);
     keyboard_clear();
     keyboard_queue_key(answer);
-    return calendar_start();
+    return calendar_start(&calendar, data_directory, clock_today().year);
   }
   CalendarYear read(int record, int *flag = nullptr) {
     CalendarYear year;
     memset(&year, 0, sizeof year);
-    int f = record_file_read(calendar_file, static_cast<uint16_t>(record), &year);
+    int f = record_file_read(calendar.file, static_cast<uint16_t>(record), &year);
     if (flag) *flag = f;
     return year;
   }
   void write(int record, const CalendarYear &year, int flag = KEEP_FLAG) {
-    ASSERT_GE(record_file_write(calendar_file, static_cast<uint16_t>(record), &year, flag), 0);
+    ASSERT_GE(record_file_write(calendar.file, static_cast<uint16_t>(record), &year, flag), 0);
   }
   bool in_use(int record) {
     int flag = 0;
@@ -40,7 +40,7 @@ class Calendar : public PeopleTest {
   // Appends a year after `tail` (a chain's last record); its day 10 of
   // January holds `mark` so that each year can be told apart.
   int append_year(int tail, int full_year, int mark) {
-    int record = record_file_allocate(calendar_file);
+    int record = record_file_allocate(calendar.file);
     EXPECT_GT(record, 0);
     CalendarYear year;
     new_company_year(&year, full_year, 1);
@@ -69,7 +69,7 @@ int weekday_by_day_number(int full_year, int month, int d) {
 TEST_F(Calendar, FirstStartAsksAndBuildsTheCompanyYearWithWeekends) {
   ASSERT_EQ(open_on(2000, 6, 15, 'N'), CALENDAR_OPENED);
   EXPECT_EQ(keyboard_key_waiting(), 0);  // the answer was taken
-  ASSERT_NE(calendar_file, nullptr);
+  ASSERT_NE(calendar.file, nullptr);
   EXPECT_EQ(file_length(path("CALENDAR.DB")), 4 * 374);
 
   int flag = 0;
@@ -103,9 +103,8 @@ TEST_F(Calendar, FirstStartAsksAndBuildsTheCompanyYearWithWeekends) {
   std::vector<unsigned char> bytes = read_file_bytes(path("CALENDAR.DB"));
   ASSERT_EQ(open_on(2000, 6, 16, 'Y'), CALENDAR_OPENED);
   EXPECT_EQ(keyboard_key_waiting(), 1);
-  EXPECT_EQ(+calendar_year.year, 2000);
-  EXPECT_EQ(calendar_year_record, 0);
-  EXPECT_EQ(calendar_close(), 0);
+  EXPECT_EQ(+read(0).year, 2000);
+  EXPECT_EQ(calendar_close(&calendar), 0);
   EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), bytes);
 }
 
@@ -144,33 +143,33 @@ TEST_F(Calendar, WeekdayAndLeapRulesFollowTheGregorianCalendar) {
 
 TEST_F(Calendar, SystemYearBeforeTheCompanysFirstYearIsAnInvalidDate) {
   ASSERT_EQ(open_on(2026, 1, 2), CALENDAR_OPENED);
-  ASSERT_EQ(calendar_close(), 0);
+  ASSERT_EQ(calendar_close(&calendar), 0);
   std::vector<unsigned char> bytes = read_file_bytes(path("CALENDAR.DB"));
   EXPECT_EQ(open_on(2025, 12, 31), CALENDAR_INVALID_DATE);
   EXPECT_EQ(keyboard_key_waiting(), 1);
-  EXPECT_NE(calendar_file, nullptr);  // still closed at shut-down
-  EXPECT_EQ(calendar_close(), 0);
+  EXPECT_NE(calendar.file, nullptr);  // still closed at shut-down
+  EXPECT_EQ(calendar_close(&calendar), 0);
   EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), bytes);
   EXPECT_EQ(open_on(2027, 1, 1), CALENDAR_OPENED);  // a later year is fine
 }
 
 TEST_F(Calendar, StopSignalDuringTheFirstQuestionCreatesNothing) {
   shutdown_requested = 1;  // the terminal went away while the question waited
-  EXPECT_EQ(calendar_start(), CALENDAR_FAILED);
+  EXPECT_EQ(calendar_start(&calendar, data_directory, clock_today().year), CALENDAR_FAILED);
   shutdown_requested = 0;
-  EXPECT_EQ(calendar_file, nullptr);
+  EXPECT_EQ(calendar.file, nullptr);
   EXPECT_FALSE(file_exists(path("CALENDAR.DB")));
 }
 
 TEST_F(Calendar, CalendarHeldByAnotherCopyIsNotTouched) {
   ASSERT_EQ(open_on(2026, 3, 5), CALENDAR_OPENED);
-  ASSERT_EQ(calendar_close(), 0);
+  ASSERT_EQ(calendar_close(&calendar), 0);
   std::vector<unsigned char> bytes = read_file_bytes(path("CALENDAR.DB"));
   {
     HeldFile held(dir, "CALENDAR.DB");
     ASSERT_TRUE(held.holding);
     EXPECT_EQ(open_on(2026, 3, 5), CALENDAR_IN_USE);
-    EXPECT_EQ(calendar_file, nullptr);
+    EXPECT_EQ(calendar.file, nullptr);
     EXPECT_EQ(keyboard_key_waiting(), 1);  // no question
   }
   EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), bytes);
@@ -180,7 +179,7 @@ TEST_F(Calendar, DamagedOrUncreatableCalendarFails) {
   // An empty file has no record 0: it is reported and left as it is.
   write_file_bytes(path("CALENDAR.DB"), {});
   EXPECT_EQ(open_on(2026, 3, 5), CALENDAR_FAILED);
-  EXPECT_EQ(calendar_file, nullptr);
+  EXPECT_EQ(calendar.file, nullptr);
   EXPECT_EQ(keyboard_key_waiting(), 1);
   EXPECT_EQ(file_length(path("CALENDAR.DB")), 0);
   // A record 0 that is not in use is no company year either.
@@ -191,7 +190,7 @@ TEST_F(Calendar, DamagedOrUncreatableCalendarFails) {
   // A data directory that does not exist: nothing is created.
   ASSERT_EQ(set_data_directory((dir + "/missing").c_str()), 0);
   EXPECT_EQ(open_on(2026, 3, 5), CALENDAR_FAILED);
-  EXPECT_EQ(calendar_file, nullptr);
+  EXPECT_EQ(calendar.file, nullptr);
   EXPECT_FALSE(file_exists(dir + "/missing"));
 }
 
@@ -221,44 +220,46 @@ TEST_F(Calendar, DayTenthsLooksUpTheChain) {
       {0, 4, 31, 94, 0},             // no such day
   };
   for (auto &c : cases)
-    EXPECT_EQ(calendar_day_tenths(c.head, c.month, c.day, +c.year), c.tenths)
+    EXPECT_EQ(calendar_day_tenths(&calendar, c.head, c.month, c.day, +c.year), c.tenths)
         << c.head << " " << c.month << "/" << c.day << "/" << c.year;
 }
 
 TEST_F(Calendar, DayTenthsInALeapYearAndTwoDigitYears) {
   ASSERT_EQ(open_on(2000, 1, 1, 'N'), CALENDAR_OPENED);
-  EXPECT_EQ(calendar_day_tenths(0, 2, 29, 100), 80);
-  EXPECT_EQ(calendar_day_tenths(0, 2, 29, 0), 80);  // 0 is 2000 as well
+  EXPECT_EQ(calendar_day_tenths(&calendar, 0, 2, 29, 100), 80);
+  EXPECT_EQ(calendar_day_tenths(&calendar, 0, 2, 29, 0), 80);  // 0 is 2000 as well
   mark_day(0, LEAP_DAY_INDEX, 35);
   mark_day(0, 59, 42);
-  EXPECT_EQ(calendar_day_tenths(0, 2, 29, 100), 35);
-  EXPECT_EQ(calendar_day_tenths(0, 3, 1, 100), 42);
-  EXPECT_EQ(calendar_day_tenths(0, 2, 28, 100), 80);
+  EXPECT_EQ(calendar_day_tenths(&calendar, 0, 2, 29, 100), 35);
+  EXPECT_EQ(calendar_day_tenths(&calendar, 0, 3, 1, 100), 42);
+  EXPECT_EQ(calendar_day_tenths(&calendar, 0, 2, 28, 100), 80);
 }
 
 TEST_F(Calendar, AvailableHoursCountFromTodayOnly) {
   ASSERT_EQ(open_on(1994, 1, 5, 'N'), CALENDAR_OPENED);  // a Wednesday
-  EXPECT_DOUBLE_EQ(calendar_available_hours(0, day(1994, 1, 3), day(1994, 1, 9)), 24.0);
-  EXPECT_DOUBLE_EQ(calendar_available_hours(0, day(1994, 1, 5), day(1994, 1, 5)), 8.0);
+  EXPECT_DOUBLE_EQ(available(0, day(1994, 1, 3), day(1994, 1, 9)), 24.0);
+  EXPECT_DOUBLE_EQ(available(0, day(1994, 1, 5), day(1994, 1, 5)), 8.0);
   // A period wholly before today, or reversed, has no hours.
-  EXPECT_DOUBLE_EQ(calendar_available_hours(0, day(1993, 12, 1), day(1994, 1, 4)), 0.0);
-  EXPECT_DOUBLE_EQ(calendar_available_hours(0, day(1994, 2, 1), day(1994, 1, 31)), 0.0);
+  EXPECT_DOUBLE_EQ(available(0, day(1993, 12, 1), day(1994, 1, 4)), 0.0);
+  EXPECT_DOUBLE_EQ(available(0, day(1994, 2, 1), day(1994, 1, 31)), 0.0);
   mark_day(0, calendar_day_index(1, 6), 45);
-  EXPECT_DOUBLE_EQ(calendar_available_hours(0, day(1994, 1, 3), day(1994, 1, 9)), 20.5);
+  EXPECT_DOUBLE_EQ(available(0, day(1994, 1, 3), day(1994, 1, 9)), 20.5);
   // Across the year's end: 1995 counts only once the chain holds it.
-  EXPECT_DOUBLE_EQ(calendar_available_hours(0, day(1994, 12, 30), day(1995, 1, 2)), 8.0);
+  EXPECT_DOUBLE_EQ(available(0, day(1994, 12, 30), day(1995, 1, 2)), 8.0);
   append_year(0, 1995, 80);  // open every day: Sunday 1 and Monday 2 January count
-  EXPECT_DOUBLE_EQ(calendar_available_hours(0, day(1994, 12, 30), day(1995, 1, 2)), 24.0);
-  EXPECT_DOUBLE_EQ(calendar_available_hours(-1, day(1994, 1, 3), day(1994, 1, 9)), 0.0);
+  EXPECT_DOUBLE_EQ(available(0, day(1994, 12, 30), day(1995, 1, 2)), 24.0);
+  EXPECT_DOUBLE_EQ(available(-1, day(1994, 1, 3), day(1994, 1, 9)), 0.0);
   // An invalid date as a bound gives no period.
-  EXPECT_DOUBLE_EQ(calendar_available_hours(0, day(1994, 1, 3), INVALID_DAY), 0.0);
+  EXPECT_DOUBLE_EQ(available(0, day(1994, 1, 3), INVALID_DAY), 0.0);
+  // Today is the caller's, whatever the clock says: from Friday 7 January.
+  EXPECT_DOUBLE_EQ(calendar_available_hours(&calendar, 0, day(1994, 1, 3), day(1994, 1, 9), day(1994, 1, 7)), 8.0);
 }
 
 TEST_F(Calendar, NewChainCopiesTheCompanysCurrentYear) {
   ASSERT_EQ(open_on(2024, 5, 1, 'N'), CALENDAR_OPENED);
   mark_day(0, 10, DAY_HOLIDAY);
   mark_day(0, LEAP_DAY_INDEX, 65);
-  int head = calendar_new_chain();
+  int head = calendar_new_chain(&calendar, clock_today().year);
   ASSERT_EQ(head, 1);
   int flag = 0;
   CalendarYear person = read(head, &flag);
@@ -278,7 +279,7 @@ TEST_F(Calendar, NewChainCopiesTheCompanysCurrentYear) {
 TEST_F(Calendar, NewChainWithoutACompanyYearHasEightHoursEveryDay) {
   ASSERT_EQ(open_on(2025, 5, 1, 'N'), CALENDAR_OPENED);
   ASSERT_EQ(open_on(2026, 5, 1), CALENDAR_OPENED);
-  int head = calendar_new_chain();
+  int head = calendar_new_chain(&calendar, clock_today().year);
   ASSERT_GT(head, 0);
   CalendarYear person = read(head);
   EXPECT_EQ(+person.year, 2026);
@@ -287,28 +288,28 @@ TEST_F(Calendar, NewChainWithoutACompanyYearHasEightHoursEveryDay) {
 
 TEST_F(Calendar, DeleteChainReleasesEveryYearOfThatChainOnly) {
   ASSERT_EQ(open_on(2026, 5, 1), CALENDAR_OPENED);
-  int head = calendar_new_chain();
+  int head = calendar_new_chain(&calendar, clock_today().year);
   int second = append_year(head, 2027, 1);
   int third = append_year(second, 2028, 2);
-  int other = calendar_new_chain();
-  EXPECT_EQ(calendar_delete_chain(head), 0);
+  int other = calendar_new_chain(&calendar, clock_today().year);
+  EXPECT_EQ(calendar_delete_chain(&calendar, head), 0);
   EXPECT_FALSE(in_use(head));
   EXPECT_FALSE(in_use(second));
   EXPECT_FALSE(in_use(third));
   EXPECT_TRUE(in_use(0));
   EXPECT_TRUE(in_use(other));
-  EXPECT_EQ(record_file_allocate(calendar_file), head);  // the lowest free record
+  EXPECT_EQ(record_file_allocate(calendar.file), head);  // the lowest free record
 
   // A damaged link into another chain stops the release there.
-  int broken = calendar_new_chain();
+  int broken = calendar_new_chain(&calendar, clock_today().year);
   CalendarYear year = read(broken);
   year.next = static_cast<int16_t>(other);
   write(broken, year);
-  EXPECT_EQ(calendar_delete_chain(broken), 0);
+  EXPECT_EQ(calendar_delete_chain(&calendar, broken), 0);
   EXPECT_FALSE(in_use(broken));
   EXPECT_TRUE(in_use(other));
   // The company chain is never a person's.
-  EXPECT_EQ(calendar_delete_chain(0), -1);
+  EXPECT_EQ(calendar_delete_chain(&calendar, 0), -1);
   EXPECT_TRUE(in_use(0));
 }
 
@@ -318,30 +319,30 @@ TEST_F(Calendar, ReleaseAndPurgeThatCannotWriteSaySo) {
   ASSERT_EQ(open_on(1992, 1, 2, 'N'), CALENDAR_OPENED);
   int r1993 = append_year(0, 1993, 93);
   append_year(r1993, 1994, 94);
-  int head = calendar_new_chain();
+  int head = calendar_new_chain(&calendar, clock_today().year);
   ASSERT_EQ(open_on(1994, 6, 1), CALENDAR_OPENED);
   write(0, read(0));  // a dirty page, whose write-back fails
   fault_fail_nth_write(1);
-  ASSERT_NE(record_file_write_back(calendar_file), 0);
+  ASSERT_NE(record_file_write_back(calendar.file), 0);
   fault_reset();
-  EXPECT_EQ(calendar_delete_chain(head), -1);
-  EXPECT_EQ(calendar_purge_chain(0), CALENDAR_WRITE_FAILED);
-  ASSERT_EQ(calendar_flush(), 0);  // written back: changes are taken again
+  EXPECT_EQ(calendar_delete_chain(&calendar, head), -1);
+  EXPECT_EQ(calendar_purge_chain(&calendar, 0, clock_today().year), CALENDAR_WRITE_FAILED);
+  ASSERT_EQ(calendar_flush(&calendar), 0);  // written back: changes are taken again
   EXPECT_TRUE(in_use(head));
-  EXPECT_EQ(calendar_purge_chain(0), 2);
-  EXPECT_EQ(calendar_delete_chain(head), 0);
+  EXPECT_EQ(calendar_purge_chain(&calendar, 0, clock_today().year), 2);
+  EXPECT_EQ(calendar_delete_chain(&calendar, head), 0);
   EXPECT_FALSE(in_use(head));
 }
 
 TEST_F(Calendar, DeleteWithoutACalendarIsRefusedWithoutAsking) {
   ASSERT_EQ(open_on(2026, 5, 1), CALENDAR_OPENED);
   keyboard_queue_key(KEY_ENTER);
-  EXPECT_EQ(calendar_delete_chain(NO_CALENDAR), -1);
+  EXPECT_EQ(calendar_delete_chain(&calendar, NO_CALENDAR), -1);
   EXPECT_EQ(keyboard_key_waiting(), 1);  // data functions never show an alert
 }
 
 TEST_F(Calendar, MissingCalendarWithoutAQuestionIsNotCreated) {
-  EXPECT_EQ(calendar_open(nullptr), CALENDAR_FAILED);
+  EXPECT_EQ(calendar_open(&calendar, data_directory, clock_today().year, nullptr), CALENDAR_FAILED);
   EXPECT_FALSE(file_exists(path("CALENDAR.DB")));
 }
 
@@ -352,7 +353,7 @@ TEST_F(Calendar, PurgeMovesTheEarliestCurrentYearIntoTheHead) {
   int r1994 = append_year(r1993, 1994, 94);
   int r1995 = append_year(r1994, 1995, 95);
   ASSERT_EQ(open_on(1994, 6, 1), CALENDAR_OPENED);
-  EXPECT_EQ(calendar_purge_chain(0), 2);
+  EXPECT_EQ(calendar_purge_chain(&calendar, 0, clock_today().year), 2);
   int flag = 0;
   CalendarYear head = read(0, &flag);
   EXPECT_EQ(flag & RECORD_IN_USE, RECORD_IN_USE);
@@ -364,19 +365,19 @@ TEST_F(Calendar, PurgeMovesTheEarliestCurrentYearIntoTheHead) {
   EXPECT_FALSE(in_use(r1993));
   EXPECT_FALSE(in_use(r1994));
   EXPECT_TRUE(in_use(r1995));
-  EXPECT_EQ(calendar_day_tenths(0, 1, 10, 94), 94);
-  EXPECT_EQ(calendar_day_tenths(0, 1, 10, 95), 95);
+  EXPECT_EQ(calendar_day_tenths(&calendar, 0, 1, 10, 94), 94);
+  EXPECT_EQ(calendar_day_tenths(&calendar, 0, 1, 10, 95), 95);
   // Nothing before the current year is left: a second purge does nothing.
-  EXPECT_EQ(calendar_purge_chain(0), 0);
+  EXPECT_EQ(calendar_purge_chain(&calendar, 0, clock_today().year), 0);
   EXPECT_EQ(+read(0).year, 1994);
-  EXPECT_EQ(calendar_purge_chain(-1), 0);
+  EXPECT_EQ(calendar_purge_chain(&calendar, -1, clock_today().year), 0);
 }
 
 TEST_F(Calendar, PurgeOfAChainOfOlderYearsKeepsTheLatest) {
   ASSERT_EQ(open_on(1992, 1, 2, 'N'), CALENDAR_OPENED);
   int r1993 = append_year(0, 1993, 93);
   ASSERT_EQ(open_on(1994, 6, 1), CALENDAR_OPENED);
-  EXPECT_EQ(calendar_purge_chain(0), 1);
+  EXPECT_EQ(calendar_purge_chain(&calendar, 0, clock_today().year), 1);
   CalendarYear head = read(0);
   EXPECT_EQ(+head.year, 1993);
   EXPECT_EQ(head.days[9], 93);
@@ -395,13 +396,13 @@ TEST_F(Calendar, PurgeOfADamagedChainChangesNothing) {
   year.next = static_cast<int16_t>(r1993);
   write(r1994, year);
   ASSERT_EQ(open_on(1996, 6, 1), CALENDAR_OPENED);
-  ASSERT_EQ(calendar_flush(), 0);
+  ASSERT_EQ(calendar_flush(&calendar), 0);
   std::vector<unsigned char> bytes = read_file_bytes(path("CALENDAR.DB"));
-  EXPECT_EQ(calendar_purge_chain(0), -1);
-  EXPECT_EQ(calendar_flush(), 0);
+  EXPECT_EQ(calendar_purge_chain(&calendar, 0, clock_today().year), -1);
+  EXPECT_EQ(calendar_flush(&calendar), 0);
   EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), bytes);
   // A lookup over the same loop ends too.
-  EXPECT_EQ(calendar_day_tenths(0, 1, 3, 99), 0);
+  EXPECT_EQ(calendar_day_tenths(&calendar, 0, 1, 3, 99), 0);
 }
 
 }  // namespace

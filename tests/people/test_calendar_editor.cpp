@@ -21,14 +21,14 @@ class Editor : public PeopleScreenTest {
   static std::string cell_value(const ScreenShot &shot, int column, int week) {
     return shot.text(13 + column * 8, 8 + week * 3, 7);
   }
-  static int stored(int head, int month, int day, int full_year) {
+  int stored(int head, int month, int day, int full_year) {
     CalendarYear year;
-    if (calendar_find_year(head, full_year, &year) < 0) return -1;
+    if (calendar_find_year(&calendar, head, full_year, &year) < 0) return -1;
     return calendar_day_bytes(&year)[calendar_day_index(month, day)];
   }
   void company(const Keys &first, const std::vector<Keys> &later = {}) {
     script(first, later);
-    organization_calendar(0, 0);
+    company_calendar();
   }
 };
 
@@ -120,21 +120,21 @@ TEST_F(Editor, YearsAreCreatedWithTheQuestionAndLeapFebruaryHasA29thCell) {
   EXPECT_EQ(cell_value(february, 1, 4), "  8.0  ");
   EXPECT_EQ(february.chr(13 + 2 * 8, 19), 177);
   CalendarYear y2028;
-  int record = calendar_find_year(0, 2028, &y2028);
+  int record = calendar_find_year(&calendar, 0, 2028, &y2028);
   ASSERT_GT(record, 0);
   EXPECT_EQ(+y2028.leap_day, DAY_DEFAULT);
   EXPECT_EQ(y2028.days[59], DAY_DEFAULT);  // 1 March 2028, a Wednesday
   EXPECT_EQ(y2028.days[60 + 3], DAY_WEEKEND);  // 5 March 2028, a Sunday
   CalendarYear y2027;
-  EXPECT_EQ(static_cast<int>(y2028.previous), calendar_find_year(0, 2027, &y2027));
+  EXPECT_EQ(static_cast<int>(y2028.previous), calendar_find_year(&calendar, 0, 2027, &y2027));
   EXPECT_EQ(+y2027.next, record);
 }
 
 TEST_F(Editor, APersonalYearWithoutACompanyYearIsEightHoursEverywhere) {
-  int head = calendar_new_chain();
+  int head = calendar_new_chain(&calendar, clock_today().year);
   ASSERT_GT(head, 0);
   script({KEY_CTRL_PGDN}, {Keys{'Y'}, Keys{KEY_CTRL_PGUP, KEY_F1, KEY_ESC}});
-  calendar_edit(head, "Availability for Ann");
+  calendar_edit(&calendar, head, "Availability for Ann");
   ASSERT_EQ(shots.size(), 3u);
   EXPECT_TRUE(shots[1].shows("Warning! No Company Schedule Available for This Year!"));
   EXPECT_EQ(shots[2].text(66, 2, 2), "26");  // Ctrl+PgUp went back to 2026
@@ -146,7 +146,7 @@ TEST_F(Editor, APersonalYearWithoutACompanyYearIsEightHoursEverywhere) {
 
 TEST_F(Editor, NoCalendarSaysSo) {
   script({}, {Keys{}});
-  calendar_edit(NO_CALENDAR, "Availability for Nobody");
+  calendar_edit(&calendar, NO_CALENDAR, "Availability for Nobody");
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_TRUE(shots[0].shows("No Calendar Exists"));
 }

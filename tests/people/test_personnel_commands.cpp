@@ -20,7 +20,7 @@ class Personnel : public PeopleScreenTest {
     std::vector<std::string> names;
     ResourceWalk walk;
     ResourceRecord person;
-    for (int r = resource_walk_first(&walk, &person); r != 0; r = resource_walk_next(&walk, &person)) {
+    for (int r = resource_walk_first(&resources, &walk, &person); r != 0; r = resource_walk_next(&walk, &person)) {
       std::string name(person.name);
       names.push_back(name.substr(0, name.find_last_not_of(' ') + 1) + "#" + std::to_string(r));
     }
@@ -29,14 +29,14 @@ class Personnel : public PeopleScreenTest {
   // Appends a year to the chain whose last record is `tail`.
   int append_year(int tail, int full_year) {
     CalendarYear year;
-    EXPECT_EQ(calendar_read_year(tail, &year), 0);
-    int record = record_file_allocate(calendar_file);
+    EXPECT_EQ(calendar_read_year(&calendar, tail, &year), 0);
+    int record = record_file_allocate(calendar.file);
     year.next = static_cast<int16_t>(record);
-    EXPECT_GE(record_file_write(calendar_file, static_cast<uint16_t>(tail), &year, KEEP_FLAG), 0);
+    EXPECT_GE(record_file_write(calendar.file, static_cast<uint16_t>(tail), &year, KEEP_FLAG), 0);
     new_company_year(&year, full_year, 0);
     year.next = 0;
     year.previous = static_cast<int16_t>(tail);
-    EXPECT_GE(record_file_write(calendar_file, static_cast<uint16_t>(record), &year, RECORD_IN_USE), 0);
+    EXPECT_GE(record_file_write(calendar.file, static_cast<uint16_t>(record), &year, RECORD_IN_USE), 0);
     return record;
   }
   // The data directory's people files as they are on disk now, copied into
@@ -49,17 +49,17 @@ class Personnel : public PeopleScreenTest {
     return copy;
   }
   void flush_all() {
-    ASSERT_EQ(resource_flush(), 0);
-    ASSERT_EQ(calendar_flush(), 0);
+    ASSERT_EQ(resource_flush(&resources), 0);
+    ASSERT_EQ(calendar_flush(&calendar), 0);
   }
   // Runs a check of worklark-check with the files closed (the program holds
   // them exclusively), then opens them again.
   PeopleCheckOutcome checked(PeopleCheckOutcome (*check)(const char *, PeopleCheck *), PeopleCheck *result) {
-    calendar_close();
-    resource_close();
+    calendar_close(&calendar);
+    resource_close(&resources);
     PeopleCheckOutcome outcome = check(dir.c_str(), result);
-    EXPECT_EQ(calendar_open(answer_no), CALENDAR_OPENED);
-    EXPECT_EQ(resource_open(), nullptr);
+    EXPECT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
+    EXPECT_EQ(resource_open(&resources, data_directory), nullptr);
     return outcome;
   }
 };
@@ -67,36 +67,36 @@ class Personnel : public PeopleScreenTest {
 TEST_F(Personnel, PurgeKeepsEveryChainFromTheCurrentYearAndRecordZeroAsTheHead) {
   // The company chain 2024, 2025, 2026; Ann's 2025, 2026.
   CalendarYear first;
-  ASSERT_EQ(calendar_read_year(0, &first), 0);
+  ASSERT_EQ(calendar_read_year(&calendar, 0, &first), 0);
   new_company_year(&first, 2024, 0);
-  ASSERT_GE(record_file_write(calendar_file, 0, &first, KEEP_FLAG), 0);
+  ASSERT_GE(record_file_write(calendar.file, 0, &first, KEEP_FLAG), 0);
   append_year(append_year(0, 2025), 2026);
   int ann = add_person("A", "Ann");
-  int head = calendar_new_chain();  // 2026
+  int head = calendar_new_chain(&calendar, clock_today().year);  // 2026
   CalendarYear year;
-  ASSERT_EQ(calendar_read_year(head, &year), 0);
+  ASSERT_EQ(calendar_read_year(&calendar, head, &year), 0);
   year.year = 2025;
-  ASSERT_GE(record_file_write(calendar_file, static_cast<uint16_t>(head), &year, KEEP_FLAG), 0);
+  ASSERT_GE(record_file_write(calendar.file, static_cast<uint16_t>(head), &year, KEEP_FLAG), 0);
   append_year(head, 2026);
   ResourceRecord person;
-  ASSERT_EQ(resource_read(ann, &person), 0);
+  ASSERT_EQ(resource_read(&resources, ann, &person), 0);
   person.calendar_head = static_cast<int16_t>(head);
-  ASSERT_EQ(resource_write(ann, &person), 0);
+  ASSERT_EQ(resource_write(&resources, ann, &person), 0);
 
   script({}, {Keys{'N'}, Keys{}});
-  calendar_purge_command(0, 0);
+  purge_calendars();
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_TRUE(shots[0].shows("Purge All Years Before 2026"));
   EXPECT_TRUE(shots[1].shows("Purge Canceled"));
 
   shots.clear();
   keys({'Y'});
-  calendar_purge_command(0, 0);
-  ASSERT_EQ(calendar_read_year(0, &year), 0);
+  purge_calendars();
+  ASSERT_EQ(calendar_read_year(&calendar, 0, &year), 0);
   EXPECT_EQ(static_cast<int>(year.year), 2026);
   EXPECT_EQ(+year.previous, -1);
   EXPECT_EQ(+year.next, 0);
-  ASSERT_EQ(calendar_read_year(head, &year), 0);
+  ASSERT_EQ(calendar_read_year(&calendar, head, &year), 0);
   EXPECT_EQ(static_cast<int>(year.year), 2026);
   PeopleCheck check;
   EXPECT_EQ(checked(check_calendar_file, &check), PEOPLE_SOUND) << check.message;
@@ -111,22 +111,22 @@ TEST_F(Personnel, ReIndexRebuildsDamagedLinksInDepartmentThenNameOrder) {
   std::vector<std::string> inserted = people();
   int gone = add_person("A", "Gone");
   ResourceRecord person;
-  ASSERT_EQ(resource_read(gone, &person), 0);
-  ASSERT_EQ(resource_unlink(gone, &person), 0);
-  record_file_delete(resource_file, static_cast<uint16_t>(gone));
+  ASSERT_EQ(resource_read(&resources, gone, &person), 0);
+  ASSERT_EQ(resource_unlink(&resources, gone, &person), 0);
+  record_file_delete(resources.file, static_cast<uint16_t>(gone));
   // Damage: Ann points back at Zed and on to Zed, looping.
-  ASSERT_EQ(resource_read(ann, &person), 0);
+  ASSERT_EQ(resource_read(&resources, ann, &person), 0);
   person.next = static_cast<int16_t>(zed);
   person.previous = static_cast<int16_t>(zed);
-  ASSERT_EQ(resource_write(ann, &person), 0);
+  ASSERT_EQ(resource_write(&resources, ann, &person), 0);
   PeopleCheck check;
   EXPECT_EQ(checked(check_resource_file, &check), PEOPLE_DAMAGED);
 
   script({}, {Keys{'N'}, Keys{}});  // the question, then the flash
-  resource_reindex(0, 0);
+  reindex_people();
   EXPECT_TRUE(shots[0].shows("Re-Index Resource Database (may require time)"));
   keys({'Y'});
-  resource_reindex(0, 0);
+  reindex_people();
   EXPECT_EQ(people(), inserted);
   EXPECT_EQ(inserted, (std::vector<std::string>{"Ann#" + std::to_string(ann), "Bob#" + std::to_string(bob2),
                                                 "Bob#" + std::to_string(bob), "Zed#" + std::to_string(zed)}));
@@ -137,12 +137,13 @@ TEST_F(Personnel, ReIndexRebuildsDamagedLinksInDepartmentThenNameOrder) {
 TEST_F(Personnel, CheckFindsAndRepairsBrokenChainsAndHeads) {
   int ann = add_person("A", "Ann");
   int bob = add_person("A", "Bob");
-  int ann_head = calendar_new_chain(), bob_head = calendar_new_chain();
+  int ann_head = calendar_new_chain(&calendar, clock_today().year);
+  int bob_head = calendar_new_chain(&calendar, clock_today().year);
   ResourceRecord person;
   for (auto [record, head] : {std::pair{ann, ann_head}, std::pair{bob, bob_head}}) {
-    ASSERT_EQ(resource_read(record, &person), 0);
+    ASSERT_EQ(resource_read(&resources, record, &person), 0);
     person.calendar_head = static_cast<int16_t>(head);
-    ASSERT_EQ(resource_write(record, &person), 0);
+    ASSERT_EQ(resource_write(&resources, record, &person), 0);
   }
   int next = append_year(ann_head, 2027);
   PeopleCheck check;
@@ -155,48 +156,48 @@ TEST_F(Personnel, CheckFindsAndRepairsBrokenChainsAndHeads) {
   } damages[] = {
       {"back link", [&] {
          CalendarYear y;
-         calendar_read_year(next, &y);
+         calendar_read_year(&calendar, next, &y);
          y.previous = 0;
-         record_file_write(calendar_file, static_cast<uint16_t>(next), &y, KEEP_FLAG);
+         record_file_write(calendar.file, static_cast<uint16_t>(next), &y, KEEP_FLAG);
        }},
       {"two chains", [&] {
-         resource_read(bob, &person);
+         resource_read(&resources, bob, &person);
          person.calendar_head = static_cast<int16_t>(ann_head);
-         resource_write(bob, &person);
+         resource_write(&resources, bob, &person);
        }},
-      {"stray year", [&] { record_file_delete(calendar_file, static_cast<uint16_t>(ann_head)); }},
+      {"stray year", [&] { record_file_delete(calendar.file, static_cast<uint16_t>(ann_head)); }},
   };
   for (const Damage &damage : damages) {
     SCOPED_TRACE(damage.what);
     damage.apply();
     flush_all();
-    calendar_close();
-    resource_close();
+    calendar_close(&calendar);
+    resource_close(&resources);
     EXPECT_EQ(check_calendar_file(dir.c_str(), &check), PEOPLE_DAMAGED);
-    EXPECT_EQ(repair_calendar_file(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
+    EXPECT_EQ(repair_calendar_file(dir.c_str(), clock_today().year, &check), PEOPLE_SOUND) << check.message;
     EXPECT_EQ(check_resource_file(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
-    ASSERT_EQ(calendar_open(answer_no), CALENDAR_OPENED);
-    ASSERT_EQ(resource_open(), nullptr);
+    ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
+    ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   }
 }
 
 TEST_F(Personnel, ACheckChangesNoByteAndMissingFilesAreNoFault) {
   add_person("A", "Ann");
-  calendar_close();
-  resource_close();
-  std::vector<unsigned char> resources = read_file_bytes(path("RES.DB"));
-  std::vector<unsigned char> calendar = read_file_bytes(path("CALENDAR.DB"));
+  calendar_close(&calendar);
+  resource_close(&resources);
+  std::vector<unsigned char> resource_bytes = read_file_bytes(path("RES.DB"));
+  std::vector<unsigned char> calendar_bytes = read_file_bytes(path("CALENDAR.DB"));
   PeopleCheck check;
   EXPECT_EQ(check_resource_file(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
   EXPECT_EQ(check_calendar_file(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
-  EXPECT_EQ(read_file_bytes(path("RES.DB")), resources);
-  EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), calendar);
+  EXPECT_EQ(read_file_bytes(path("RES.DB")), resource_bytes);
+  EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), calendar_bytes);
   std::string empty = path("empty");
   run_command("mkdir '" + empty + "'", nullptr);
   EXPECT_EQ(check_resource_file(empty.c_str(), &check), PEOPLE_MISSING);
   EXPECT_EQ(check_calendar_file(empty.c_str(), &check), PEOPLE_MISSING);
-  EXPECT_EQ(calendar_open(answer_no), CALENDAR_OPENED);
-  EXPECT_EQ(resource_open(), nullptr);
+  EXPECT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
+  EXPECT_EQ(resource_open(&resources, data_directory), nullptr);
 }
 
 TEST_F(Personnel, AFailedWriteOfAnAdditionIsShownAndLeavesRepairableFiles) {
@@ -217,7 +218,7 @@ TEST_F(Personnel, AFailedWriteOfAnAdditionIsShownAndLeavesRepairableFiles) {
     // Bz goes between Bob (page 0) and Cy (page 0) from a record on page 1.
     script(Keys{KEY_INS} + text("Bz") + Keys{KEY_TAB} + text("A") + Keys{KEY_F6}, {Keys{KEY_ESC}});
     fault_fail_nth_write(n);
-    resource_browse(0, 0);
+    run_browser();
     fault_reset();
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_TRUE(shots[0].shows("Disk Write Error - Changes Not Saved"));
@@ -230,17 +231,17 @@ TEST_F(Personnel, AFailedWriteOfAnAdditionIsShownAndLeavesRepairableFiles) {
     }
     if (check_calendar_file(copy.c_str(), &check) == PEOPLE_DAMAGED) {
       ++damaged;
-      EXPECT_EQ(repair_calendar_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
+      EXPECT_EQ(repair_calendar_file(copy.c_str(), clock_today().year, &check), PEOPLE_SOUND) << check.message;
     }
     EXPECT_EQ(check_resource_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
     EXPECT_EQ(check_calendar_file(copy.c_str(), &check), PEOPLE_SOUND) << check.message;
     // Back to the five people for the next round.
-    resource_close();
-    calendar_close();
+    resource_close(&resources);
+    calendar_close(&calendar);
     write_file_bytes(path("RES.DB"), clean);
     write_file_bytes(path("CALENDAR.DB"), clean_calendar);
-    ASSERT_EQ(calendar_open(answer_no), CALENDAR_OPENED);
-    ASSERT_EQ(resource_open(), nullptr);
+    ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
+    ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   }
   EXPECT_GT(damaged, 0);  // a person whose calendar year never reached the disk
 }
@@ -254,35 +255,38 @@ TEST_F(Personnel, ARepairWhoseWriteFailsSaysSoAndASecondRepairMendsIt) {
     snprintf(name, sizeof name, "P%02d", i);
     int record = add_person("A", name);
     ResourceRecord person;
-    ASSERT_EQ(resource_read(record, &person), 0);
-    int head = calendar_new_chain();
+    ASSERT_EQ(resource_read(&resources, record, &person), 0);
+    int head = calendar_new_chain(&calendar, clock_today().year);
     ASSERT_GT(head, 0);
     person.calendar_head = static_cast<int16_t>(head);
     person.flags &= static_cast<unsigned char>(~RESOURCE_STORED);
-    ASSERT_EQ(resource_write(record, &person), 0);
+    ASSERT_EQ(resource_write(&resources, record, &person), 0);
     CalendarYear year;
-    ASSERT_EQ(calendar_read_year(head, &year), 0);
+    ASSERT_EQ(calendar_read_year(&calendar, head, &year), 0);
     year.previous = 0;
-    ASSERT_GE(record_file_write(calendar_file, static_cast<uint16_t>(head), &year, KEEP_FLAG), 0);
+    ASSERT_GE(record_file_write(calendar.file, static_cast<uint16_t>(head), &year, KEEP_FLAG), 0);
   }
   flush_all();
-  calendar_close();
-  resource_close();
-  const std::vector<unsigned char> resources = read_file_bytes(path("RES.DB"));
-  const std::vector<unsigned char> calendar = read_file_bytes(path("CALENDAR.DB"));
+  calendar_close(&calendar);
+  resource_close(&resources);
+  const std::vector<unsigned char> resource_bytes = read_file_bytes(path("RES.DB"));
+  const std::vector<unsigned char> calendar_bytes = read_file_bytes(path("CALENDAR.DB"));
   PeopleCheck check;
   ASSERT_EQ(check_resource_file(dir.c_str(), &check), PEOPLE_DAMAGED);
   ASSERT_EQ(check_calendar_file(dir.c_str(), &check), PEOPLE_DAMAGED);
   struct Repair {
     const char *what;
     PeopleCheckOutcome (*repair)(const char *, PeopleCheck *);
-  } repairs[] = {{"RES.DB", repair_resource_file}, {"CALENDAR.DB", repair_calendar_file}};
+  } repairs[] = {{"RES.DB", repair_resource_file},
+                 {"CALENDAR.DB", [](const char *directory, PeopleCheck *result) {
+                    return repair_calendar_file(directory, clock_today().year, result);
+                  }}};
   for (const Repair &repair : repairs) {
     int refused = 0;
     for (int n = 1; n <= 6; ++n) {
       SCOPED_TRACE(std::string(repair.what) + ": write " + std::to_string(n) + " fails");
-      write_file_bytes(path("RES.DB"), resources);
-      write_file_bytes(path("CALENDAR.DB"), calendar);
+      write_file_bytes(path("RES.DB"), resource_bytes);
+      write_file_bytes(path("CALENDAR.DB"), calendar_bytes);
       fault_fail_nth_write(n);
       PeopleCheckOutcome first = repair.repair(dir.c_str(), &check);
       fault_reset();
@@ -301,28 +305,28 @@ TEST_F(Personnel, ARepairWhoseWriteFailsSaysSoAndASecondRepairMendsIt) {
 TEST_F(Personnel, ADeleteOrPurgeWhoseCalendarCannotChangeIsShownAndKeepsThePeople) {
   // The company chain 2025, 2026 (a year to purge); Ann with a chain.
   CalendarYear first;
-  ASSERT_EQ(calendar_read_year(COMPANY_HEAD, &first), 0);
+  ASSERT_EQ(calendar_read_year(&calendar, COMPANY_HEAD, &first), 0);
   new_company_year(&first, 2025, 0);
-  ASSERT_GE(record_file_write(calendar_file, COMPANY_HEAD, &first, KEEP_FLAG), 0);
+  ASSERT_GE(record_file_write(calendar.file, COMPANY_HEAD, &first, KEEP_FLAG), 0);
   append_year(COMPANY_HEAD, 2026);
   int ann = add_person("A", "Ann");
   int bob = add_person("A", "Bob");
   ResourceRecord person;
-  ASSERT_EQ(resource_read(ann, &person), 0);
-  person.calendar_head = static_cast<int16_t>(calendar_new_chain());
-  ASSERT_EQ(resource_write(ann, &person), 0);
+  ASSERT_EQ(resource_read(&resources, ann, &person), 0);
+  person.calendar_head = static_cast<int16_t>(calendar_new_chain(&calendar, clock_today().year));
+  ASSERT_EQ(resource_write(&resources, ann, &person), 0);
   flush_all();
-  auto refuse_changes = [] {
+  auto refuse_changes = [this] {
     CalendarYear year;
-    ASSERT_EQ(calendar_read_year(COMPANY_HEAD, &year), 0);
-    ASSERT_GE(record_file_write(calendar_file, COMPANY_HEAD, &year, KEEP_FLAG), 0);
+    ASSERT_EQ(calendar_read_year(&calendar, COMPANY_HEAD, &year), 0);
+    ASSERT_GE(record_file_write(calendar.file, COMPANY_HEAD, &year, KEEP_FLAG), 0);
     fault_fail_nth_write(1);
-    ASSERT_NE(record_file_write_back(calendar_file), 0);
+    ASSERT_NE(record_file_write_back(calendar.file), 0);
     fault_reset();
   };
   refuse_changes();
   script({KEY_HOME, KEY_DEL, 'Y'}, {Keys{KEY_ESC}});
-  resource_browse(0, 0);
+  run_browser();
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_TRUE(shots[0].shows("Disk Write Error - Changes Not Saved"));
   EXPECT_EQ(people(), (std::vector<std::string>{"Ann#" + std::to_string(ann), "Bob#" + std::to_string(bob)}));
@@ -333,7 +337,7 @@ TEST_F(Personnel, ADeleteOrPurgeWhoseCalendarCannotChangeIsShownAndKeepsThePeopl
   refuse_changes();
   shots.clear();
   script({'Y'}, {Keys{}});
-  calendar_purge_command(0, 0);
+  purge_calendars();
   bool shown = false;
   for (const ScreenShot &shot : shots) shown = shown || shot.shows("Disk Write Error - Changes Not Saved");
   EXPECT_TRUE(shown);
@@ -346,7 +350,7 @@ TEST_F(Personnel, AFailedSaveOfAMonthLeavesTheStoredMonthAsItWas) {
   std::vector<unsigned char> before = read_file_bytes(path("CALENDAR.DB"));
   script({'h', KEY_ESC}, {Keys{'Y'}, Keys{KEY_ESC}});
   fault_fail_nth_write(1);
-  organization_calendar(0, 0);
+  company_calendar();
   fault_reset();
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_TRUE(shots[1].shows("Disk Write Error - Changes Not Saved"));

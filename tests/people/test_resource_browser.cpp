@@ -24,11 +24,11 @@ class Browser : public PeopleScreenTest {
     for (int key : adding(name, department, phone, street)) keyboard_queue_key(key);
   }
   // "DEPT/Name" of every person in list order.
-  static std::vector<std::string> people() {
+  std::vector<std::string> people() {
     std::vector<std::string> names;
     ResourceWalk walk;
     ResourceRecord person;
-    for (int r = resource_walk_first(&walk, &person); r != 0; r = resource_walk_next(&walk, &person)) {
+    for (int r = resource_walk_first(&resources, &walk, &person); r != 0; r = resource_walk_next(&walk, &person)) {
       std::string name(person.name), department(person.department);
       name.erase(name.find_last_not_of(' ') + 1);
       department.erase(department.find_last_not_of(' ') + 1);
@@ -36,10 +36,10 @@ class Browser : public PeopleScreenTest {
     }
     return names;
   }
-  static ResourceRecord person_named(const char *wanted) {
+  ResourceRecord person_named(const char *wanted) {
     ResourceWalk walk;
     ResourceRecord person;
-    for (int r = resource_walk_first(&walk, &person); r != 0; r = resource_walk_next(&walk, &person))
+    for (int r = resource_walk_first(&resources, &walk, &person); r != 0; r = resource_walk_next(&walk, &person))
       if (strncmp(person.name, wanted, strlen(wanted)) == 0) return person;
     ADD_FAILURE() << wanted << " not found";
     return person;
@@ -57,7 +57,7 @@ class Browser : public PeopleScreenTest {
   }
   void browse() {
     keys({KEY_ESC});
-    resource_browse(0, 0);
+    run_browser();
   }
 };
 
@@ -81,8 +81,8 @@ TEST_F(Browser, PeopleAreListedByDepartmentThenName) {
   // Each person got a calendar chain of its own, a copy of the company's.
   ResourceRecord zed = person_named("Zed");
   ASSERT_GT(static_cast<int>(zed.calendar_head), 0);
-  EXPECT_EQ(calendar_day_tenths(zed.calendar_head, 3, 7, 126), 0);  // a Saturday
-  EXPECT_EQ(calendar_day_tenths(zed.calendar_head, 3, 9, 126), DAY_DEFAULT);
+  EXPECT_EQ(calendar_day_tenths(&calendar, zed.calendar_head, 3, 7, 126), 0);  // a Saturday
+  EXPECT_EQ(calendar_day_tenths(&calendar, zed.calendar_head, 3, 9, 126), DAY_DEFAULT);
 }
 
 TEST_F(Browser, ChangingOnlyThePhoneKeepsThePlaceADepartmentChangeMovesIt) {
@@ -110,14 +110,14 @@ TEST_F(Browser, ChangingOnlyThePhoneKeepsThePlaceADepartmentChangeMovesIt) {
 TEST_F(Browser, CancelledChangeAndAdditionSaySoAndKeepTheSerialCounter) {
   script(adding("Ann", "A") + Keys{KEY_ENTER} + text("Zoe") + Keys{KEY_ESC},
          {Keys{KEY_INS} + text("Tim") + Keys{KEY_ESC}, adding("Bea", "A") + Keys{KEY_ESC}});
-  resource_browse(0, 0);
+  run_browser();
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_TRUE(shots[0].shows("No Changes in Detail Window"));
   EXPECT_TRUE(shots[1].shows("Data Not Added"));
   EXPECT_EQ(people(), (std::vector<std::string>{"A/Ann", "A/Bea"}));
   EXPECT_EQ(+person_named("Bea").serial, 2);  // the cancelled addition gave its number back
   // The record it had is free again: Bea took it.
-  EXPECT_EQ(record_file_slot_count(resource_file), 4u);
+  EXPECT_EQ(record_file_slot_count(resources.file), 4u);
 }
 
 TEST_F(Browser, FindMatchesTheStreetAndF5RepeatsFromTheNextPerson) {
@@ -128,7 +128,7 @@ TEST_F(Browser, FindMatchesTheStreetAndF5RepeatsFromTheNextPerson) {
           Keys{KEY_F1, KEY_F5, KEY_F1, KEY_F5},  // on Cy, then nothing after Cy
           Keys{KEY_CTRL_F5, KEY_ESC},            // cancelled: the string stays
           Keys{KEY_HOME, KEY_F5, KEY_F1, KEY_ESC}});
-  resource_browse(0, 0);
+  run_browser();
   ASSERT_EQ(shots.size(), 7u);
   EXPECT_TRUE(shots[0].shows("No Search String"));
   EXPECT_EQ(current_row(shots[1]), 1);  // after the find (its flash message has gone)
@@ -149,7 +149,7 @@ TEST_F(Browser, DeletingTheOnlyPersonLeavesAnEmptyListInWhichInsStillAdds) {
   EXPECT_EQ(people(), (std::vector<std::string>{"B/Bob"}));
   // Ann's chain (the first personal one, record 1) was released with her.
   CalendarYear year;
-  EXPECT_EQ(record_file_read(calendar_file, 1, &year) & RECORD_IN_USE, RECORD_IN_USE);  // Bob's now
+  EXPECT_EQ(record_file_read(calendar.file, 1, &year) & RECORD_IN_USE, RECORD_IN_USE);  // Bob's now
   ASSERT_EQ(shots.size(), 3u);
   EXPECT_EQ(current_row(shots[0]), 0);
   EXPECT_EQ(shown_name(shots[0], 1), "");
@@ -161,7 +161,7 @@ TEST_F(Browser, DeletingTheOnlyPersonLeavesAnEmptyListInWhichInsStillAdds) {
 TEST_F(Browser, F8DialsTheCurrentPersonsPhoneAndCannotDialOnAnEmptyList) {
   dialer_init('0', "", "", "");  // no port: F8 with a number asks for -P
   script({KEY_F8}, {adding("Ann", "A", "555-1000") + Keys{KEY_F8}, Keys{KEY_ESC}});
-  resource_browse(0, 0);
+  run_browser();
   dialer_shutdown();
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_TRUE(shots[0].shows("Cannot Dial Here"));
@@ -228,7 +228,7 @@ TEST_F(Browser, TagByKeyAndByClickAndClicksChooseRows) {
   at_help = {clicking(3, 11, {KEY_F1}), clicking(30, 10, {KEY_F1}),
              clicking(30, 10, {KEY_F1, KEY_ESC, KEY_ENTER, KEY_F1, KEY_ESC}), nullptr, nullptr};
   keys({KEY_HOME, 't', KEY_F1});
-  resource_browse(0, 0);
+  run_browser();
   EXPECT_TRUE(person_named("Ann").flags & RESOURCE_TAGGED);
   EXPECT_TRUE(person_named("Cy").flags & RESOURCE_TAGGED);
   EXPECT_FALSE(person_named("Bob").flags & RESOURCE_TAGGED);
@@ -244,7 +244,7 @@ TEST_F(Browser, TagByKeyAndByClickAndClicksChooseRows) {
 TEST_F(Browser, AltKeysLeaveForTheMenuBarAndOtherKeysBeep) {
   int beeps = console_beep_count();
   keys({'x', KEY_ALT_R});
-  resource_browse(0, 0);
+  run_browser();
   EXPECT_EQ(pending_menu_key, KEY_ALT_R);
   EXPECT_EQ(console_beep_count() - beeps, 1);
   EXPECT_EQ(top_window, nullptr);
@@ -255,7 +255,7 @@ TEST_F(Browser, ZipTakesDigitsDashBlankAndSlashOnly) {
   script(Keys{KEY_INS} + text("Ann") + Keys{KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB} + text("12a") +
              Keys{KEY_TAB},
          {Keys{KEY_HOME} + text("1-2/3     ") + Keys{KEY_F6, KEY_ESC}});
-  resource_browse(0, 0);
+  run_browser();
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_TRUE(shots[0].shows("Invalid"));
   EXPECT_EQ(std::string(person_named("Ann").zip, 10), "1-2/3     ");

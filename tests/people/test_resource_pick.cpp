@@ -13,13 +13,13 @@ class ResourcePick : public PeopleTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(PeopleTest::SetUp());
-    ASSERT_EQ(resource_open(), nullptr);
+    ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   }
   // The field as the form holds it: 12 positions and a NUL.
-  static std::string check(const char *typed, int *valid) {
+  std::string check(const char *typed, int *valid) {
     char field[13];
     snprintf(field, sizeof field, "%-12s", typed);
-    *valid = resource_name_valid(field);
+    *valid = resource_name_valid(&resources, field);
     return field;
   }
 };
@@ -47,9 +47,9 @@ TEST_F(ResourcePick, NameCheckEndsOnALoopingList) {
   int a = add_person("A", "Ann");
   int b = add_person("A", "Bob");
   ResourceRecord person;
-  ASSERT_EQ(resource_read(b, &person), 0);
+  ASSERT_EQ(resource_read(&resources, b, &person), 0);
   person.next = static_cast<int16_t>(a);  // Bob -> Ann -> Bob ...
-  ASSERT_EQ(resource_write(b, &person), 0);
+  ASSERT_EQ(resource_write(&resources, b, &person), 0);
   int valid = -1;
   check("Zed", &valid);
   EXPECT_EQ(valid, 0);
@@ -64,15 +64,15 @@ TEST_F(ResourcePick, PickListShowsNamesSortedAndReturnsTheChoice) {
   // The list is sorted by name: Adam, Mia, Zoe. Right moves to Mia.
   keyboard_queue_key(KEY_RIGHT);
   keyboard_queue_key(13);
-  EXPECT_STREQ(resource_pick(), "Mia         ");  // as stored, blank-filled
+  EXPECT_STREQ(resource_pick(&resources), "Mia         ");  // as stored, blank-filled
   keyboard_queue_key(27);
-  EXPECT_STREQ(resource_pick(), "");
+  EXPECT_STREQ(resource_pick(&resources), "");
   EXPECT_EQ(top_window, nullptr);
 }
 
 TEST_F(ResourcePick, PickListOfNobodyIsEmpty) {
   keyboard_queue_key(13);  // dismisses "No Matches Exist"
-  EXPECT_STREQ(resource_pick(), "");
+  EXPECT_STREQ(resource_pick(&resources), "");
 }
 
 }  // namespace

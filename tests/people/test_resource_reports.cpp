@@ -28,6 +28,9 @@ int no_weekends() { return 0; }
 class ResourceReports : public DataDirTest {
  protected:
   TaskFolder folder;
+  CalendarFile calendar;
+  ResourceDatabase resources;
+  PeopleFiles people{};
   const char *today = "030526";  // Thursday 5 March 2026, the fixture's clock
 
   void SetUp() override {
@@ -38,16 +41,17 @@ class ResourceReports : public DataDirTest {
     start_message_shots();
     set_report_settings(ReportSettings{0, 1, '-'});
     load_configuration();
-    ASSERT_EQ(calendar_open(no_weekends), CALENDAR_OPENED);
-    ASSERT_EQ(resource_open(), nullptr);
+    ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
+    people = PeopleFiles{&calendar, &resources, clock_today()};
+    ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_create(dir.c_str(), "WORK", "AAA"), 0);
     ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "WORK"), 0);
   }
   void TearDown() override {
     task_folder_close(&folder);
-    calendar_close();
-    resource_close();
+    calendar_close(&calendar);
+    resource_close(&resources);
     while (close_window()) {
     }
     stop_message_shots();
@@ -55,17 +59,17 @@ class ResourceReports : public DataDirTest {
     DataDirTest::TearDown();
   }
   void add_person(const char *name, bool tagged = false) {
-    int record = record_file_allocate(resource_file);
+    int record = record_file_allocate(resources.file);
     ASSERT_GT(record, 0);
     ResourceRecord person;
     init_resource_head(&person);
     SET_TEXT(person.name, name);
     SET_TEXT(person.department, "OPS");
     person.serial = record;
-    person.calendar_head = static_cast<int16_t>(calendar_new_chain());
+    person.calendar_head = static_cast<int16_t>(calendar_new_chain(&calendar, clock_today().year));
     if (tagged) person.flags |= RESOURCE_TAGGED;
-    ASSERT_GE(record_file_write(resource_file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
-    ASSERT_EQ(resource_insert(record, &person), 0);
+    ASSERT_GE(record_file_write(resources.file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
+    ASSERT_EQ(resource_insert(&resources, record, &person), 0);
   }
   void add_task(const char *assigned, const char *start, const char *deadline, const char *budgeted) {
     TaskRecord task;
@@ -98,7 +102,7 @@ TEST_F(ResourceReports, AllocationShowsTheShareOfAvailableHoursPeriodByPeriod) {
   add_task("JONES", "030626", "030926", "   8.00");
   keys({'A', 'L', 'L', 'O', 'C', KEY_F6, 'A'});
   arm_message_shot();
-  allocation_report(&folder, today);
+  allocation_report(&folder, today, &people);
   std::string text = report_file("ALLOC.PRT");
   EXPECT_NE(text.find("      Allocation Report For JONES\n\n"), std::string::npos);
   EXPECT_NE(text.find("      03/05/26 - 03/05/26 ...     0.00%\n"), std::string::npos);
@@ -114,7 +118,7 @@ TEST_F(ResourceReports, TimeslipsPrintATimesheetPerPerson) {
   add_task("SMITH", "030626", "030926", "   8.00");
   keys({'S', 'L', 'I', 'P', 'S', KEY_F6, 'T'});  // tagged people only
   arm_message_shot();
-  timeslips_report(&folder, today);
+  timeslips_report(&folder, today, &people);
   std::string text = report_file("SLIPS.PRT");
   EXPECT_NE(text.find("Folder: WORK    Assigned To: SMITH"), std::string::npos);
   EXPECT_EQ(text.find("JONES"), std::string::npos);
@@ -126,20 +130,20 @@ TEST_F(ResourceReports, TimeslipsPrintATimesheetPerPerson) {
 TEST_F(ResourceReports, NoPeopleAndCancelsSayWhyAndReopenTheFolder) {
   keys({'A', 'L', 'L', 'O', 'C', KEY_F6, 'A'});
   arm_message_shot();
-  allocation_report(&folder, today);
+  allocation_report(&folder, today, &people);
   EXPECT_TRUE(some_shot_shows("No Resources Available, Report Canceled"));
   expect_user_folder_open();
 
   message_shots().clear();
   keys({'S', 'L', 'I', 'P', 'S', KEY_F6, 'A'});
   arm_message_shot();
-  timeslips_report(&folder, today);
+  timeslips_report(&folder, today, &people);
   EXPECT_TRUE(some_shot_shows("No Resources Available, Printout Canceled"));
   expect_user_folder_open();
 
   message_shots().clear();
   keys({KEY_F6, KEY_ESC, KEY_ENTER});  // the printer, Esc in "Report On", the alert
-  allocation_report(&folder, today);
+  allocation_report(&folder, today, &people);
   EXPECT_TRUE(some_shot_shows("Report Canceled"));
   expect_user_folder_open();
 }

@@ -14,12 +14,12 @@ class Resources : public PeopleTest {
   ResourceRecord read(int record, int *flag = nullptr) {
     ResourceRecord person;
     memset(&person, 0x55, sizeof person);
-    int f = record_file_read(resource_file, static_cast<uint16_t>(record), &person);
+    int f = record_file_read(resources.file, static_cast<uint16_t>(record), &person);
     if (flag) *flag = f;
     return person;
   }
   void write(int record, const ResourceRecord &person) {
-    ASSERT_GE(record_file_write(resource_file, static_cast<uint16_t>(record), &person, KEEP_FLAG),
+    ASSERT_GE(record_file_write(resources.file, static_cast<uint16_t>(record), &person, KEEP_FLAG),
               0);
   }
   int add(const char *department, const char *name) { return add_person(department, name); }
@@ -41,8 +41,8 @@ class Resources : public PeopleTest {
 };
 
 TEST_F(Resources, NewDatabaseHasAZeroHeaderAndTheListHead) {
-  ASSERT_EQ(resource_open(), nullptr);
-  EXPECT_EQ(resource_open_failure, OPEN_FAILED_NONE);
+  ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
+  EXPECT_EQ(resources.open_failure, OPEN_FAILED_NONE);
   std::vector<unsigned char> bytes = read_file_bytes(path("RES.DB"));
   ASSERT_EQ(bytes.size(), 36u + 4 * 136u);
   for (int i = 0; i < 36; ++i) ASSERT_EQ(bytes[i], 0) << i;
@@ -67,24 +67,24 @@ TEST_F(Resources, NewDatabaseHasAZeroHeaderAndTheListHead) {
   EXPECT_EQ(memcmp(&head, expected, sizeof expected), 0);
 
   // Opening it again changes nothing.
-  ASSERT_EQ(resource_close(), 0);
-  ASSERT_EQ(resource_open(), nullptr);
-  ASSERT_EQ(resource_close(), 0);
+  ASSERT_EQ(resource_close(&resources), 0);
+  ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
+  ASSERT_EQ(resource_close(&resources), 0);
   EXPECT_EQ(read_file_bytes(path("RES.DB")), bytes);
 }
 
 TEST_F(Resources, DatabaseHeldByAnotherCopyIsNotCreated) {
-  ASSERT_EQ(resource_open(), nullptr);
-  ASSERT_EQ(resource_close(), 0);
+  ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
+  ASSERT_EQ(resource_close(&resources), 0);
   std::vector<unsigned char> bytes = read_file_bytes(path("RES.DB"));
   {
     HeldFile held(dir, "RES.DB");
     ASSERT_TRUE(held.holding);
-    const char *message = resource_open();
+    const char *message = resource_open(&resources, data_directory);
     ASSERT_NE(message, nullptr);
     EXPECT_STREQ(message, "Could Not Create Resource Database");
-    EXPECT_EQ(resource_open_failure, OPEN_FAILED_HELD);
-    EXPECT_EQ(resource_file, nullptr);
+    EXPECT_EQ(resources.open_failure, OPEN_FAILED_HELD);
+    EXPECT_EQ(resources.file, nullptr);
   }
   EXPECT_EQ(read_file_bytes(path("RES.DB")), bytes);
 }
@@ -93,31 +93,31 @@ TEST_F(Resources, DamagedAndHalfCreatedFiles) {
   // Shorter than its header: not ours, left alone.
   std::vector<unsigned char> short_file(10, 7);
   write_file_bytes(path("RES.DB"), short_file);
-  EXPECT_STREQ(resource_open(), "Could Not Create Resource Database");
-  EXPECT_EQ(resource_open_failure, OPEN_FAILED_OTHER);
+  EXPECT_STREQ(resource_open(&resources, data_directory), "Could Not Create Resource Database");
+  EXPECT_EQ(resources.open_failure, OPEN_FAILED_OTHER);
   EXPECT_EQ(read_file_bytes(path("RES.DB")), short_file);
   // A list head that is not in use is damage too.
   std::vector<unsigned char> free_head(36 + 4 * 136, 0);
   write_file_bytes(path("RES.DB"), free_head);
-  EXPECT_NE(resource_open(), nullptr);
+  EXPECT_NE(resource_open(&resources, data_directory), nullptr);
   EXPECT_EQ(read_file_bytes(path("RES.DB")), free_head);
   // Only the header was written: the head record is added.
   write_file_bytes(path("RES.DB"), std::vector<unsigned char>(36, 0));
-  ASSERT_EQ(resource_open(), nullptr);
+  ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   ResourceRecord expected, head = read(0);
   init_resource_head(&expected);
   EXPECT_EQ(memcmp(&head, &expected, sizeof head), 0);
-  ASSERT_EQ(resource_close(), 0);
+  ASSERT_EQ(resource_close(&resources), 0);
   EXPECT_EQ(file_length(path("RES.DB")), 36 + 4 * 136);
   // No data directory: nothing is created.
   ASSERT_EQ(set_data_directory((dir + "/missing").c_str()), 0);
-  EXPECT_NE(resource_open(), nullptr);
-  EXPECT_NE(resource_open_failure, OPEN_FAILED_NONE);
+  EXPECT_NE(resource_open(&resources, data_directory), nullptr);
+  EXPECT_NE(resources.open_failure, OPEN_FAILED_NONE);
   EXPECT_FALSE(file_exists(dir + "/missing"));
 }
 
 TEST_F(Resources, InsertKeepsDepartmentThenNameOrder) {
-  ASSERT_EQ(resource_open(), nullptr);
+  ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   add("SALES", "Zed");
   add("ADMIN", "mary");
   add("SALES", "adam");
@@ -154,53 +154,53 @@ TEST_F(Resources, CompareIsByDepartmentFirstInUpperCase) {
 }
 
 TEST_F(Resources, UnlinkTakesPeopleOutAndLeavesTheRestLinked) {
-  ASSERT_EQ(resource_open(), nullptr);
+  ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   int ann = add("D", "Ann");
   int bob = add("D", "Bob");
   int cy = add("D", "Cy");
   ResourceRecord person = read(bob);
-  ASSERT_EQ(resource_unlink(bob, &person), 0);
+  ASSERT_EQ(resource_unlink(&resources, bob, &person), 0);
   EXPECT_EQ(+person.next, -1);
   EXPECT_EQ(+person.previous, -1);
   EXPECT_EQ(+read(bob).next, -1);
   EXPECT_EQ(+read(bob).previous, -1);
   EXPECT_EQ(list(), (std::vector<std::string>{"D/Ann", "D/Cy"}));
   // Unlinking it again changes nothing.
-  EXPECT_EQ(resource_unlink(bob, &person), 0);
+  EXPECT_EQ(resource_unlink(&resources, bob, &person), 0);
   EXPECT_EQ(list(), (std::vector<std::string>{"D/Ann", "D/Cy"}));
   // First and last.
   person = read(ann);
-  ASSERT_EQ(resource_unlink(ann, &person), 0);
+  ASSERT_EQ(resource_unlink(&resources, ann, &person), 0);
   EXPECT_EQ(list(), (std::vector<std::string>{"D/Cy"}));
   person = read(cy);
-  ASSERT_EQ(resource_unlink(cy, &person), 0);
+  ASSERT_EQ(resource_unlink(&resources, cy, &person), 0);
   EXPECT_EQ(+read(0).next, 0);
   // Re-inserting (as a change of name or department does) relinks them.
   person = read(bob);
-  ASSERT_EQ(resource_insert(bob, &person), 0);
+  ASSERT_EQ(resource_insert(&resources, bob, &person), 0);
   person = read(ann);
-  ASSERT_EQ(resource_insert(ann, &person), 0);
+  ASSERT_EQ(resource_insert(&resources, ann, &person), 0);
   EXPECT_EQ(list(), (std::vector<std::string>{"D/Ann", "D/Bob"}));
 }
 
 TEST_F(Resources, InsertIntoALoopingListFailsWithoutWriting) {
-  ASSERT_EQ(resource_open(), nullptr);
+  ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   int ann = add("D", "Ann");
   int bob = add("D", "Bob");
   ResourceRecord person = read(bob);
   person.next = static_cast<int16_t>(ann);  // Bob points back to Ann
   write(bob, person);
-  int record = record_file_allocate(resource_file);
+  int record = record_file_allocate(resources.file);
   ResourceRecord zed;
   init_resource_head(&zed);
   set_text(zed.name, sizeof zed.name, "Zed");
   strcpy(zed.department, "D");
-  EXPECT_EQ(resource_insert(record, &zed), -1);
+  EXPECT_EQ(resource_insert(&resources, record, &zed), -1);
   // The links are as they were.
   EXPECT_EQ(+read(0).next, ann);
   EXPECT_EQ(+read(ann).next, bob);
   EXPECT_EQ(+read(bob).next, ann);
-  EXPECT_EQ(resource_insert(0, &zed), -1);  // the list head is never a person
+  EXPECT_EQ(resource_insert(&resources, 0, &zed), -1);  // the list head is never a person
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "config/config_files.h"
 #include "people/calendar.h"
 #include "people/resources.h"
+#include "people/screens/people_files.h"
 #include "platform/file_io.h"
 #include "reports/screens/report_destination.h"
 #include "store/file_names.h"
@@ -27,9 +28,19 @@
 #include "ui/message_shots.h"
 #include "ui/ui_fixture.h"
 
+// A report command as the tests run it: the task reports take no people.
+using ReportCommand = void (*)(TaskFolder *, const char *, const PeopleFiles *);
+template <void (*Report)(TaskFolder *, const char *)>
+void task_report(TaskFolder *folder, const char *today, const PeopleFiles *) {
+  Report(folder, today);
+}
+
 class ReportFixture : public DataDirTest {
  protected:
   TaskFolder folder;
+  CalendarFile calendar;
+  ResourceDatabase resources;
+  PeopleFiles people{};
   const char *today = "030526";  // Thursday 5 March 2026, the fixture's clock
   std::string saved_path;
 
@@ -43,8 +54,9 @@ class ReportFixture : public DataDirTest {
     start_message_shots();
     set_report_settings(ReportSettings{1, 1, static_cast<char>(0xC4)});
     load_configuration();
-    ASSERT_EQ(calendar_open(no_weekends), CALENDAR_OPENED);
-    ASSERT_EQ(resource_open(), nullptr);
+    ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
+    people = PeopleFiles{&calendar, &resources, clock_today()};
+    ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_create(dir.c_str(), "WORK", "AAA"), 0);
     ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "WORK"), 0);
@@ -53,8 +65,8 @@ class ReportFixture : public DataDirTest {
   void TearDown() override {
     setenv("PATH", saved_path.c_str(), 1);
     task_folder_close(&folder);
-    calendar_close();
-    resource_close();
+    calendar_close(&calendar);
+    resource_close(&resources);
     while (close_window()) {
     }
     stop_message_shots();
@@ -96,17 +108,17 @@ class ReportFixture : public DataDirTest {
   }
 
   void add_person(const char *name, bool tagged = false) {
-    int record = record_file_allocate(resource_file);
+    int record = record_file_allocate(resources.file);
     ASSERT_GT(record, 0);
     ResourceRecord person;
     init_resource_head(&person);
     SET_TEXT(person.name, name);
     SET_TEXT(person.department, "OPS");
     person.serial = record;
-    person.calendar_head = static_cast<int16_t>(calendar_new_chain());
+    person.calendar_head = static_cast<int16_t>(calendar_new_chain(&calendar, clock_today().year));
     if (tagged) person.flags |= RESOURCE_TAGGED;
-    ASSERT_GE(record_file_write(resource_file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
-    ASSERT_EQ(resource_insert(record, &person), 0);
+    ASSERT_GE(record_file_write(resources.file, static_cast<uint16_t>(record), &person, RECORD_IN_USE), 0);
+    ASSERT_EQ(resource_insert(&resources, record, &person), 0);
   }
 
   // A task of `into` with every field given; blank dates stay blank.

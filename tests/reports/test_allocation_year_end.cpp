@@ -29,26 +29,26 @@ class AllocationYearEnd : public ReportFixture {
   void add_calendar_year(int head, int full_year) {
     int last = head;
     CalendarYear year;
-    ASSERT_EQ(calendar_read_year(last, &year), 0);
+    ASSERT_EQ(calendar_read_year(&calendar, last, &year), 0);
     while (year.next != 0) {
       last = year.next;
-      ASSERT_EQ(calendar_read_year(last, &year), 0);
+      ASSERT_EQ(calendar_read_year(&calendar, last, &year), 0);
     }
-    int record = record_file_allocate(calendar_file);
+    int record = record_file_allocate(calendar.file);
     ASSERT_GT(record, 0);
     CalendarYear added;
     new_company_year(&added, full_year, 0);
     added.next = 0;
     added.previous = static_cast<int16_t>(last);
-    ASSERT_GE(record_file_write(calendar_file, static_cast<uint16_t>(record), &added, RECORD_IN_USE), 0);
+    ASSERT_GE(record_file_write(calendar.file, static_cast<uint16_t>(record), &added, RECORD_IN_USE), 0);
     year.next = static_cast<int16_t>(record);
-    ASSERT_GE(record_file_write(calendar_file, static_cast<uint16_t>(last), &year, KEEP_FLAG), 0);
+    ASSERT_GE(record_file_write(calendar.file, static_cast<uint16_t>(last), &year, KEEP_FLAG), 0);
   }
   std::string run_report() {
     keys(file_named("ALLOC"));
     keys({'A'});
     arm_message_shot();
-    allocation_report(&folder, december);
+    allocation_report(&folder, december, &people);
     EXPECT_TRUE(some_shot_shows("Report Complete"));
     return file_text("ALLOC.PRT");
   }
@@ -69,7 +69,7 @@ TEST_F(AllocationYearEnd, MissingYearIsNamedAndItsDaysAreHoursUnknown) {
 TEST_F(AllocationYearEnd, WithNextYearsCalendarTheRatesAreKnown) {
   ResourceWalk walk;
   ResourceRecord person;
-  ASSERT_NE(resource_walk_first(&walk, &person), 0);
+  ASSERT_NE(resource_walk_first(&resources, &walk, &person), 0);
   ASSERT_NO_FATAL_FAILURE(add_calendar_year(person.calendar_head, 2027));
   std::string text = run_report();
   EXPECT_EQ(text.find("Has No Calendar"), std::string::npos);

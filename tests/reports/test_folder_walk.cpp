@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/config_files.h"
+#include "people/calendar.h"
 #include "platform/file_io.h"
 #include "reports/folder_walk.h"
 #include "tasks/task_state.h"
@@ -79,8 +80,9 @@ TEST_F(FolderWalkTest, WalksInReverseDirectoryOrderAndSkipsAFolderThatCannotOpen
   ASSERT_TRUE(start_folder_walk(&walk));
   EXPECT_STREQ(walk.folder.name, "C");
   AllocationInterval entry;
+  CalendarFile no_calendar;
   // The allocation scan runs through C, skips the held B, then A, then ends.
-  EXPECT_EQ(next_allocation(&walk, "JONES", -1, "030526", &entry, nullptr), 0);
+  EXPECT_EQ(next_allocation(&walk, &no_calendar, "JONES", -1, "030526", &entry, nullptr), 0);
   EXPECT_EQ(walk.skipped, 1);
   end_folder_walk(&walk);
 }

@@ -44,7 +44,7 @@ TEST_F(Printing, RefusedJobShowsTheSpoolersReason) {
   message_shots().clear();
   keys({KEY_F6, 'A', 'Y'});  // Timeslips: the printer, all people, "Yes"
   arm_message_shot();
-  timeslips_report(&folder, today);
+  timeslips_report(&folder, today, &people);
   EXPECT_TRUE(some_shot_shows("Printer Error - No Default Destination"));
   EXPECT_FALSE(some_shot_shows("Report Complete"));
 }

@@ -30,14 +30,14 @@ class ReadFailures : public ReportFixture {
     ASSERT_EQ(task_folder_close(&plan), 0);
   }
   // Runs the report to a file with the n-th read failing (0: none).
-  void run(void (*report)(TaskFolder *, const char *), const std::vector<int> &choices, int failing_read) {
+  void run(ReportCommand report, const std::vector<int> &choices, int failing_read) {
     message_shots().clear();
     keyboard_clear();
     keys(file_named("OUT"));
     keys(choices);
     arm_message_shot();
     fault_fail_nth_read(failing_read);
-    report(&folder, today);
+    report(&folder, today, &people);
     fault_reset();
   }
 };
@@ -45,12 +45,12 @@ class ReadFailures : public ReportFixture {
 TEST_F(ReadFailures, EveryReportSaysItIsIncomplete) {
   struct Case {
     const char *name;
-    void (*report)(TaskFolder *, const char *);
+    ReportCommand report;
     std::vector<int> choices;
   };
   const Case cases[] = {
-      {"critical dates", report_critical_dates, {'N', 'A'}},
-      {"full page", report_full_page, {'N', 'A'}},
+      {"critical dates", task_report<report_critical_dates>, {'N', 'A'}},
+      {"full page", task_report<report_full_page>, {'N', 'A'}},
       {"timeslips", timeslips_report, {'A'}},
       {"allocation", allocation_report, {'A'}},
   };

@@ -21,16 +21,16 @@ namespace {
 
 struct ReportKind {
   const char *name;
-  void (*run)(TaskFolder *, const char *);
+  ReportCommand run;
   std::vector<int> choices;  // the keys after the output form, before the printer question
 };
 
 const ReportKind KINDS[] = {
-    {"critical", report_critical_dates, {'N', 'A'}},
-    {"hours", report_hours_worked, {'D', 'O'}},
-    {"brief", report_brief, {'N', 'A'}},
-    {"abbreviated", report_abbreviated, {'T', 'A'}},
-    {"fullpage", report_full_page, {'T', 'A'}},
+    {"critical", task_report<report_critical_dates>, {'N', 'A'}},
+    {"hours", task_report<report_hours_worked>, {'D', 'O'}},
+    {"brief", task_report<report_brief>, {'N', 'A'}},
+    {"abbreviated", task_report<report_abbreviated>, {'T', 'A'}},
+    {"fullpage", task_report<report_full_page>, {'T', 'A'}},
     {"allocation", allocation_report, {'A'}},
     {"timeslips", timeslips_report, {'A'}},
 };
@@ -116,7 +116,7 @@ TEST_F(ReportBytes, EveryReportKeepsItsBytes) {
       keys(kind.choices);
       if (variant.printer) keys({'Y'});
       arm_message_shot();
-      kind.run(&folder, today);
+      kind.run(&folder, today, &people);
       EXPECT_TRUE(some_shot_shows("Report Complete"));
       ASSERT_NE(folder.file, nullptr);
       std::string bytes;

@@ -101,6 +101,24 @@ TEST_F(MessagesTest, NoticeTitles) {
   EXPECT_EQ(captures[2].text(33, 12, 15), "12 Tasks Copied");
 }
 
+// With no memory left for its window, a message takes the screen's last row
+// until a key (nothing is printed around the console), and the row is put
+// back after it.
+TEST_F(MessagesTest, MessageWithoutAWindowTakesTheLastRow) {
+  std::vector<uint16_t> before = snapshot();
+  testing::internal::CaptureStdout();
+  window_fail_nth_open(1);
+  capture_on_click();
+  show_alert(0, 10, "Disk Write Error - Changes Not Saved");
+  window_fail_nth_open(0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_EQ(captures.size(), 1u);
+  EXPECT_EQ(captures[0].text(1, 25, 68), " Window Error #1: Disk Write Error - Changes Not Saved - Hit Any Key");
+  EXPECT_EQ(captures[0].attr(80, 25), 0x4F);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(top_window, nullptr);
+}
+
 TEST_F(MessagesTest, KeysF1AndF8EndTheWaitWithoutActing) {
   keyboard_queue_key(KEY_F8);  // ignored while the box waits
   keyboard_queue_key(KEY_F1);

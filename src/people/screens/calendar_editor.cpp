@@ -1,6 +1,6 @@
 // The month editor: a 57 x 24 window with its own frame, a grid of seven
 // day columns and six week rows, and a cursor on one day. Edits live in the
-// year buffer (calendar_year) until the user saves them on leaving the year.
+// editor's year buffer until the user saves them on leaving the year.
 #include "people/screens/calendar_editor.h"
 
 #include <cstdio>
@@ -48,25 +48,30 @@ const DayLabel DAY_LABELS[] = {
 
 // The editor's working state for one run.
 struct Editor {
+  CalendarFile *calendar;
   int head;
   const char *title;
-  int cursor_day;  // 1-based day of the month
-  int unsaved;     // the year buffer differs from its record
+  CalendarYear year;  // the year being edited
+  int year_record;    // its record number
+  int month;          // the month shown, 0..11
+  int cursor_day;     // 1-based day of the month
+  int unsaved;        // the year buffer differs from its record
   int click_x, click_y;
 };
-Editor editor;
+// The editor that the grid's click zone reports to, for the length of a run.
+Editor *clicked_editor = nullptr;
 
 enum Leave { LEAVE_QUIT, LEAVE_PREVIOUS, LEAVE_NEXT, LEAVE_CREATE };
 
-int month_length() {
-  int m = calendar_month;
-  return MONTH_DAYS[m] + (m == 1 && is_leap_year(calendar_year.year) ? 1 : 0);
+int month_length(Editor *e) {
+  int m = e->month;
+  return MONTH_DAYS[m] + (m == 1 && is_leap_year(e->year.year) ? 1 : 0);
 }
 
-int first_weekday() { return calendar_weekday(calendar_year.year, calendar_month + 1, 1); }
+int first_weekday(Editor *e) { return calendar_weekday(e->year.year, e->month + 1, 1); }
 
-unsigned char *day_byte(int day) {
-  return calendar_day_bytes(&calendar_year) + calendar_day_index(calendar_month + 1, day);
+unsigned char *day_byte(Editor *e, int day) {
+  return calendar_day_bytes(&e->year) + calendar_day_index(e->month + 1, day);
 }
 
 // Window-relative position to screen cell.
@@ -106,7 +111,7 @@ void draw_frame_lines() {
   for (int c = 0; c < GRID_COLUMNS; ++c) put_at(c * 8 + 4, 5, DAY_NAMES[c], scheme_attr(3));
 }
 
-int cell_slot(int day) { return first_weekday() + day - 1; }
+int cell_slot(Editor *e, int day) { return first_weekday(e) + day - 1; }
 int cell_position(int slot) { return (slot % GRID_COLUMNS) * 8 + 2; }
 int cell_row(int slot) { return (slot / GRID_COLUMNS) * 3 + 7; }
 
@@ -121,14 +126,14 @@ void value_label(int value, int cursor, char *out) {
   snprintf(out, 8, cursor ? "[%4.1f ]" : " %4.1f  ", value / DAY_HOURS_FACTOR);
 }
 
-void draw_day(int day) {
-  int slot = cell_slot(day);
+void draw_day(Editor *e, int day) {
+  int slot = cell_slot(e, day);
   int position = cell_position(slot), row = cell_row(slot);
   char text[16];
   snprintf(text, sizeof text, "     %2d", day);
   put_at(position, row, text, scheme_attr(3));
-  int value = *day_byte(day);
-  int cursor = day == editor.cursor_day;
+  int value = *day_byte(e, day);
+  int cursor = day == e->cursor_day;
   value_label(value, cursor, text);
   int attribute = cursor ? scheme_attr(4) : scheme_attr(5);
   // Non-working labels outside the cursor cell are magenta in colour.
@@ -144,14 +149,14 @@ void draw_shade(int slot) {
   put_at(cell_position(slot), cell_row(slot) + 1, shade, scheme_attr(5));
 }
 
-void draw_month() {
+void draw_month(Editor *e) {
   char text[32];
-  snprintf(text, sizeof text, "%02d", calendar_year.year / 100);
+  snprintf(text, sizeof text, "%02d", e->year.year / 100);
   put_at(2, 2, text, scheme_attr(2));
-  snprintf(text, sizeof text, "%02d", calendar_year.year % 100);
+  snprintf(text, sizeof text, "%02d", e->year.year % 100);
   put_at(55, 2, text, scheme_attr(2));
   put_at(4, 2, "                                                   ", scheme_attr(2));
-  const char *name = MONTH_NAMES[calendar_month];
+  const char *name = MONTH_NAMES[e->month];
   int length = static_cast<int>(strlen(name));
   for (int i = 0; i < length; ++i) {
     text[2 * i] = name[i];
@@ -159,49 +164,49 @@ void draw_month() {
   }
   text[2 * length] = '\0';
   put_at(28 - length, 2, text, scheme_attr(2));
-  put_at(2, 3, editor.title, scheme_attr(3));
-  int days = month_length();
-  int first = first_weekday();
+  put_at(2, 3, e->title, scheme_attr(3));
+  int days = month_length(e);
+  int first = first_weekday(e);
   for (int slot = 0; slot < GRID_COLUMNS * GRID_ROWS; ++slot) {
     int day = slot - first + 1;
     if (day >= 1 && day <= days)
-      draw_day(day);
+      draw_day(e, day);
     else
       draw_shade(slot);
   }
 }
 
-void show_month() {
-  editor.cursor_day = 1;
-  draw_month();
+void show_month(Editor *e) {
+  e->cursor_day = 1;
+  draw_month(e);
 }
 
-void set_day(int value) {
-  *day_byte(editor.cursor_day) = static_cast<unsigned char>(value);
-  editor.unsaved = 1;
-  draw_day(editor.cursor_day);
+void set_day(Editor *e, int value) {
+  *day_byte(e, e->cursor_day) = static_cast<unsigned char>(value);
+  e->unsaved = 1;
+  draw_day(e, e->cursor_day);
 }
 
 // Moves the cursor by whole cells; it stays inside the grid and on days.
-void move_cursor(int columns, int rows) {
-  int slot = cell_slot(editor.cursor_day);
+void move_cursor(Editor *e, int columns, int rows) {
+  int slot = cell_slot(e, e->cursor_day);
   int column = slot % GRID_COLUMNS + columns, row = slot / GRID_COLUMNS + rows;
   if (column < 0 || column >= GRID_COLUMNS || row < 0 || row >= GRID_ROWS) return;
-  int day = row * GRID_COLUMNS + column - first_weekday() + 1;
-  if (day < 1 || day > month_length()) return;
-  int old = editor.cursor_day;
-  editor.cursor_day = day;
-  draw_day(old);
-  draw_day(day);
+  int day = row * GRID_COLUMNS + column - first_weekday(e) + 1;
+  if (day < 1 || day > month_length(e)) return;
+  int old = e->cursor_day;
+  e->cursor_day = day;
+  draw_day(e, old);
+  draw_day(e, day);
 }
 
 bool is_arrow(int key) { return key == KEY_LEFT || key == KEY_RIGHT || key == KEY_UP || key == KEY_DOWN; }
 
-void arrow_move(int key) {
-  if (key == KEY_LEFT) move_cursor(-1, 0);
-  if (key == KEY_RIGHT) move_cursor(1, 0);
-  if (key == KEY_UP) move_cursor(0, -1);
-  if (key == KEY_DOWN) move_cursor(0, 1);
+void arrow_move(Editor *e, int key) {
+  if (key == KEY_LEFT) move_cursor(e, -1, 0);
+  if (key == KEY_RIGHT) move_cursor(e, 1, 0);
+  if (key == KEY_UP) move_cursor(e, 0, -1);
+  if (key == KEY_DOWN) move_cursor(e, 0, 1);
 }
 
 // Hours as typed: digits, at most one ".", at most one digit after it, up to
@@ -232,8 +237,8 @@ int hours_input_accepts(const char *text, int c) {
   return dot == nullptr || dot[1] == '\0';
 }
 
-void show_input(const char *text) {
-  int slot = cell_slot(editor.cursor_day);
+void show_input(Editor *e, const char *text) {
+  int slot = cell_slot(e, e->cursor_day);
   char shown[8];
   snprintf(shown, sizeof shown, "%-5s", text);
   int position = cell_position(slot) + 1, row = cell_row(slot) + 1;
@@ -244,12 +249,12 @@ void show_input(const char *text) {
 
 // Hours entry for the cursor day, starting with `first` (0 for an empty
 // input). Returns the key that ended it (Enter or an arrow).
-int enter_hours(int first) {
+int enter_hours(Editor *e, int first) {
   char text[MAX_INPUT + 1] = "";
   if (first) text[0] = static_cast<char>(first), text[1] = '\0';
   set_cursor_shape(CURSOR_NORMAL);
   for (;;) {
-    show_input(text);
+    show_input(e, text);
     int key = read_key();
     if (shutdown_requested) break;
     size_t length = strlen(text);
@@ -261,7 +266,7 @@ int enter_hours(int first) {
         continue;
       }
       set_cursor_shape(CURSOR_HIDDEN);
-      set_day(value);
+      set_day(e, value);
       return key;
     }
     if (key == KEY_BACKSPACE) {
@@ -281,69 +286,70 @@ int enter_hours(int first) {
     text[length + 1] = '\0';
   }
   set_cursor_shape(CURSOR_HIDDEN);
-  draw_day(editor.cursor_day);
+  draw_day(e, e->cursor_day);
   return KEY_ESC;
 }
 
 void record_click(const char *, int x, int y, int) {
-  editor.click_x = x;
-  editor.click_y = y;
+  if (!clicked_editor) return;
+  clicked_editor->click_x = x;
+  clicked_editor->click_y = y;
 }
 
 // A click on the grid: the cell under it, or a beep on a cell without a day.
 // True when the click acts as Enter.
-bool take_click() {
-  int x = editor.click_x, y = editor.click_y;
-  editor.click_x = editor.click_y = 0;
+bool take_click(Editor *e) {
+  int x = e->click_x, y = e->click_y;
+  e->click_x = e->click_y = 0;
   int column = x >= 57 ? 6 : (x - 1) / 8;
   int row = (y - 6) / 3;
   if (row > GRID_ROWS - 1) row = GRID_ROWS - 1;
   if (row < 0 || column < 0) return false;
-  int day = row * GRID_COLUMNS + column - first_weekday() + 1;
-  if (day < 1 || day > month_length()) {
+  int day = row * GRID_COLUMNS + column - first_weekday(e) + 1;
+  if (day < 1 || day > month_length(e)) {
     con_beep();
     return false;
   }
-  if (day == editor.cursor_day) return true;
-  int old = editor.cursor_day;
-  editor.cursor_day = day;
-  draw_day(old);
-  draw_day(day);
+  if (day == e->cursor_day) return true;
+  int old = e->cursor_day;
+  e->cursor_day = day;
+  draw_day(e, old);
+  draw_day(e, day);
   return false;
 }
 
-void go_to_month() {
-  open_select_menu(GOTO_MENU, 36, 4, calendar_month + 1, "");
+void go_to_month(Editor *e) {
+  open_select_menu(GOTO_MENU, 36, 4, e->month + 1, "");
   set_window_title("GoTo");
   int chosen = run_select_menu();
   close_select_menu();
-  if (chosen >= 1 && chosen <= 12 && chosen - 1 != calendar_month) {
-    calendar_month = chosen - 1;
-    show_month();
+  if (chosen >= 1 && chosen <= 12 && chosen - 1 != e->month) {
+    e->month = chosen - 1;
+    show_month(e);
   }
 }
 
 // The month view's key loop; returns why it was left.
-Leave run_month() {
+Leave run_month(Editor *e) {
   for (;;) {
     int key = read_key();
     if (shutdown_requested) return LEAVE_QUIT;
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
     // A click recorded by the grid's zone is taken before the key that
     // came with it (the zone's own event code is no key).
-    if (editor.click_y != 0) {
-      bool enter = take_click();
+    if (e->click_y != 0) {
+      bool enter = take_click(e);
       if (key == MOUSE_WINDOW_ZONE) key = enter ? KEY_ENTER : 0;
       else if (enter) push_key(key), key = KEY_ENTER;
     }
     if (key == 0 || key == MOUSE_WINDOW_ZONE) continue;
     if (is_arrow(key)) {
-      arrow_move(key);
+      arrow_move(e, key);
       continue;
     }
     if ((key >= '0' && key <= '9') || key == '.' || key == KEY_ENTER) {
-      int ended = enter_hours(key == KEY_ENTER ? 0 : key);
-      if (is_arrow(ended)) arrow_move(ended);
+      int ended = enter_hours(e, key == KEY_ENTER ? 0 : key);
+      if (is_arrow(ended)) arrow_move(e, ended);
       continue;
     }
     bool labelled = false;
@@ -351,26 +357,26 @@ Leave run_month() {
       if (label.key == key) {
         labelled = true;
         // The weekend mark belongs to the Saturday and Sunday columns only.
-        int column = cell_slot(editor.cursor_day) % GRID_COLUMNS;
-        if (label.value != DAY_WEEKEND || column >= 5) set_day(label.value);
+        int column = cell_slot(e, e->cursor_day) % GRID_COLUMNS;
+        if (label.value != DAY_WEEKEND || column >= 5) set_day(e, label.value);
       }
     if (labelled) continue;
     switch (key) {
     case KEY_PGUP:
-      if (calendar_month > 0) --calendar_month, show_month();
+      if (e->month > 0) --e->month, show_month(e);
       break;
     case KEY_PGDN:
-      if (calendar_month < 11) ++calendar_month, show_month();
+      if (e->month < 11) ++e->month, show_month(e);
       break;
-    case 'G': go_to_month(); break;
+    case 'G': go_to_month(e); break;
     case KEY_CTRL_PGUP:
-      if (calendar_year.previous == -1)
+      if (e->year.previous == -1)
         show_alert(0, 10, "No Previous Years Available");
       else
         return LEAVE_PREVIOUS;
       break;
     case KEY_CTRL_PGDN:
-      if (calendar_year.next != 0) return LEAVE_NEXT;
+      if (e->year.next != 0) return LEAVE_NEXT;
       if (ask_yes_no(0, 10, "No Next Year Exists, Create It")) return LEAVE_CREATE;
       break;
     case KEY_ESC: return LEAVE_QUIT;
@@ -380,23 +386,23 @@ Leave run_month() {
 }
 
 // Writes the year buffer to its record and on to the disk. 0, or -1 (shown).
-int save_year() {
+int save_year(Editor *e) {
   int failed =
-      record_file_write(calendar_file, static_cast<uint16_t>(calendar_year_record), &calendar_year, KEEP_FLAG) < 0 ||
-      record_file_write_back(calendar_file) != 0;
+      record_file_write(e->calendar->file, static_cast<uint16_t>(e->year_record), &e->year, KEEP_FLAG) < 0 ||
+      record_file_write_back(e->calendar->file) != 0;
   if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
   return failed ? -1 : 0;
 }
 
-int load_year(int record) {
+int load_year(Editor *e, int record) {
   CalendarYear year;
-  if (calendar_read_year(record, &year) != 0) {
+  if (calendar_read_year(e->calendar, record, &year) != 0) {
     show_alert(0, 10, "Cannot Read Calendar - File Damaged Or Disk Error");
     return -1;
   }
-  calendar_year = year;
-  calendar_year_record = record;
-  editor.unsaved = 0;
+  e->year = year;
+  e->year_record = record;
+  e->unsaved = 0;
   return 0;
 }
 
@@ -404,8 +410,8 @@ int load_year(int record) {
 // weekend question, a person's from the company's same year (8.0 hours on
 // every day, with a warning, when the company has none). 0, or -1 when the
 // question got no answer.
-int new_year_days(CalendarYear *year, int full_year) {
-  if (editor.head == COMPANY_HEAD) {
+int new_year_days(Editor *e, CalendarYear *year, int full_year) {
+  if (e->head == COMPANY_HEAD) {
     int open_on_weekends = calendar_ask_weekends();
     if (open_on_weekends < 0) return -1;
     new_company_year(year, full_year, open_on_weekends);
@@ -414,7 +420,7 @@ int new_year_days(CalendarYear *year, int full_year) {
   year->marker = 1;
   year->year = static_cast<uint16_t>(full_year);
   CalendarYear company;
-  if (calendar_find_year(COMPANY_HEAD, full_year, &company) >= 0) {
+  if (calendar_find_year(e->calendar, COMPANY_HEAD, full_year, &company) >= 0) {
     memcpy(calendar_day_bytes(year), calendar_day_bytes(&company), CALENDAR_DAY_BYTES);
   } else {
     show_alert(0, 10, "Warning! No Company Schedule Available for This Year!");
@@ -426,72 +432,77 @@ int new_year_days(CalendarYear *year, int full_year) {
 // Appends the year after the held one to the chain and loads it. The held
 // year's link is set on its stored record, so edits the user chose not to
 // save are not written with it.
-int create_next_year() {
+int create_next_year(Editor *e) {
   CalendarYear fresh;
   memset(&fresh, 0, sizeof fresh);
-  if (new_year_days(&fresh, calendar_year.year + 1) != 0) return -1;
+  if (new_year_days(e, &fresh, e->year.year + 1) != 0) return -1;
   CalendarYear held;
-  if (calendar_read_year(calendar_year_record, &held) != 0) return load_year(calendar_year_record);
-  int record = record_file_allocate(calendar_file);
-  if (record > 0x7FFF) record_file_delete(calendar_file, static_cast<uint16_t>(record));
+  if (calendar_read_year(e->calendar, e->year_record, &held) != 0) return load_year(e, e->year_record);
+  int record = record_file_allocate(e->calendar->file);
+  if (record > 0x7FFF) record_file_delete(e->calendar->file, static_cast<uint16_t>(record));
   if (record <= 0 || record > 0x7FFF) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return -1;
   }
-  fresh.previous = static_cast<int16_t>(calendar_year_record);
+  fresh.previous = static_cast<int16_t>(e->year_record);
   fresh.next = 0;
   held.next = static_cast<int16_t>(record);
   int failed =
-      record_file_write(calendar_file, static_cast<uint16_t>(record), &fresh, RECORD_IN_USE) < 0 ||
-      record_file_write(calendar_file, static_cast<uint16_t>(calendar_year_record), &held, KEEP_FLAG) < 0 ||
-      record_file_write_back(calendar_file) != 0;
+      record_file_write(e->calendar->file, static_cast<uint16_t>(record), &fresh, RECORD_IN_USE) < 0 ||
+      record_file_write(e->calendar->file, static_cast<uint16_t>(e->year_record), &held, KEEP_FLAG) < 0 ||
+      record_file_write_back(e->calendar->file) != 0;
   if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
-  calendar_year = fresh;
-  calendar_year_record = record;
-  editor.unsaved = 0;
+  e->year = fresh;
+  e->year_record = record;
+  e->unsaved = 0;
   return 0;
 }
 
 }  // namespace
 
-void calendar_edit(int head, const char *title) {
+void calendar_edit(CalendarFile *calendar, int head, const char *title) {
   if (head == NO_CALENDAR) {
     show_alert(0, 10, NO_CALENDAR_EXISTS);
     return;
   }
-  editor = Editor{head, title ? title : "", 1, 0, 0, 0};
-  if (load_year(head) != 0) return;
-  const char *saved_help_id = current_help_id;
+  Editor editor = {};
+  Editor *e = &editor;
+  e->calendar = calendar;
+  e->head = head;
+  e->title = title ? title : "";
+  e->cursor_day = 1;
+  if (load_year(e, head) != 0) return;
+  HelpScope help("CAL_HELP");
   int saved_key_help = key_help_mode;
   int saved_scheme = current_scheme;
-  current_help_id = "CAL_HELP";
   set_key_help(KEY_HELP_CALENDAR);
   set_color_scheme(3);
   if (open_window(WINDOW_LEFT, WINDOW_TOP, WINDOW_RIGHT, WINDOW_BOTTOM, 3, 1) != 0) {
     set_color_scheme(saved_scheme);
     set_key_help(saved_key_help);
-    current_help_id = saved_help_id;
     return;
   }
   set_cursor_shape(CURSOR_HIDDEN);
+  Editor *outer = clicked_editor;
+  clicked_editor = e;
   add_window_zone(0, 5, 56, 23, record_click, "", GRID_ZONE_KEY);
   draw_frame_lines();
-  calendar_month = 0;
-  show_month();
+  e->month = 0;
+  show_month(e);
   for (;;) {
-    Leave leave = run_month();
-    if (editor.unsaved && !shutdown_requested && ask_yes_no(0, 10, "Save Current Changes")) save_year();
+    Leave leave = run_month(e);
+    if (e->unsaved && !shutdown_requested && ask_yes_no(0, 10, "Save Current Changes")) save_year(e);
     if (leave == LEAVE_QUIT) break;
-    int month = calendar_month;
-    if (leave == LEAVE_PREVIOUS) load_year(static_cast<uint16_t>(calendar_year.previous));
-    if (leave == LEAVE_NEXT) load_year(static_cast<uint16_t>(calendar_year.next));
-    if (leave == LEAVE_CREATE) create_next_year();
+    int month = e->month;
+    if (leave == LEAVE_PREVIOUS) load_year(e, static_cast<uint16_t>(e->year.previous));
+    if (leave == LEAVE_NEXT) load_year(e, static_cast<uint16_t>(e->year.next));
+    if (leave == LEAVE_CREATE) create_next_year(e);
     // A year that could not be read leaves the held one (its edits kept).
-    calendar_month = month;
-    show_month();
+    e->month = month;
+    show_month(e);
   }
   close_window();
+  clicked_editor = outer;
   set_color_scheme(saved_scheme);
   set_key_help(saved_key_help);
-  current_help_id = saved_help_id;
 }

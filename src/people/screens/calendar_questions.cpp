@@ -11,10 +11,12 @@ int calendar_ask_weekends() {
   return shutdown_requested ? -1 : yes;
 }
 
-int calendar_confirm_purge() {
+int calendar_confirm_purge(int current_year) {
   char question[40];
-  snprintf(question, sizeof question, "Purge All Years Before %d", calendar_today.year);
+  snprintf(question, sizeof question, "Purge All Years Before %d", current_year);
   return ask_yes_no(0, 10, question);
 }
 
-CalendarOpenResult calendar_start() { return calendar_open(calendar_ask_weekends); }
+CalendarOpenResult calendar_start(CalendarFile *calendar, const char *directory, int current_year) {
+  return calendar_open(calendar, directory, current_year, calendar_ask_weekends);
+}

@@ -10,27 +10,30 @@
 #include "ui/screen.h"
 #include "ui/windows.h"
 
-void organization_calendar(int, int) { calendar_edit(COMPANY_HEAD, "Organization Calendar"); }
+void organization_calendar(const PeopleFiles *people) {
+  calendar_edit(people->calendar, COMPANY_HEAD, "Organization Calendar");
+}
 
-void calendar_purge_command(int, int) {
-  if (!calendar_confirm_purge()) {
+void calendar_purge_command(const PeopleFiles *people) {
+  int current_year = people->today.year;
+  if (!calendar_confirm_purge(current_year)) {
     show_alert(0, 10, "Purge Canceled");
     return;
   }
   flash_message(0, 10, "Purging Company Calendar");
   int damaged = 0, failed = 0;
   auto purge = [&](int head) {
-    int purged = calendar_purge_chain(head);
+    int purged = calendar_purge_chain(people->calendar, head, current_year);
     if (purged == CALENDAR_WRITE_FAILED) failed = 1;
     else if (purged < 0) damaged = 1;
   };
   purge(COMPANY_HEAD);
   ResourceWalk walk;
   ResourceRecord person;
-  for (int record = resource_walk_first(&walk, &person); record != 0;
+  for (int record = resource_walk_first(people->resources, &walk, &person); record != 0;
        record = resource_walk_next(&walk, &person))
     purge(person.calendar_head);
-  if (record_file_write_back(calendar_file) != 0 || failed) {
+  if (record_file_write_back(people->calendar->file) != 0 || failed) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return;
   }
@@ -39,14 +42,14 @@ void calendar_purge_command(int, int) {
   flash_message(0, 10, "Purge Complete");
 }
 
-void resource_reindex(int, int) {
+void resource_reindex(const PeopleFiles *people) {
   if (!ask_yes_no(0, 10, "Re-Index Resource Database (may require time)")) {
     flash_message(0, 10, "Re-Indexing of Resource Database Canceled");
     return;
   }
   open_message(0, 10, "Re-Indexing Resource Database");
-  int linked = resource_rebuild_list();
-  int written = record_file_write_back(resource_file);
+  int linked = resource_rebuild_list(people->resources);
+  int written = record_file_write_back(people->resources->file);
   close_window();
   if (linked < 0 || written != 0) show_alert(0, 10, DISK_WRITE_ERROR);
 }

@@ -1,5 +1,6 @@
-// The form edits resource_edit in place: its text fields are the form's
-// value buffers (each field's width plus the NUL the engine never writes).
+// The form edits the edit buffer of its run in place: its text fields are
+// the form's value buffers (each field's width plus the NUL the engine never
+// writes), so the one form that runs at a time keeps its state here.
 #include "people/screens/resource_form.h"
 
 #include <cstdio>
@@ -18,9 +19,14 @@
 
 namespace {
 
-int resort_needed = 0;  // the Name or Dept field was changed
+struct FormRun {
+  ResourceRecord person;   // the edit buffer
+  CalendarFile *calendar;  // whose chain F10 edits
+  int resort_needed;       // the Name or Dept field was changed
+};
+FormRun form_run;
 
-void mark_resort() { resort_needed = 1; }
+void mark_resort() { form_run.resort_needed = 1; }
 
 int zip_valid(char *value) {
   for (const char *c = value; *c; ++c)
@@ -28,11 +34,11 @@ int zip_valid(char *value) {
   return 1;
 }
 
-void edit_calendar() { resource_calendar(&resource_edit); }
+void edit_calendar() { resource_calendar(form_run.calendar, &form_run.person); }
 
 void show_serial() {
   char serial[16];
-  snprintf(serial, sizeof serial, "#%010ld", static_cast<long>(resource_edit.serial));
+  snprintf(serial, sizeof serial, "#%010ld", static_cast<long>(form_run.person.serial));
   con_textattr(scheme_attr(3));
   put_text(56, 2, serial);
 }
@@ -42,14 +48,14 @@ void show_serial() {
    left, right, up, down, nullptr, 0}
 
 FormField resource_fields[] = {
-    RESOURCE_FIELD(3, 5, resource_edit.name, "Name: [____________]", nullptr, mark_resort, 7, 1, 7, 1),
-    RESOURCE_FIELD(3, 31, resource_edit.department, "Dept: [^^^^^^^^^^^^]", nullptr, mark_resort, 0, 2, 0, 2),
-    RESOURCE_FIELD(5, 3, resource_edit.street, "Street: [____________________]", nullptr, nullptr, 1, 3, 1, 3),
-    RESOURCE_FIELD(6, 5, resource_edit.city, "City: [____________________]", nullptr, nullptr, 2, 4, 2, 4),
-    RESOURCE_FIELD(6, 40, resource_edit.state, "St: [^^]", nullptr, nullptr, 3, 5, 3, 5),
-    RESOURCE_FIELD(6, 50, resource_edit.zip, "Zip: [__________]", zip_valid, nullptr, 4, 6, 4, 6),
-    RESOURCE_FIELD(8, 4, resource_edit.phone, "Phone: [____________________]", nullptr, nullptr, 5, 7, 5, 7),
-    RESOURCE_FIELD(8, 38, resource_edit.mail_code, "Mail Code: [^^^^^^^^^^]", nullptr, nullptr, 6, 0, 6, 0),
+    RESOURCE_FIELD(3, 5, form_run.person.name, "Name: [____________]", nullptr, mark_resort, 7, 1, 7, 1),
+    RESOURCE_FIELD(3, 31, form_run.person.department, "Dept: [^^^^^^^^^^^^]", nullptr, mark_resort, 0, 2, 0, 2),
+    RESOURCE_FIELD(5, 3, form_run.person.street, "Street: [____________________]", nullptr, nullptr, 1, 3, 1, 3),
+    RESOURCE_FIELD(6, 5, form_run.person.city, "City: [____________________]", nullptr, nullptr, 2, 4, 2, 4),
+    RESOURCE_FIELD(6, 40, form_run.person.state, "St: [^^]", nullptr, nullptr, 3, 5, 3, 5),
+    RESOURCE_FIELD(6, 50, form_run.person.zip, "Zip: [__________]", zip_valid, nullptr, 4, 6, 4, 6),
+    RESOURCE_FIELD(8, 4, form_run.person.phone, "Phone: [____________________]", nullptr, nullptr, 5, 7, 5, 7),
+    RESOURCE_FIELD(8, 38, form_run.person.mail_code, "Mail Code: [^^^^^^^^^^]", nullptr, nullptr, 6, 0, 6, 0),
     {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0},
 };
 #undef RESOURCE_FIELD
@@ -68,23 +74,25 @@ void fill_field(char *field, size_t size) {
 }
 
 void prepare_edit_buffer() {
-  fill_field(resource_edit.name, sizeof resource_edit.name);
-  fill_field(resource_edit.department, sizeof resource_edit.department);
-  fill_field(resource_edit.street, sizeof resource_edit.street);
-  fill_field(resource_edit.city, sizeof resource_edit.city);
-  fill_field(resource_edit.state, sizeof resource_edit.state);
-  fill_field(resource_edit.zip, sizeof resource_edit.zip);
-  fill_field(resource_edit.phone, sizeof resource_edit.phone);
-  fill_field(resource_edit.mail_code, sizeof resource_edit.mail_code);
+  fill_field(form_run.person.name, sizeof form_run.person.name);
+  fill_field(form_run.person.department, sizeof form_run.person.department);
+  fill_field(form_run.person.street, sizeof form_run.person.street);
+  fill_field(form_run.person.city, sizeof form_run.person.city);
+  fill_field(form_run.person.state, sizeof form_run.person.state);
+  fill_field(form_run.person.zip, sizeof form_run.person.zip);
+  fill_field(form_run.person.phone, sizeof form_run.person.phone);
+  fill_field(form_run.person.mail_code, sizeof form_run.person.mail_code);
 }
 
-int run_resource_form() {
+int run_resource_form(CalendarFile *calendar) {
+  form_run.calendar = calendar;
   prepare_edit_buffer();
-  resort_needed = 0;
+  form_run.resort_needed = 0;
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_RESOURCE_FORM);
   int key = run_form(&resource_form, 0);
   set_key_help(saved_key_help);
+  form_run.calendar = nullptr;
   return key;
 }
 
@@ -92,88 +100,90 @@ int run_resource_form() {
 // Gives back the record and the serial of an addition that did not happen.
 // 0, or -1 when the record could not be freed: left in use in no list, it
 // would come back as a blank person at the next repair, so it is said.
-int release_addition(int record) {
-  int freed = record_file_delete(resource_file, static_cast<uint16_t>(record));
+int release_addition(ResourceDatabase *db, int record) {
+  int freed = record_file_delete(db->file, static_cast<uint16_t>(record));
   next_resource_number(-1);
   return freed ? 0 : -1;
 }
 
 }  // namespace
 
-void resource_calendar(const ResourceRecord *person) {
+void resource_calendar(CalendarFile *calendar, const ResourceRecord *person) {
   char name[RESOURCE_NAME_WIDTH + 1];
   copy_bounded(name, person->name, sizeof name);
   trim_right(name);
   char title[40];
   snprintf(title, sizeof title, "Availability for %s", name);
-  calendar_edit(person->calendar_head, title);
+  calendar_edit(calendar, person->calendar_head, title);
 }
 
-ResourceEditResult resource_add() {
-  if (resource_read(RESOURCE_HEAD, &resource_edit) != 0) {
+ResourceEditResult resource_add(const PeopleFiles *people, ResourceRecord *current, int *current_record) {
+  ResourceDatabase *db = people->resources;
+  if (resource_read(db, RESOURCE_HEAD, &form_run.person) != 0) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
-  int record = record_file_allocate(resource_file);
+  int record = record_file_allocate(db->file);
   // A record number must fit the list's signed 16-bit links.
-  if (record > 0x7FFF) record_file_delete(resource_file, static_cast<uint16_t>(record));
+  if (record > 0x7FFF) record_file_delete(db->file, static_cast<uint16_t>(record));
   if (record <= RESOURCE_HEAD || record > 0x7FFF) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
   uint32_t serial = next_resource_number(+1);
   if (serial == COUNTER_FAILED) {
-    if (!record_file_delete(resource_file, static_cast<uint16_t>(record))) show_alert(0, 10, DISK_WRITE_ERROR);
+    if (!record_file_delete(db->file, static_cast<uint16_t>(record))) show_alert(0, 10, DISK_WRITE_ERROR);
     show_alert(0, 10, "No Resource Number Available - Data Not Added");
     return RESOURCE_EDIT_NONE;
   }
-  resource_edit.serial = static_cast<int32_t>(serial);
-  if (run_resource_form() == 27) {
-    if (release_addition(record) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
+  form_run.person.serial = static_cast<int32_t>(serial);
+  if (run_resource_form(people->calendar) == 27) {
+    if (release_addition(db, record) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
     show_alert(0, 10, "Data Not Added");
     return RESOURCE_EDIT_NONE;
   }
-  resource_edit.flags = RESOURCE_STORED;
-  int head = calendar_new_chain();
-  resource_edit.calendar_head = static_cast<int16_t>(head);
+  form_run.person.flags = RESOURCE_STORED;
+  int head = calendar_new_chain(people->calendar, people->today.year);
+  form_run.person.calendar_head = static_cast<int16_t>(head);
   if (head < 0 ||
-      record_file_write(resource_file, static_cast<uint16_t>(record), &resource_edit, RECORD_IN_USE) < 0) {
+      record_file_write(db->file, static_cast<uint16_t>(record), &form_run.person, RECORD_IN_USE) < 0) {
     // The alert below covers a release that fails too: worklark-check
     // --repair releases a year left in no chain.
-    if (head >= 0) calendar_delete_chain(head);
-    release_addition(record);
+    if (head >= 0) calendar_delete_chain(people->calendar, head);
+    release_addition(db, record);
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
-  if (resource_insert(record, &resource_edit) != 0) {
+  if (resource_insert(db, record, &form_run.person) != 0) {
     // The person is stored but perhaps half linked; worklark-check --repair
     // relinks the list from the stored people.
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_MOVED;
   }
-  resource_current = resource_edit;
-  resource_current_record = record;
+  *current = form_run.person;
+  *current_record = record;
   return RESOURCE_EDIT_MOVED;
 }
 
-ResourceEditResult resource_change() {
-  resource_edit = resource_current;
-  if (run_resource_form() == 27) {
+ResourceEditResult resource_change(const PeopleFiles *people, ResourceRecord *current, int record) {
+  ResourceDatabase *db = people->resources;
+  form_run.person = *current;
+  if (run_resource_form(people->calendar) == 27) {
     show_alert(0, 10, "No Changes in Detail Window");
     return RESOURCE_EDIT_NONE;
   }
-  int record = resource_current_record;
   int failed;
-  if (resort_needed)
-    failed = resource_unlink(record, &resource_edit) != 0 || resource_insert(record, &resource_edit) != 0;
+  if (form_run.resort_needed)
+    failed = resource_unlink(db, record, &form_run.person) != 0 ||
+             resource_insert(db, record, &form_run.person) != 0;
   else
-    failed = resource_write(record, &resource_edit) != 0;
+    failed = resource_write(db, record, &form_run.person) != 0;
   if (failed) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     // What is stored now is what the browser shows.
-    resource_read(record, &resource_current);
+    resource_read(db, record, current);
     return RESOURCE_EDIT_MOVED;
   }
-  resource_current = resource_edit;
-  return resort_needed ? RESOURCE_EDIT_MOVED : RESOURCE_EDIT_ROW;
+  *current = form_run.person;
+  return form_run.resort_needed ? RESOURCE_EDIT_MOVED : RESOURCE_EDIT_ROW;
 }

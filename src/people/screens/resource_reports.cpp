@@ -84,10 +84,11 @@ void abandon_people_run(PeopleRun *run, ReportOutput *out) {
 
 // False, after the `no_people` alert and with everything put back, when
 // nobody is listed.
-bool start_people_run(PeopleRun *run, TaskFolder *folder, ReportOutput *out, const char *no_people) {
+bool start_people_run(PeopleRun *run, TaskFolder *folder, const ResourceDatabase *resources, ReportOutput *out,
+                      const char *no_people) {
   close_user_folder(&run->user, folder);
   list_all_folders(&run->walk, data_directory);
-  run->record = resource_walk_first(&run->people, &run->person);
+  run->record = resource_walk_first(resources, &run->people, &run->person);
   if (run->record != 0) return true;
   show_alert(0, 10, no_people);
   abandon_people_run(run, out);
@@ -104,12 +105,12 @@ int choose_people() {
   return choice;
 }
 
-void allocation_report(TaskFolder *folder, const char *today) {
+void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles *people) {
   ReportOutput out;
   int choice;
   if (!choose_output_and_people(&out, &choice)) return;
   PeopleRun run;
-  if (!start_people_run(&run, folder, &out, "No Resources Available, Report Canceled")) return;
+  if (!start_people_run(&run, folder, people->resources, &out, "No Resources Available, Report Canceled")) return;
   if (!confirm_printer_ready(&out)) {
     abandon_people_run(&run, &out);
     return;
@@ -127,8 +128,8 @@ void allocation_report(TaskFolder *folder, const char *today) {
     start_folder_walk(&run.walk);
     AllocationInterval entry;
     int found;
-    while ((found = next_allocation(&run.walk, run.person.name, run.person.calendar_head, today, &entry,
-                                    report_escape_pressed)) == 98)
+    while ((found = next_allocation(&run.walk, people->calendar, run.person.name, run.person.calendar_head, today,
+                                    &entry, report_escape_pressed)) == 98)
       add_interval(&intervals, entry);
     if (found == 27) cancelled = true;
     ++printer.person_index;
@@ -148,7 +149,7 @@ void allocation_report(TaskFolder *folder, const char *today) {
   end_report(&out, cancelled);
 }
 
-void timeslips_report(TaskFolder *folder, const char *today) {
+void timeslips_report(TaskFolder *folder, const char *today, const PeopleFiles *people) {
   ReportOutput out;
   int choice;
   if (!choose_output_and_people(&out, &choice)) return;
@@ -158,7 +159,7 @@ void timeslips_report(TaskFolder *folder, const char *today) {
     return;
   }
   PeopleRun run;
-  if (!start_people_run(&run, folder, &out, "No Resources Available, Printout Canceled")) return;
+  if (!start_people_run(&run, folder, people->resources, &out, "No Resources Available, Printout Canceled")) return;
   open_window(28, 7, 50, 13, 1, 1);
   con_textattr(scheme_attr(4));
   con_gotoxy(3, 3);

@@ -8,8 +8,6 @@
 #include "platform/console.h"
 #include "ui/screen.h"
 
-int resource_row_record[RESOURCE_PAGE_ROWS + 1];
-
 constexpr int ROW_LEFT = 2;    // the frame keeps columns 1 and 80
 constexpr int ROW_WIDTH = 78;
 constexpr int TAG_MARK = 16;   // a right-pointing triangle
@@ -56,45 +54,46 @@ void draw_resource_row(int row, const ResourceRecord *person, int current) {
   put_row(row, text, row_attribute(current));
 }
 
-void clear_resource_row(int row) {
+void clear_resource_row(ResourceBrowser *browser, int row) {
   char text[ROW_WIDTH];
   memset(text, ' ', sizeof text);
   put_row(row, text, row_attribute(0));
-  resource_row_record[row] = 0;
+  browser->row_record[row] = 0;
 }
 
-void draw_resource_rows_from(int row, int record) {
+void draw_resource_rows_from(ResourceBrowser *browser, int row, int record) {
+  const ResourceDatabase *db = browser->files->resources;
   ResourceRecord person;
-  ResourceWalk walk = {record, 0};
-  int at = record > RESOURCE_HEAD && resource_read(record, &person) == 0 ? record : 0;
+  ResourceWalk walk = {db, record, 0};
+  int at = record > RESOURCE_HEAD && resource_read(db, record, &person) == 0 ? record : 0;
   for (; row <= RESOURCE_PAGE_ROWS; ++row) {
     if (at == 0) {
-      clear_resource_row(row);
+      clear_resource_row(browser, row);
       continue;
     }
-    draw_resource_row(row, &person, at == resource_current_record);
-    resource_row_record[row] = at;
+    draw_resource_row(row, &person, at == browser->current_record);
+    browser->row_record[row] = at;
     at = resource_walk_next(&walk, &person);
   }
 }
 
-void redraw_resource_page() {
-  if (resource_current_record <= RESOURCE_HEAD) {
-    resource_row = 0;
-    draw_resource_rows_from(1, 0);
+void redraw_resource_page(ResourceBrowser *browser) {
+  if (browser->current_record <= RESOURCE_HEAD) {
+    browser->row = 0;
+    draw_resource_rows_from(browser, 1, 0);
     return;
   }
   // Walk back over at most 10 predecessors; a link that does not lead to a
   // readable person ends the walk there.
-  int first = resource_current_record;
+  int first = browser->current_record;
   int shown = 0;
-  ResourceRecord person = resource_current;
+  ResourceRecord person = browser->current;
   while (shown < RESOURCE_BACK_ROWS && person.previous > RESOURCE_HEAD) {
     int previous = person.previous;
-    if (previous == first || resource_read(previous, &person) != 0) break;
+    if (previous == first || resource_read(browser->files->resources, previous, &person) != 0) break;
     first = previous;
     ++shown;
   }
-  resource_row = shown + 1;
-  draw_resource_rows_from(1, first);
+  browser->row = shown + 1;
+  draw_resource_rows_from(browser, 1, first);
 }

@@ -36,8 +36,6 @@
 char search_string[41] = "                                        ";
 char browser_dial_number[51];
 
-static const char *browser_saved_help = nullptr;
-
 static int shown_order() {
   int k = config.default_sort_order;
   return k >= 0 && k < SORT_ORDER_COUNT ? k : SORT_PRIORITY;
@@ -680,8 +678,6 @@ static void act_on_click(TaskBrowser *b) {
 // --- Opening, the loop, leaving -------------------------------------------------
 
 static bool open_browser(TaskBrowser *b) {
-  browser_saved_help = current_help_id;
-  current_help_id = "TSKSCR";
   dial_prefix_first = 0;
   set_key_help(KEY_HELP_BROWSER);
   set_frame_style(0);
@@ -707,7 +703,6 @@ static void close_browser(TaskBrowser *b) {
   browser_dial_number[0] = '\0';
   clicked_browser = nullptr;
   close_window();
-  current_help_id = browser_saved_help;
   set_key_help(KEY_HELP_MENU);
 }
 
@@ -721,6 +716,7 @@ void run_task_browser(TaskFolder *folder, const char *today) {
   TaskBrowser browser;
   browser.folder = folder;
   browser.today = today;
+  HelpScope help("TSKSCR");
   if (!open_browser(&browser)) return;
   for (;;) {
     int key = read_key();

@@ -20,6 +20,8 @@
 
 static TaskFormState *active = nullptr;
 static TaskRecord form_task;
+static const ResourceDatabase no_people;
+static const ResourceDatabase *form_people = &no_people;
 // The systems field's prompt carries the configured systems label.
 static char systems_field_prompt[40];
 
@@ -83,8 +85,12 @@ static int check_name(char *value) {
   size_t n = strlen(wanted);
   while (n > 0 && wanted[n - 1] == ' ') --n;
   if (n == 0) return 1;
-  return resource_name_valid(value);
+  return resource_name_valid(form_people, value);
 }
+
+static const char *pick_person() { return resource_pick(form_people); }
+
+void set_task_form_people(const ResourceDatabase *resources) { form_people = resources ? resources : &no_people; }
 
 static void memo_key() {
   if (active && active->folder && active->memo_task) edit_task_memo(active->folder, active->memo_task);
@@ -93,7 +99,7 @@ static void memo_key() {
 #define END_OF_FIELDS {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0}
 
 static FormField task_fields[] = {
-    {3, 3, 1, form_task.recorded_by, "Recorded By  : [____________]", "thelp1", check_name, resource_pick, nullptr,
+    {3, 3, 1, form_task.recorded_by, "Recorded By  : [____________]", "thelp1", check_name, pick_person, nullptr,
      memo_key, 0, 1, 11, 1, nullptr, 0},
     {3, 35, 1, form_task.date_reported, "on date: [##/##/##]", "thelp2", check_date, nullptr, date_reported_changed,
      memo_key, 0, 1, 0, 2, nullptr, 0},
@@ -101,7 +107,7 @@ static FormField task_fields[] = {
      1, 3, nullptr, 0},
     {5, 34, 1, form_task.systems_affected, systems_field_prompt, "thelp5", nullptr, nullptr, systems_changed, memo_key, 2,
      3, 2, 4, nullptr, 0},
-    {6, 3, 1, form_task.assigned_to, "Assigned To  : [____________]", "thelp6", check_name, resource_pick,
+    {6, 3, 1, form_task.assigned_to, "Assigned To  : [____________]", "thelp6", check_name, pick_person,
      assigned_changed, memo_key, 4, 5, 3, 5, nullptr, 0},
     {6, 34, 1, form_task.priority, "Priority        : [#]", "thelp7", nullptr, nullptr, priority_changed, memo_key, 4,
      5, 4, 6, nullptr, 0},

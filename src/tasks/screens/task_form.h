@@ -2,6 +2,7 @@
 // with its field checks, name picks and the reactions that note which sort
 // orders a change touches.
 #pragma once
+#include "people/resources.h"
 #include "tasks/task_folder.h"
 #include "ui/form.h"
 
@@ -19,6 +20,11 @@ struct TaskFormState {
 };
 
 extern FormScreen task_form;
+
+// The resource database whose people the person fields check and pick from,
+// handed down by the program once it is open; null (none open) leaves only
+// "TBD" and a blank field valid.
+void set_task_form_people(const ResourceDatabase *resources);
 
 // Runs task_form on `task` (its values are shown, not cleared, and hold what
 // was typed afterwards) and returns the key that ended it (Esc: cancelled).
