@@ -6,8 +6,10 @@ program is killed with SIGKILL at a random moment while it works. After each
 kill the tasks and memos of every folder and waiting NAME.CPY are counted
 against what was there before and what the finished command leaves: a task
 in fewer places than both is lost, in more than both duplicated; a task whose
-memo file is gone or holds another text has lost its memo. worklark-check
-must find the files sound, or mend them with --repair.
+memo file is gone or holds another text has lost its memo. Before counting,
+each folder is opened once by the line-mode shell, so that whatever an open
+finishes or undoes after a kill is done; worklark-check must then find the
+files sound, or mend them with --repair.
 
 Prints per command: kills, tasks lost, tasks duplicated, memos lost, unsound
 after the kill (repaired), unsound after the repair; exits 1 on any loss,
@@ -66,6 +68,15 @@ def reference_run(template, work, cmd):
     return took, sc.world_of(directory)
 
 
+def reopen_folders(directory):
+    """Opens every folder once with the line-mode shell, as the next run of a
+    program would: whatever a folder's open finishes or undoes after a kill
+    is done before anything is counted."""
+    text = "".join("FOLDER %s\n" % name for name in sc.FOLDERS) + "QUIT\n"
+    subprocess.run([tc.program("worklark"), "-D" + directory, "-U"], input=text.encode(), capture_output=True,
+                   timeout=120)
+
+
 def one_kill(template, work, cmd, before, after, delay, figures):
     directory = os.path.join(work, "run")
     sc.copy_template(template, directory)
@@ -80,6 +91,7 @@ def one_kill(template, work, cmd, before, after, delay, figures):
     finally:
         screen.close()
     figures.kills += 1
+    reopen_folders(directory)
     sound, report = sc.check_sound(directory)
     if not sound:
         figures.unsound += 1
