@@ -26,7 +26,7 @@ import screen_common as sc  # noqa: E402
 import trial_common as tc  # noqa: E402
 
 # The folder each command works on, where the others loop.
-TARGETS = {"move": "BIG", "copy": "BIG", "delete-tagged": "BIG", "import": "INBASKET", "select": "WAIT",
+TARGETS = {"move": "BIG", "copy": "BIG", "delete-tagged": "BIG", "import": "TGT", "select": "WAIT",
            "reindex": "BIG"}
 IN_USE = "in use"
 
@@ -49,11 +49,13 @@ class Figures:
 class Loops:
     """The three programs, each in its own thread, looping until stopped."""
 
-    def __init__(self, directory, folder, rng, tasks, work):
+    def __init__(self, directory, folder, rng, work):
         self.directory = directory
         self.folder = folder
         self.rng = rng
-        self.tasks = tasks
+        # The shell updates tasks the folder holds when the run begins.
+        self.tasks = [row[0] for row in sc.list_folder(directory, folder)]
+        self.descriptions = {row[0]: row[1] for row in sc.list_folder(directory, folder)}
         self.work = work
         self.stop = threading.Event()
         self.confirmed = {}       # task number -> last confirmed hours text
@@ -81,7 +83,7 @@ class Loops:
             with self.lock:
                 self.serial += 1
                 serial = self.serial
-            updates = [(self.rng.randint(1, self.tasks), "%d.%02d" % (serial % 9000, self.rng.randint(0, 99)))
+            updates = [(self.rng.choice(self.tasks), "%d.%02d" % (serial % 9000, self.rng.randint(0, 99)))
                        for _ in range(5)]
             text = "FOLDER %s\n" % self.folder + "".join("SET %d %s\n" % u for u in updates) + "QUIT\n"
             done = subprocess.run([tc.program("worklark"), "-D" + self.directory, "-U"], input=text.encode(),
@@ -124,12 +126,12 @@ class Loops:
                 self.refused("worklark-check", done.stdout.decode("utf-8", "replace"))
 
 
-def one_run(template, work, cmd, rng, tasks, figures):
+def one_run(template, work, cmd, rng, figures):
     directory = os.path.join(work, "run")
     sc.copy_template(template, directory)
     folder = TARGETS[cmd.name]
     screen = sc.Screen(directory, work)
-    loops = Loops(directory, folder, rng, tasks, work)
+    loops = Loops(directory, folder, rng, work)
     ended_by_others = None
     try:
         if not screen.past_title() or sc.lead_up(screen, cmd):
@@ -158,7 +160,7 @@ def one_run(template, work, cmd, rng, tasks, figures):
     figures.imports += len(loops.imported)
     figures.refusals += len(loops.refusals)
     for task, hours in sorted(loops.confirmed.items()):
-        description = "trial task %d" % task
+        description = loops.descriptions[task]
         places = [p for p in world.places.get(description, []) if p.endswith(".TSK")]
         held = [world.hours.get((p, description)) for p in places]
         if not held and cmd.name == "delete-tagged":
@@ -195,7 +197,7 @@ def main():
             cmd = sc.command(name)
             figures = Figures()
             for _ in range(args.runs):
-                one_run(template, work, cmd, rng, args.tasks, figures)
+                one_run(template, work, cmd, rng, figures)
             print("  %-15s %2d runs: %4d updates and %3d imported tasks confirmed, %4d refusals; %d confirmed "
                   "changes lost, %d refusals not saying \"in use\", %d full screens ended by another program" % (
                       name, figures.runs, figures.updates, figures.imports, figures.refusals, figures.lost,

@@ -19,6 +19,7 @@ FOLDERS = ["BIG", "INBASKET", "TGT", "WAIT"]
 EXPORT_NAME = "BIGX"
 BROWSER_HEADING = "Sta- Pri-"
 TASKS_MENU = "Re-Index"
+SMALL_FOLDER = 20  # tasks of TGT and WAIT
 COUNTER_START = 1000000  # SYS.CFG's next task number: far above every task of the template
 
 TASK_SIZE = 183
@@ -273,7 +274,7 @@ COMMANDS = [
             ["Copy Completed"], ["Copy Failed", "In Use", "Not Undone", "Cannot Reopen"]),
     Command("delete-tagged", BIG_BROWSER + [(["C-y"], "Delete Tagged Tasks")], ["y"], ["    0 Tasks"],
             ["Not Saved", "Error"]),
-    Command("import", [(["M-t"], TASKS_MENU), (["i"], "Pick Folder to Import")], ["Enter"], [],
+    Command("import", select_steps("TGT") + [(["M-t"], TASKS_MENU), (["i"], "Pick Folder to Import")], ["Enter"], [],
             ["Import Failed", "Nothing Taken In", "Error", "Cannot Reopen"], gone="IMPORTING"),
     Command("select", [(["M-t"], TASKS_MENU), (["s"], "Pick A Task Folder"), (pick("WAIT"), None)], ["Enter"],
             [], ["Nothing Taken In", "Remains", "Error", "Cannot", "Damaged"], gone="Folder Opened"),
@@ -343,7 +344,7 @@ def set_task_counter(directory, value):
 
 def make_template(directory, tasks, log=print):
     """A data directory after a first start, with BIG (`tasks` tagged tasks
-    with memos), TGT (3 tasks), WAIT (1 task) and INBASKET; WAIT.CPY holds a
+    with memos), TGT and WAIT (SMALL_FOLDER tasks each) and INBASKET; WAIT.CPY holds a
     copy of BIG's tasks (made by the program's Copy) and BIGX.EXP an export of
     them (Tasks / Export)."""
     os.makedirs(directory, exist_ok=True)
@@ -353,8 +354,8 @@ def make_template(directory, tasks, log=print):
     if first.status != 0:
         raise SystemExit("trials: the template's first start failed: %s %s" % (first.status, first.faults))
     for args in (["BIG", str(tasks), "memos", "tagged", "code=BIG", "first=1"],
-                 ["TGT", "3", "memos", "code=TGT", "first=900001"],
-                 ["WAIT", "1", "memos", "code=WAI", "first=950001"]):
+                 ["TGT", str(SMALL_FOLDER), "memos", "code=TGT", "first=900001"],
+                 ["WAIT", str(SMALL_FOLDER), "memos", "code=WAI", "first=950001"]):
         subprocess.run([tc.program("trials_folder"), "make", directory] + args, check=True)
     set_task_counter(directory, COUNTER_START)
     screen = Screen(directory, work)

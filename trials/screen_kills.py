@@ -2,7 +2,8 @@
 Delete all tagged, Import, Select with a waiting NAME.CPY, Re-Index,
 Calendar Purge, a task form save, a report) is started in tmux on a copy of
 a data directory with a big folder of tagged tasks with memos, and the
-program is killed with SIGKILL at a random moment while it works. After each
+program is killed with SIGKILL at a random moment while it works (half of
+the moments evenly spread, half evenly on a log scale from 1 ms). After each
 kill the tasks and memos of every folder and waiting NAME.CPY are counted
 against what was there before and what the finished command leaves: a task
 in fewer places than both is lost, in more than both duplicated; a task whose
@@ -16,6 +17,7 @@ after the kill (repaired), unsound after the repair; exits 1 on any loss,
 duplicate, lost memo or unrepairable file."""
 
 import argparse
+import math
 import os
 import subprocess
 import sys
@@ -131,10 +133,15 @@ def main():
             cmd = sc.command(name)
             took, after = reference_run(template, work, cmd)
             figures = Figures()
-            # Kills spread over the time the command takes, and a little past it.
+            # Kills spread over the time the command takes, and a little past
+            # it: every other one evenly, the others evenly on a log scale
+            # from a millisecond on, since what a command changes on disk it
+            # often changes in its first few hundredths of a second and then
+            # tidies up (memo files) until it shows that it is done.
             window = max(took * 1.2, 0.3)
-            for _ in range(args.kills):
-                one_kill(template, work, cmd, before, after, rng.uniform(0.0, window), figures)
+            for k in range(args.kills):
+                delay = rng.uniform(0.0, window) if k % 2 else math.exp(rng.uniform(math.log(0.001), math.log(window)))
+                one_kill(template, work, cmd, before, after, delay, figures)
             print("  %-15s %3d kills (the command takes %.2f s): %d tasks lost, %d duplicated, %d memos lost; "
                   "%d unsound after the kill, %d after --repair" % (
                       name, figures.kills, took, figures.lost, figures.duplicated, figures.memos_lost,
