@@ -12,9 +12,15 @@ BUILD_JOBS = $(if $(JOBS),-j$(JOBS))
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-# `make trials`: the kill, damaged-file and full-disk trials, then the fuzz
+# `make trials`: the kill, damaged-file and full-disk trials, the kill,
+# fault-injection and concurrency trials of the full screen, then the fuzz
 # run (each fuzz target TRIALS_FUZZ_SECONDS seconds). Not part of `make test`.
+# The TRIALS_* options go to the full-screen trials, e.g. for a quick run:
+#   make trials TRIALS_SCREEN_KILLS="--tasks 500 --kills 5" TRIALS_FAULTS="--stride 7"
 TRIALS_FUZZ_SECONDS ?= 60
+TRIALS_SCREEN_KILLS ?=
+TRIALS_FAULTS ?=
+TRIALS_CONCURRENCY ?=
 
 .PHONY: all build programs run test bench fuzz trials screenshots install deb clean
 
@@ -51,6 +57,9 @@ trials: build
 	BUILD=$(BUILD) trials/kills.sh || status=1; \
 	trials/damaged.sh || status=1; \
 	BUILD=$(BUILD) trials/full_disk.sh || status=1; \
+	BUILD=$(BUILD) trials/screen_kills.sh $(TRIALS_SCREEN_KILLS) || status=1; \
+	BUILD=$(BUILD) trials/faults.sh $(TRIALS_FAULTS) || status=1; \
+	BUILD=$(BUILD) trials/concurrency.sh $(TRIALS_CONCURRENCY) || status=1; \
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TRIALS_FUZZ_SECONDS) || status=1; \
 	exit $$status
 

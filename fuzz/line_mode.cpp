@@ -14,6 +14,7 @@
 #include "tasks/folder_check.h"
 #include "tasks/screens/line_mode.h"
 #include "tasks/task_folder.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -75,8 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int result = run_line_mode(in, out);
   fclose(in);
   fclose(out);
+  // 1 says a command failed, which arbitrary input mostly does; the folder's
+  // final write-back must hold all the same.
+  bool closed_whole = strstr(output, DISK_WRITE_ERROR) == nullptr;
   free(output);
-  FUZZ_CHECK(result == 0);
+  FUZZ_CHECK(result == 0 || result == 1);
+  FUZZ_CHECK(closed_whole);
   FUZZ_CHECK(open_folder_file == nullptr);
 
   FolderCheck check;

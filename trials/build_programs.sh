@@ -3,4 +3,4 @@
 cd "$(dirname "$0")/.."
 export BUILD="${BUILD:-build}"
 [ -f "$BUILD/build.ninja" ] || cmake -S . -B "$BUILD" -G Ninja >/dev/null
-cmake --build "$BUILD" --target worklark worklark-check trials_folder >/dev/null
+cmake --build "$BUILD" --target worklark worklark-check worklark-import worklark-export trials_folder fail_call >/dev/null

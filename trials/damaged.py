@@ -33,7 +33,7 @@ LAYOUTS = {
 CHECKED = {FOLDER_FILE, "INBASKET.TSK", "TSK.CFG", "SYS.CFG"}
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "UndefinedBehaviorSanitizer", "AddressSanitizer:")
-UPDATES = [(1, "5"), (2, "+1.5"), (3, "-0.25"), (9, "2"), (17, "+4"), (30, "+1"), (1, "+0.5")]
+UPDATES = [(1, "5"), (2, "+1.5"), (3, "+1"), (3, "-0.25"), (9, "2"), (17, "+4"), (30, "+1"), (1, "+0.5")]
 BATCH = ("FOLDER %s\n" % FOLDER +
          "".join("%s %d %s\n" % ({"+": "ADD", "-": "SUB"}.get(v[0], "SET"), t, v.lstrip("+-")) for t, v in UPDATES) +
          "TOTAL 1+2 3\nDIR\nFOLDER INBASKET\nSET 1 1\nDIR\nQUIT\n")
@@ -68,7 +68,10 @@ def sound_set(directory):
     done = subprocess.run([tc.program("worklark"), "-D" + directory, "-U"], input=BATCH.encode(),
                           capture_output=True)
     status, _ = tc.check_folder_line(directory, FOLDER_FILE)
-    if done.returncode != 0 or status != 0:
+    # Every update holds; only INBASKET's "SET 1 1" fails (a new INBASKET has
+    # no task 1), which makes the status 1.
+    performed = done.stdout.decode("utf-8", "replace").count("Update Performed")
+    if done.returncode != 1 or performed != len(UPDATES) or status != 0:
         sys.exit("damaged: the sound data directory is not sound (shell %d, check %d)" % (done.returncode, status))
 
 

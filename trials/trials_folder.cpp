@@ -1,12 +1,26 @@
 // trials_folder: makes and reads back task folders for the trial scripts,
 // with the program's own folder functions.
 //
-//   trials_folder make DIR NAME COUNT   a new folder NAME.TSK in DIR holding
-//                                       tasks 1..COUNT, 0.00 hours each
+//   trials_folder make DIR NAME COUNT [memos] [tagged]
+//                                       a new folder NAME.TSK in DIR holding
+//                                       COUNT tasks numbered from 1, 0.00
+//                                       hours each, described "trial task N"; with
+//                                       "memos" each has a memo "memo of
+//                                       trial task N", with "tagged" each is
+//                                       tagged; code=XYZ gives the folder
+//                                       code (default TRL), first=N numbers
+//                                       the tasks from N on (default 1)
 //   trials_folder dump DIR NAME         one line "number hours" per live task,
 //                                       in record order (read only); bytes
 //                                       of the hours other than printable
 //                                       ASCII are shown as \xNN
+//   trials_folder list DIR NAME         one line "number<TAB>description<TAB>
+//                                       memo<TAB>hours" per live task (read
+//                                       only);
+//                                       memo is "-" (none), "ok" (its file
+//                                       names the task's description) or
+//                                       "lost" (marked, but the file is
+//                                       missing or holds another text)
 //
 // Exit status 0, 1 on a failure (said on standard error), 2 on a usage error.
 #include <cstdio>
@@ -14,6 +28,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_io.h"
+#include "store/file_names.h"
 #include "tasks/task_folder.h"
 
 namespace {
@@ -25,8 +41,37 @@ void set_field(char *field, size_t size, const char *text) {
   field[size - 1] = '\0';
 }
 
-int make_folder(const char *directory, const char *name, long count) {
-  if (task_folder_create(directory, name, "TRL") != 0) {
+std::string memo_text(const char *description) { return std::string("memo of ") + description + "\r\n"; }
+
+// The text of a task's memo file, or "" when it cannot be read.
+std::string read_memo(const char *directory, const TaskFolder *folder, const TaskRecord *task) {
+  int fd = open_data_file(directory, task_memo_name(folder, task), MEMO_EXTENSION, OPEN_READ);
+  if (fd < 0) return "";
+  std::string text;
+  char buffer[512];
+  long got;
+  while ((got = file_read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  file_close(fd);
+  return got < 0 ? "" : text;
+}
+
+// A memo names its task when it holds "memo of DESCRIPTION", whatever line
+// ends or blanks follow (a round trip through the open formats may change
+// them).
+bool same_memo(std::string text, const std::string &description) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text == "memo of " + description;
+}
+
+std::string description_of(const TaskRecord *task) {
+  std::string text(task->description, strnlen(task->description, sizeof task->description));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+int make_folder(const char *directory, const char *name, long count, bool memos, bool tagged, const char *code,
+                long first) {
+  if (task_folder_create(directory, name, code) != 0) {
     fprintf(stderr, "trials_folder: cannot create %s.TSK\n", name);
     return 1;
   }
@@ -37,18 +82,30 @@ int make_folder(const char *directory, const char *name, long count) {
     return 1;
   }
   bool ok = true;
-  for (long i = 1; ok && i <= count; ++i) {
+  for (long i = first; ok && i < first + count; ++i) {
     TaskRecord task;
     init_header_record(&task);
     char text[32];
     snprintf(text, sizeof text, "TRIAL%ld", i % 7);
     set_field(task.assigned_to, sizeof task.assigned_to, text);
     set_field(task.recorded_by, sizeof task.recorded_by, "TRIALS");
+    memcpy(task.date_reported, "010226", sizeof task.date_reported);  // MMDDYY: the form needs a date
     set_field(task.priority, sizeof task.priority, i % 3 == 0 ? "1" : "2");
-    set_field(task.description, sizeof task.description, "trial task");
+    snprintf(text, sizeof text, "trial task %ld", i);
+    set_field(task.description, sizeof task.description, text);
+    if (tagged) task.flags = static_cast<unsigned char>(task.flags | TASK_TAGGED);
     set_field(task.hours_budgeted, sizeof task.hours_budgeted, "  10.00");
     set_field(task.hours_worked, sizeof task.hours_worked, "   0.00");
     task.task_number = static_cast<uint32_t>(i);
+    if (memos) {
+      std::string memo = memo_text(text);
+      if (file_write_new(directory, (std::string(task_memo_name(&folder, &task)) + "." + MEMO_EXTENSION).c_str(),
+                         memo.data(), static_cast<long>(memo.size())) != 0) {
+        ok = false;
+        break;
+      }
+      task.memo_mark = '+';
+    }
     int record = record_file_allocate(folder.file);
     if (record <= 0) {
       ok = false;
@@ -64,7 +121,40 @@ int make_folder(const char *directory, const char *name, long count) {
   return ok ? 0 : 1;
 }
 
-int dump_folder(const char *directory, const char *name) {
+// One line for a live task, as `list` prints it.
+void print_listed(const char *directory, const TaskFolder *folder, const TaskRecord *task) {
+  std::string description = description_of(task);
+  const char *memo = "-";
+  if (task->memo_mark != ' ' && task->memo_mark != '\0')
+    memo = same_memo(read_memo(directory, folder, task), description) ? "ok" : "lost";
+  uint32_t number = task->task_number;
+  std::string hours(task->hours_worked, strnlen(task->hours_worked, sizeof task->hours_worked));
+  printf("%u\t%s\t%s\t%s\n", number, description.c_str(), memo, hours.c_str());
+}
+
+// One line for a live task, as `dump` prints it. Damaged hours may hold any
+// byte: all but printable ASCII are shown as \xNN, so that each task stays
+// one line.
+void print_dumped(const char *, const TaskFolder *, const TaskRecord *task) {
+  std::string hours;
+  for (size_t i = 0; i + 1 < sizeof task->hours_worked && task->hours_worked[i] != '\0'; ++i) {
+    unsigned char c = static_cast<unsigned char>(task->hours_worked[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      hours += static_cast<char>(c);
+      continue;
+    }
+    char escaped[8];
+    snprintf(escaped, sizeof escaped, "\\x%02X", c);
+    hours += escaped;
+  }
+  uint32_t number = task->task_number;
+  printf("%u %s\n", number, hours.c_str());
+}
+
+// Prints every live task of the folder in record order, read only. 0, or 1
+// when the folder or a record cannot be read.
+int print_folder(const char *directory, const char *name,
+                 void (*print)(const char *, const TaskFolder *, const TaskRecord *)) {
   TaskFolder folder;
   task_folder_init(&folder);
   if (task_folder_open_read_only(&folder, directory, name) != 0) {
@@ -81,22 +171,7 @@ int dump_folder(const char *directory, const char *name) {
       result = 1;
       continue;
     }
-    if (!(flag & RECORD_IN_USE)) continue;
-    // Damaged hours may hold any byte: all but printable ASCII are shown
-    // as \xNN, so that each task stays one line.
-    std::string hours;
-    for (size_t i = 0; i + 1 < sizeof task.hours_worked && task.hours_worked[i] != '\0'; ++i) {
-      unsigned char c = static_cast<unsigned char>(task.hours_worked[i]);
-      if (c >= 0x20 && c < 0x7F && c != '\\') {
-        hours += static_cast<char>(c);
-        continue;
-      }
-      char escaped[8];
-      snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      hours += escaped;
-    }
-    uint32_t number = task.task_number;
-    printf("%u %s\n", number, hours.c_str());
+    if (flag & RECORD_IN_USE) print(directory, &folder, &task);
   }
   task_folder_close(&folder);
   return result;
@@ -105,13 +180,26 @@ int dump_folder(const char *directory, const char *name) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 5 && strcmp(argv[1], "make") == 0) {
+  if (argc >= 5 && argc <= 9 && strcmp(argv[1], "make") == 0) {
     char *end = nullptr;
     long count = strtol(argv[4], &end, 10);
-    if (*end == '\0' && count >= 0 && count <= 30000) return make_folder(argv[2], argv[3], count);
+    bool memos = false, tagged = false, known = true;
+    const char *code = "TRL";
+    long first = 1;
+    for (int i = 5; i < argc; ++i) {
+      if (strcmp(argv[i], "memos") == 0) memos = true;
+      else if (strcmp(argv[i], "tagged") == 0) tagged = true;
+      else if (strncmp(argv[i], "code=", 5) == 0 && strlen(argv[i]) == 8) code = argv[i] + 5;
+      else if (strncmp(argv[i], "first=", 6) == 0) first = strtol(argv[i] + 6, nullptr, 10);
+      else known = false;
+    }
+    if (known && *end == '\0' && count >= 0 && count <= 30000 && first > 0 && first < 100000000)
+      return make_folder(argv[2], argv[3], count, memos, tagged, code, first);
   } else if (argc == 4 && strcmp(argv[1], "dump") == 0) {
-    return dump_folder(argv[2], argv[3]);
+    return print_folder(argv[2], argv[3], print_dumped);
+  } else if (argc == 4 && strcmp(argv[1], "list") == 0) {
+    return print_folder(argv[2], argv[3], print_listed);
   }
-  fprintf(stderr, "usage: trials_folder make DIR NAME COUNT | trials_folder dump DIR NAME\n");
+  fprintf(stderr, "usage: trials_folder make DIR NAME COUNT [memos] [tagged] [code=XYZ] [first=N] | trials_folder dump|list DIR NAME\n");
   return 2;
 }

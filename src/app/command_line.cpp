@@ -66,6 +66,14 @@ void set_systems_label(const char *typed) {
   copy_bounded(systems_label, label.c_str(), sizeof systems_label);
 }
 
+// Arguments from argv[first] on, which -U leaves unread, named on `err`.
+void warn_unread(FILE *err, int first, int argc, char **argv) {
+  if (first >= argc) return;
+  fputs("WORKLARK: options after -U are not read:", err);
+  for (int i = first; i < argc; i++) fprintf(err, " %s", argv[i]);
+  fputs("\n", err);
+}
+
 CommandAction usage(const char *error) {
   usage_error = error;
   return ACTION_USAGE;
@@ -107,7 +115,9 @@ CommandAction parse_command_line(int argc, char **argv) {
         if (i + 1 >= argc) return usage(ERROR_NO_LABEL);
         set_systems_label(argv[++i]);
         break;
-      case 'U': return ACTION_LINE_MODE;
+      case 'U':
+        warn_unread(stderr, i + 1, argc, argv);
+        return ACTION_LINE_MODE;
       case 'X': options.underline_with_dash = 1; break;
       case 'Z': options.printer_test = 0; break;
       default: break;  // letters not in the table are ignored

@@ -33,7 +33,8 @@ extern const char *usage_error;
 
 // Reads the arguments (argv[1] .. argv[argc-1]) into options, data_directory
 // and systems_label, starting from the defaults each time. Stops at -U, so
-// later arguments are not read.
+// later arguments are not read; they are named on standard error, so that a
+// script's "-U -Ddata" does not work on the current directory unnoticed.
 CommandAction parse_command_line(int argc, char **argv);
 
 // Prints the usage lines alone (--help).

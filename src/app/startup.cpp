@@ -49,6 +49,10 @@ const char SETTINGS_UNREADABLE[] = "Cannot Read TSK.CFG - File Locked Or Unreada
 
 // Set when a write-back at shut-down failed.
 bool write_back_failed = false;
+// Set when start-up could not save the settings or the counters (a first
+// start on a full disk): the run goes on with them in memory, but ends with
+// the not-saved status so that a script sees they are missing.
+bool settings_not_saved = false;
 
 Session session;
 
@@ -123,7 +127,10 @@ void open_and_run(CalendarOpenResult calendar) {
   set_task_form_people(&session.resources);
   ConfigLoad settings = load_configuration();
   show_time_label();
-  if (settings == CONFIG_NOT_SAVED) show_alert(0, 10, SETTINGS_NOT_SAVED);
+  if (settings == CONFIG_NOT_SAVED) {
+    settings_not_saved = true;
+    show_alert(0, 10, SETTINGS_NOT_SAVED);
+  }
   if (settings == CONFIG_UNREADABLE) {
     // Its defaults in memory would hand out folder codes already in use.
     fail(unless_link("TSK", "CFG", SETTINGS_UNREADABLE));
@@ -214,6 +221,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   startup_failure = nullptr;
   forced_end_reason = nullptr;
   write_back_failed = false;
+  settings_not_saved = false;
   shutdown_requested = 0;
   task_folder_init(&session.folder);
   session.calendar = CalendarFile{};
@@ -272,10 +280,10 @@ int run_program(const Options &opts, ConsoleBackend backend) {
     fprintf(stderr, "WORKLARK: %s.\n", startup_failure);
     return EXIT_START_FAILED;
   }
-  if (write_back_failed) {
+  if (settings_not_saved) fprintf(stderr, "WORKLARK: %s.\n", SETTINGS_NOT_SAVED);
+  if (write_back_failed)
     fprintf(stderr, "WORKLARK: some changes could not be written back to %s.\n", data_directory);
-    return EXIT_NOT_SAVED;
-  }
+  if (settings_not_saved || write_back_failed) return EXIT_NOT_SAVED;
   if (forced_end_reason) {
     fprintf(stderr, "WORKLARK: %s.\n", forced_end_reason);
     return EXIT_FORCED_END;

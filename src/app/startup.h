@@ -10,7 +10,7 @@
 // Exit statuses of the full-screen program.
 constexpr int EXIT_NORMAL = 0;         // Quit, or a stop signal, with every file written back
 constexpr int EXIT_START_FAILED = 1;   // no terminal, data in use, a file that cannot be opened
-constexpr int EXIT_NOT_SAVED = 3;      // a write-back at the end failed
+constexpr int EXIT_NOT_SAVED = 3;      // a write-back at the end failed, or start-up could not save the settings
 constexpr int EXIT_FORCED_END = 4;     // ended because no task folder could be kept open
 
 constexpr const char *DEFAULT_FOLDER = "INBASKET";

@@ -35,11 +35,13 @@ int short_read_countdown = 0;
 int sync_countdown = 0;
 int delete_countdown = 0;
 int stop_countdown = 0;
+int rename_countdown = 0;
 long short_read_bytes = 0;
 
 void rearm() {
   faults_armed = open_countdown > 0 || read_countdown > 0 || write_countdown > 0 ||
-                 short_read_countdown > 0 || sync_countdown > 0 || delete_countdown > 0 || stop_countdown > 0;
+                 short_read_countdown > 0 || sync_countdown > 0 || delete_countdown > 0 || stop_countdown > 0 ||
+                 rename_countdown > 0;
 }
 
 // Before a call that changes a file (write, sync, create, rename, delete):
@@ -645,8 +647,9 @@ static int replace_file(const char *directory, const char *from, const char *nam
     fd = open_locked(target_path, open_flags(OPEN_READ), OPEN_READ);
     if (fd < 0) return -1;
   }
-  int rc = rename(from_path.c_str(), target_path.c_str()) == 0 ? 0 : -1;
-  last_failure = rc == 0 ? OPEN_FAILED_NONE : failure_from_errno(errno);
+  bool injected = faults_armed && fault_due(rename_countdown);
+  int rc = !injected && rename(from_path.c_str(), target_path.c_str()) == 0 ? 0 : -1;
+  last_failure = rc == 0 ? OPEN_FAILED_NONE : injected ? OPEN_FAILED_OTHER : failure_from_errno(errno);
   if (fd >= 0) close(fd);
   if (rc == 0 && sync_directory(directory) != 0) {
     rc = -1;  // renamed, but a power cut could still undo it
@@ -817,6 +820,10 @@ int file_rename_new(const char *directory, const char *name, const char *new_nam
     return -1;
   }
   if (taken) return 1;
+  if (faults_armed && fault_due(rename_countdown)) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
   return act_while_locked(path, [&] {
     if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0) return 0;
     return errno == EEXIST ? 1 : -1;
@@ -872,9 +879,14 @@ void fault_stop_at_nth_change(int n) {
   rearm();
 }
 
+void fault_fail_nth_rename(int n) {
+  rename_countdown = n > 0 ? n : 0;
+  rearm();
+}
+
 void fault_reset() {
   open_countdown = read_countdown = write_countdown = short_read_countdown = sync_countdown = delete_countdown = 0;
-  stop_countdown = 0;
+  stop_countdown = rename_countdown = 0;
   short_read_bytes = 0;
   rearm();
 }

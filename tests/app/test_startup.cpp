@@ -31,6 +31,7 @@
 #include "test_support.h"
 #include "ui/key_help.h"
 #include "ui/key_reader.h"
+#include "ui/message_shots.h"
 #include "ui/menu_bar.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
@@ -627,3 +628,47 @@ TEST_F(Screen, StopSignalEndsAMessageDelayAndTheTitleWait) {
 }
 
 }  // namespace
+
+// A first start on a disk where one create, write, rename or sync fails, at
+// every point of the start in turn: it ends normally only with every file
+// whole; settings or counters it could not save are shown in an alert and
+// end the run with the not-saved status, never silently.
+struct FaultKind {
+  const char *name;
+  void (*arm)(int);
+};
+const FaultKind FIRST_START_FAULTS[] = {{"open", fault_fail_nth_open},
+                                        {"write", fault_fail_nth_write},
+                                        {"rename", fault_fail_nth_rename},
+                                        {"sync", fault_fail_nth_sync}};
+constexpr int FIRST_START_CALLS = 16;  // more than a first start makes of each kind
+
+TEST_F(Startup, FirstStartWithAFailedWriteSaysSoAndEndsNotSaved) {
+  int settings_lost = 0;
+  for (const FaultKind &kind : FIRST_START_FAULTS) {
+    for (int n = 1; n <= FIRST_START_CALLS; ++n) {
+      remove_tree(dir);
+      dir = make_temp_dir();
+      ASSERT_EQ(set_data_directory(dir.c_str()), 0);
+      start_message_shots();
+      kind.arm(n);
+      // Spare keys for alerts; at the menu a blank does nothing.
+      int status = run({'y', ' ', ' ', ' ', KEY_ALT_Q, KEY_ENTER, ' ', ' '});
+      fault_reset();
+      stop_message_shots();
+      bool settings_whole = file_length(dir + "/TSK.CFG") == 85 && start_counter(dir) == 1u;
+      bool all_whole = settings_whole && file_length(dir + "/INBASKET.TSK") == 8 + 8 * 184 &&
+                       file_length(dir + "/CALENDAR.DB") == 4 * 374 && file_length(dir + "/RES.DB") == 36 + 4 * 136;
+      std::string at = std::string(kind.name) + " " + std::to_string(n);
+      if (status == EXIT_NORMAL) {
+        EXPECT_TRUE(all_whole) << at;
+      }
+      if (!settings_whole && !startup_failure) {
+        ++settings_lost;
+        EXPECT_EQ(status, EXIT_NOT_SAVED) << at;
+        EXPECT_TRUE(some_shot_shows(SETTINGS_NOT_SAVED)) << at;
+      }
+    }
+  }
+  EXPECT_GT(settings_lost, 0) << "no fault reached the settings";
+}

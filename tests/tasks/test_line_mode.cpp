@@ -194,10 +194,10 @@ TEST_F(LineModeTest, HelpTextIsElevenLinesNamingEveryCommand) {
 TEST_F(LineModeTest, SetAddSubTranscriptAndBytes) {
   make_folder("INBASKET", {{12, "   0.00", true}, {13, "   1.00", true}});
   std::vector<unsigned char> before = read_file_bytes(path("INBASKET.TSK"));
-  std::string out = run_shell("folder inbasket\nset 12 7.5\nadd 12 2\nsub 12 10\nquit\nset 13 9\n");
+  std::string out = run_shell("folder inbasket\nset 12 7.5\nadd 12 2\nsub 12 9\nquit\nset 13 9\n");
   EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> Update Performed\nINBASKET-> Update Performed\n"
                                   "INBASKET-> Update Performed\nINBASKET-> ");
-  EXPECT_EQ(hours_of("INBASKET", 1), "  -0.50");
+  EXPECT_EQ(hours_of("INBASKET", 1), "   0.50");
   EXPECT_EQ(hours_of("INBASKET", 2), "   1.00");  // the line after QUIT was not read
   expect_only_hours_changed(before, read_file_bytes(path("INBASKET.TSK")), 1);
 }
@@ -252,12 +252,19 @@ TEST_F(LineModeTest, CommandWordIsCutAtNineteenCharacters) {
   EXPECT_EQ(out, "\n\n" + help + "-> " + UNRECOGNIZED + help + "-> \n\n" + help + "-> ");
 }
 
-TEST_F(LineModeTest, FolderThatDoesNotOpenResetsThePrompt) {
+// A FOLDER that fails leaves the folder that was open open, so that the
+// batch's updates after a mistyped name still go where they went before.
+TEST_F(LineModeTest, FolderThatDoesNotOpenKeepsTheOpenFolder) {
   make_folder("INBASKET", {{12, "   1.00", true}});
   std::string expected_fail = "\nCould Not Open Folder\n" + help;
-  std::string out = run_shell("folder inbasket\nfolder nothere\nset 12 1\nquit\n");
-  EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> " + expected_fail +
-                     "-> \nNo Task Folder Opened\n\n-> ");
+  std::string out = run_shell("folder inbasket\nfolder nothere\nset 12 2\nfolder ../inbasket\nadd 12 1\n"
+                              "folder inbasket\nadd 12 1\nquit\n");
+  EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> " + expected_fail + "INBASKET-> Update Performed\nINBASKET-> " +
+                     expected_fail + "INBASKET-> Update Performed\nINBASKET-> INBASKET-> Update Performed\n"
+                     "INBASKET-> ");
+  EXPECT_EQ(hours_of("INBASKET", 1), "   4.00");
+  out = run_shell("folder nothere\nset 12 1\nquit\n");
+  EXPECT_EQ(out, "\n\n" + help + "-> " + expected_fail + "-> \nNo Task Folder Opened\n\n-> ");
   // Names that could leave the data directory are refused, not opened.
   make_folder("OTHER", {{1, "   1.00", true}});
   for (const char *name : {"../INBASKET", "OTHER/..", "TOOLONGNAME", "A.B"}) {
@@ -271,9 +278,9 @@ TEST_F(LineModeTest, FolderThatDoesNotOpenResetsThePrompt) {
                                       FOLDER_HEADER_SIZE, &header, TASK_RECORDS_PER_PAGE,
                                       TASK_CACHE_PAGES);
   ASSERT_NE(held, nullptr);
-  out = run_shell("folder inbasket\nfolder other\nset 1 1\nquit\n");
+  out = run_shell("folder inbasket\nfolder other\nset 12 1\nquit\n");
   EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> \nFolder OTHER Is In Use By Another Copy\n" + help +
-                     "-> \nNo Task Folder Opened\n\n-> ");
+                     "INBASKET-> Update Performed\nINBASKET-> ");
   record_file_close(held);
 
   // A folder file that is a symbolic link is refused by name, and nothing is
@@ -311,7 +318,11 @@ TEST_F(LineModeTest, ValuesThatCannotBeStoredChangeNothing) {
       {"set 1 +", "Invalid Hours Value - Task Unchanged\n"},
       {"set 1 10000", "Hours Out Of Range - Task Unchanged\n"},
       {"set 1 9999.996", "Hours Out Of Range - Task Unchanged\n"},
-      {"sub 1 1000", "Hours Out Of Range - Task Unchanged\n"},
+      {"sub 1 1000", "Invalid Hours Value - Task Unchanged\n"},
+      // No form takes hours worked below zero: neither may an update.
+      {"set 1 -3", "Invalid Hours Value - Task Unchanged\n"},
+      {"sub 1 0.01", "Invalid Hours Value - Task Unchanged\n"},
+      {"add 1 -0.005", "Invalid Hours Value - Task Unchanged\n"},
       {"add 2 1", "Stored Hours Not Numeric - Task Unchanged\n"},
       {"set 2 1", "Stored Hours Not Numeric - Task Unchanged\n"},
   };
@@ -322,10 +333,10 @@ TEST_F(LineModeTest, ValuesThatCannotBeStoredChangeNothing) {
   EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), before);
 
   // The limits themselves fit; blank hours count as none booked yet.
-  std::string out = run_shell("folder inbasket\nset 1 9999.99\nsub 1 10999.98\nadd 3 1.5\nquit\n");
+  std::string out = run_shell("folder inbasket\nset 1 9999.99\nsub 1 9999.99\nsub 1 0.004\nadd 3 1.5\nquit\n");
   EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> Update Performed\nINBASKET-> Update Performed\n"
-                                  "INBASKET-> Update Performed\nINBASKET-> ");
-  EXPECT_EQ(hours_of("INBASKET", 1), "-999.99");
+                                  "INBASKET-> Update Performed\nINBASKET-> Update Performed\nINBASKET-> ");
+  EXPECT_EQ(hours_of("INBASKET", 1), "   0.00");
   EXPECT_EQ(hours_of("INBASKET", 3), "   1.50");
 }
 
@@ -398,7 +409,7 @@ TEST_F(LineModeTest, AFailedWriteIsReportedAndChangesNothing) {
     if (line == 1) fault_fail_nth_write(1);
   }, &result);
   EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> Disk Write Error - Update Not Saved\nINBASKET-> ");
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, 1);
   EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), before);
 }
 
@@ -413,7 +424,7 @@ TEST_F(LineModeTest, FileSizeLimitIsAFailedWriteNotDeath) {
   fclose(f);
   std::string out;
   int status = run_command("ulimit -f 0; " + built_program("worklark") + " '-d" + dir + "' -u < '" + dir + "/input'", &out);
-  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(status, 1) << out;
   EXPECT_NE(out.find("Disk Write Error - Update Not Saved"), std::string::npos) << out;
   EXPECT_NE(out.find("List of Task Folders"), std::string::npos) << out;  // the batch went on
   EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), before);
@@ -428,7 +439,8 @@ TEST_F(LineModeTest, FolderWithANonAsciiNameOpensAsDirListsIt) {
   // character code page 437 lacks never matches a file.
   std::string out = run_shell("dir\nfolder \u00dcmlaut\nset 1 2\nfolder \u65e5\u672c\nquit\n");
   EXPECT_EQ(out, "\n\n" + help + "-> \nList of Task Folders\n" + rule + "\n  \u00dcMLAUT\n\n-> " +
-                     "\u00dcMLAUT-> Update Performed\n\u00dcMLAUT-> \nCould Not Open Folder\n" + help + "-> ");
+                     "\u00dcMLAUT-> Update Performed\n\u00dcMLAUT-> \nCould Not Open Folder\n" + help +
+                     "\u00dcMLAUT-> ");
   EXPECT_EQ(hours_of("\x9A" "MLAUT", 1), "   2.00");
   // 89 program characters fit however many bytes their UTF-8 takes.
   std::string wide = "total " + std::string(1, '1');
@@ -515,8 +527,36 @@ TEST_F(LineModeDiskTest, UpdatesAreSyncedBeforeTheShellWaitsForInput) {
   EXPECT_EQ(hours_of("MANY", 3), "   3.00");  // written back all the same
 }
 
+// The result tells a script whether every command held: 1 when any failed,
+// whatever came after it.
+TEST_F(LineModeTest, ResultSaysWhetherEveryCommandHeld) {
+  make_folder("INBASKET", {{12, "   1.00", true}});
+  struct Case {
+    std::string input;
+    int result;
+  } cases[] = {
+      {"folder inbasket\nset 12 2\nadd 12 1\nsub 12 1\ntotal 1 2\ndir\nhelp\nquit\n", 0},
+      {"", 0},
+      {"folder nothere\n", 1},
+      {"set 12 1\n", 1},
+      {"folder inbasket\nset 99 1\nset 12 1\n", 1},
+      {"folder inbasket\nset 12 x\n", 1},
+      {"folder inbasket\nsub 12 50\n", 1},
+      {"folder inbasket\nset 12 99999\n", 1},
+      {"folder inbasket\nset 12\n", 1},
+      {"frobnicate\n", 1},
+      {"total 1 x\n", 1},
+      {"total " + std::string(90, '1') + "\n", 1},
+  };
+  for (const Case &c : cases) {
+    int result = -1;
+    run_shell(c.input, nullptr, &result);
+    EXPECT_EQ(result, c.result) << c.input;
+  }
+}
+
 // The built program: -D keeps the directory's case, -U runs the shell on
-// standard input, and the exit status is 0.
+// standard input, and the exit status is 0 when every command held.
 TEST_F(LineModeTest, BuiltProgramRunsTheShell) {
   std::string mixed = dir + "/Data.Dir";
   ASSERT_EQ(run_command("mkdir '" + mixed + "'", nullptr), 0);
@@ -536,6 +576,12 @@ TEST_F(LineModeTest, BuiltProgramRunsTheShell) {
   EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> Update Performed\nINBASKET-> \nList of Task Folders\n" +
                      rule + "\n  INBASKET\n\nINBASKET-> \n");
   EXPECT_EQ(hours_of("INBASKET", 1), "   2.50");
+
+  // A command that failed is exit status 1; the options after -U, not read,
+  // are named on standard error.
+  status = run_command("echo 'set 1 1' | " + built_program("worklark") + " '-d" + mixed + "' -u -c '-D/elsewhere' 2>&1 >/dev/null", &out);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "WORKLARK: options after -U are not read: -c -D/elsewhere\n");
 
   // A -D directory that does not exist is said so, and the shell does not run.
   status = run_command(built_program("worklark") + " '-d" + dir + "/missing' -u < /dev/null 2>&1", &out);

@@ -27,7 +27,11 @@ constexpr int FOLDER_NAME_LIMIT = 8;
 struct LineShell {
   FILE *in;
   FILE *out;
-  TaskFolder folder;                        // folder.file is null while none is open
+  // The open folder: one of the two slots, so that FOLDER can open the next
+  // folder before it lets go of this one. folder->file is null while none is
+  // open.
+  TaskFolder slots[2];
+  TaskFolder *folder;
   char prompt_name[FOLDER_NAME_LIMIT + 1];  // CP437
   // Task number -> record number of the first live record (in record-number
   // order) that holds it; built when a folder opens. The shell changes no
@@ -36,6 +40,7 @@ struct LineShell {
   std::unordered_map<uint32_t, int> task_records;
   bool map_complete;  // every record could be read when the map was built
   bool unsynced;      // written back since the last sync
+  bool failed;        // some command failed: the shell ends with status 1
 };
 
 namespace {
@@ -73,6 +78,17 @@ void print_help(LineShell *shell) {
 void print_with_help(LineShell *shell, const char *text) {
   fprintf(shell->out, "\n%s\n", text);
   print_help(shell);
+}
+
+// A command that failed: its answer, and the exit status it leaves.
+void refuse(LineShell *shell, const char *text) {
+  fputs(text, shell->out);
+  shell->failed = true;
+}
+
+void refuse_with_help(LineShell *shell, const char *text) {
+  print_with_help(shell, text);
+  shell->failed = true;
 }
 
 std::string shown(const char *cp437) { return cp437_to_utf8(cp437); }
@@ -143,10 +159,10 @@ int is_folder_name(const char *name) {
 void build_task_map(LineShell *shell) {
   shell->task_records.clear();
   shell->map_complete = true;
-  uint32_t slots = record_file_slot_count(shell->folder.file);
+  uint32_t slots = record_file_slot_count(shell->folder->file);
   TaskRecord task;
   for (uint32_t record = 1; record < slots && record <= UINT16_MAX; record++) {
-    int flag = read_task(&shell->folder, static_cast<int>(record), &task);
+    int flag = read_task(shell->folder, static_cast<int>(record), &task);
     if (flag == -1) {
       shell->map_complete = false;
       continue;
@@ -161,9 +177,12 @@ void build_task_map(LineShell *shell) {
 int close_shell_folder(LineShell *shell) {
   shell->task_records.clear();
   shell->unsynced = false;
-  if (!shell->folder.file) return 0;
-  int result = task_folder_close(&shell->folder);
-  if (result != 0) fprintf(shell->out, "%s\n", DISK_WRITE_ERROR);
+  if (!shell->folder->file) return 0;
+  int result = task_folder_close(shell->folder);
+  if (result != 0) {
+    fprintf(shell->out, "%s\n", DISK_WRITE_ERROR);
+    shell->failed = true;
+  }
   return result;
 }
 
@@ -172,12 +191,13 @@ int close_shell_folder(LineShell *shell) {
 // read (the folder is then closed).
 int reload_shell_folder(LineShell *shell) {
   shell->unsynced = false;
-  if (record_file_reload(shell->folder.file) != 0) {
-    task_folder_close(&shell->folder);  // its failure is already being reported
+  if (record_file_reload(shell->folder->file) != 0) {
+    task_folder_close(shell->folder);  // its failure is already being reported
     shell->task_records.clear();
     shell->prompt_name[0] = '\0';
     fprintf(shell->out, "Folder %s Could Not Be Read Again - No Task Folder Opened\n",
-            shown(shell->folder.name).c_str());
+            shown(shell->folder->name).c_str());
+    shell->failed = true;
     return -1;
   }
   build_task_map(shell);
@@ -188,30 +208,40 @@ int reload_shell_folder(LineShell *shell) {
 // batch syncs once it runs dry or ends, a user before every answer.
 // 0, or -1 when the sync failed.
 int sync_when_idle(LineShell *shell) {
-  if (!shell->folder.file || !shell->unsynced || stream_input_waiting(shell->in)) return 0;
-  if (task_folder_flush(&shell->folder) != 0) return -1;
+  if (!shell->folder->file || !shell->unsynced || stream_input_waiting(shell->in)) return 0;
+  if (task_folder_flush(shell->folder) != 0) return -1;
   shell->unsynced = false;
   return 0;
 }
 
+// FOLDER: a folder that does not open leaves the open one open, so that a
+// mistyped name in a batch does not turn the updates after it into "No Task
+// Folder Opened". The named folder is opened in the spare slot first; only
+// the open folder itself is closed before it is opened again (its lock would
+// refuse a second open).
 void folder_command(LineShell *shell, const char *name) {
-  close_shell_folder(shell);
-  shell->prompt_name[0] = '\0';
   if (!is_folder_name(name)) {
-    print_with_help(shell, "Could Not Open Folder");
+    refuse_with_help(shell, "Could Not Open Folder");
     return;
   }
-  if (task_folder_open(&shell->folder, data_directory, name) != 0) {
-    int failure = shell->folder.open_failure;
+  if (shell->folder->file && strcmp(shell->folder->name, name) == 0) {
+    close_shell_folder(shell);
+    shell->prompt_name[0] = '\0';
+  }
+  TaskFolder *next = shell->folder == &shell->slots[0] ? &shell->slots[1] : &shell->slots[0];
+  if (task_folder_open(next, data_directory, name) != 0) {
+    int failure = next->open_failure;
     if (failure == OPEN_FAILED_HELD || failure == OPEN_FAILED_LINK) {
       std::string text = "Folder " + shown(name) +
                          (failure == OPEN_FAILED_HELD ? " Is In Use By Another Copy" : " Is A Symbolic Link - Refused");
-      print_with_help(shell, text.c_str());
+      refuse_with_help(shell, text.c_str());
     } else {
-      print_with_help(shell, "Could Not Open Folder");
+      refuse_with_help(shell, "Could Not Open Folder");
     }
     return;
   }
+  close_shell_folder(shell);
+  shell->folder = next;
   build_task_map(shell);
   copy_bounded(shell->prompt_name, name, sizeof shell->prompt_name);
 }
@@ -225,7 +255,7 @@ void total_command(LineShell *shell, const char *rest) {
       if (!word.empty()) {
         double value;
         if (!read_number(word.c_str(), &value)) {
-          fputs("Non-Numeric Data Error\n\n", shell->out);
+          refuse(shell, "Non-Numeric Data Error\n\n");
           return;
         }
         sum += value;
@@ -255,11 +285,11 @@ void dir_command(LineShell *shell) {
 // SET, ADD and SUB: exactly three words and an open folder.
 void hours_command(LineShell *shell, const char *command, int words, const char *line) {
   if (words != 3) {
-    print_with_help(shell, "Unrecognized Command\n\n");
+    refuse_with_help(shell, "Unrecognized Command\n\n");
     return;
   }
-  if (!shell->folder.file) {
-    fputs("\nNo Task Folder Opened\n\n", shell->out);
+  if (!shell->folder->file) {
+    refuse(shell, "\nNo Task Folder Opened\n\n");
     return;
   }
   std::string number = nth_word(line, 2);
@@ -299,9 +329,9 @@ LineResult read_line(FILE *in, std::string *line) {
 bool undo_failed_update(LineShell *shell, int record, const TaskRecord *original) {
   if (reload_shell_folder(shell) != 0) return false;
   TaskRecord stored;
-  if (read_task(&shell->folder, record, &stored) == -1) return false;
+  if (read_task(shell->folder, record, &stored) == -1) return false;
   if (memcmp(&stored, original, sizeof stored) == 0) return true;
-  if (write_task(&shell->folder, record, original) == -1 || task_folder_flush(&shell->folder) != 0) {
+  if (write_task(shell->folder, record, original) == -1 || task_folder_flush(shell->folder) != 0) {
     reload_shell_folder(shell);
     return false;
   }
@@ -320,61 +350,53 @@ int find_task_record(LineShell *shell, uint32_t number) {
   return shell->map_complete ? 0 : -1;
 }
 
-}  // namespace
+const char UPDATE_PERFORMED[] = "Update Performed\n";
+const char INVALID_HOURS[] = "Invalid Hours Value - Task Unchanged\n";
 
-void update_hours(LineShell *shell, const char *task_number_text, const char *value_text) {
-  FILE *out = shell->out;
+// The update itself; its answer, UPDATE_PERFORMED when it holds.
+const char *change_hours(LineShell *shell, const char *task_number_text, const char *value_text) {
   uint32_t number;
-  if (!read_task_number(task_number_text, &number)) {
-    fputs("Invalid Task Number\n", out);
-    return;
-  }
+  if (!read_task_number(task_number_text, &number)) return "Invalid Task Number\n";
   int record = find_task_record(shell, number);
   TaskRecord task;
-  int flag = record > 0 ? read_task(&shell->folder, record, &task) : 0;
-  if (record < 0 || flag == -1) {
-    fputs("Disk Read Error - Task Unchanged\n", out);
-    return;
-  }
-  if (record == 0 || !(flag & RECORD_IN_USE) || task.task_number != number) {
-    fputs("Task Not Found\n", out);
-    return;
-  }
+  int flag = record > 0 ? read_task(shell->folder, record, &task) : 0;
+  if (record < 0 || flag == -1) return "Disk Read Error - Task Unchanged\n";
+  if (record == 0 || !(flag & RECORD_IN_USE) || task.task_number != number) return "Task Not Found\n";
 
   char sign = value_text[0];
   const char *amount_text = (sign == '+' || sign == '-') ? value_text + 1 : value_text;
   double amount, old_hours;
-  if (!read_number(amount_text, &amount)) {
-    fputs("Invalid Hours Value - Task Unchanged\n", out);
-    return;
-  }
-  if (!read_stored_hours(&task, &old_hours)) {
-    fputs("Stored Hours Not Numeric - Task Unchanged\n", out);
-    return;
-  }
+  if (!read_number(amount_text, &amount)) return INVALID_HOURS;
+  if (!read_stored_hours(&task, &old_hours)) return "Stored Hours Not Numeric - Task Unchanged\n";
   double hours = sign == '+' ? old_hours + amount : sign == '-' ? old_hours - amount : amount;
   if (hours > -0.005 && hours < 0.005) hours = 0.0;  // never "-0.00"
+  // No form takes hours worked below zero, so no update may store them.
+  if (hours < 0.0) return INVALID_HOURS;
   char text[64];
   int length = snprintf(text, sizeof text, "%7.2lf", hours);
-  if (length < 0 || length > HOURS_WIDTH) {
-    fputs("Hours Out Of Range - Task Unchanged\n", out);
-    return;
-  }
+  if (length < 0 || length > HOURS_WIDTH) return "Hours Out Of Range - Task Unchanged\n";
 
   TaskRecord original = task;
   memcpy(task.hours_worked, text, HOURS_WIDTH);
   task.hours_worked[HOURS_WIDTH] = '\0';
-  bool saved = write_task(&shell->folder, record, &task) != -1 && record_file_write_back(shell->folder.file) == 0;
+  bool saved = write_task(shell->folder, record, &task) != -1 && record_file_write_back(shell->folder->file) == 0;
   if (saved) {
     shell->unsynced = true;
     saved = sync_when_idle(shell) == 0;
   }
   if (!saved) {
-    if (undo_failed_update(shell, record, &original)) fputs("Disk Write Error - Update Not Saved\n", out);
-    else fputs("Disk Write Error - Task May Be Partly Updated\n", out);
-    return;
+    if (undo_failed_update(shell, record, &original)) return "Disk Write Error - Update Not Saved\n";
+    return "Disk Write Error - Task May Be Partly Updated\n";
   }
-  fputs("Update Performed\n", out);
+  return UPDATE_PERFORMED;
+}
+
+}  // namespace
+
+void update_hours(LineShell *shell, const char *task_number_text, const char *value_text) {
+  const char *answer = change_hours(shell, task_number_text, value_text);
+  if (answer == UPDATE_PERFORMED) fputs(answer, shell->out);
+  else refuse(shell, answer);
 }
 
 namespace {
@@ -388,7 +410,7 @@ void run_command(LineShell *shell, std::string &line, char *command) {
   int words = word_count(text);
 
   if (strcmp(command, "FOLDER") == 0) {
-    if (words != 2) print_with_help(shell, "Unrecognized Command\n\n");
+    if (words != 2) refuse_with_help(shell, "Unrecognized Command\n\n");
     else folder_command(shell, std::string(nth_word(text, 2)).c_str());
   } else if (strcmp(command, "SET") == 0 || strcmp(command, "ADD") == 0 || strcmp(command, "SUB") == 0) {
     hours_command(shell, command, words, text);
@@ -399,7 +421,7 @@ void run_command(LineShell *shell, std::string &line, char *command) {
   } else if (strcmp(command, "HELP") == 0) {
     print_with_help(shell, "");
   } else if (strcmp(command, "QUIT") != 0) {
-    print_with_help(shell, "Unrecognized Command\n\n");
+    refuse_with_help(shell, "Unrecognized Command\n\n");
   }
 }
 
@@ -409,7 +431,9 @@ int run_line_mode(FILE *in, FILE *out) {
   LineShell shell{};
   shell.in = in;
   shell.out = out;
-  task_folder_init(&shell.folder);
+  task_folder_init(&shell.slots[0]);
+  task_folder_init(&shell.slots[1]);
+  shell.folder = &shell.slots[0];
   print_with_help(&shell, "");
 
   std::string line;
@@ -417,7 +441,7 @@ int run_line_mode(FILE *in, FILE *out) {
   while (strcmp(command, "QUIT") != 0) {
     // Updates a batch wrote back unsynced are synced before the shell waits.
     if (sync_when_idle(&shell) != 0) {
-      fputs("Disk Write Error - Updates Since The Last Sync May Be Lost\n", out);
+      refuse(&shell, "Disk Write Error - Updates Since The Last Sync May Be Lost\n");
       reload_shell_folder(&shell);
     }
     fprintf(out, "%s-> ", shown(shell.prompt_name).c_str());
@@ -429,15 +453,17 @@ int run_line_mode(FILE *in, FILE *out) {
     }
     if (got == LINE_TOO_LONG) {
       fprintf(out, "Line Too Long - Ignored (%d Characters At Most)\n", LINE_MODE_LINE_LIMIT);
+      shell.failed = true;
       continue;
     }
     if (got == LINE_WITH_NUL) {
-      fputs("Line Holds A NUL Character - Ignored\n", out);
+      refuse(&shell, "Line Holds A NUL Character - Ignored\n");
       continue;
     }
     run_command(&shell, line, command);
   }
-  int result = close_shell_folder(&shell) == 0 ? 0 : 1;
+  close_shell_folder(&shell);
+  int result = shell.failed ? 1 : 0;
   fflush(out);
   return result;
 }

@@ -14,13 +14,16 @@ struct LineShell;
 
 // Runs the shell on `in` and `out` until QUIT or the end of input, then
 // closes the open folder. Input is UTF-8 and becomes program characters
-// (CP437); names go out as UTF-8 again. Returns 0, or 1 when the folder's
-// final write-back failed (already said on `out`).
+// (CP437); names go out as UTF-8 again. Returns 0 when every command held,
+// 1 when any failed (a folder that did not open, a task not found, a value
+// refused, a line not understood, a write that failed: each said on `out`),
+// so that a script can tell.
 int run_line_mode(FILE *in, FILE *out);
 
 // The shared step of SET, ADD and SUB on the shell's open folder: a value
 // beginning with "+" adds, with "-" subtracts, otherwise it replaces
 // hours_worked. The task reaches the file before "Update Performed" is
-// printed, and is synced first when no more input is waiting. Prints its
-// result on the shell's output.
+// printed, and is synced first when no more input is waiting; a result
+// below zero is refused. Prints its result on the shell's output; any other
+// answer than "Update Performed" counts as a failed command.
 void update_hours(LineShell *shell, const char *task_number_text, const char *value_text);

@@ -1,0 +1,161 @@
+"""Kill trial of the full-screen program: each long command (Move, Copy,
+Delete all tagged, Import, Select with a waiting NAME.CPY, Re-Index,
+Calendar Purge, a task form save, a report) is started in tmux on a copy of
+a data directory with a big folder of tagged tasks with memos, and the
+program is killed with SIGKILL at a random moment while it works (half of
+the moments evenly spread, half evenly on a log scale from 1 ms). After each
+kill the tasks and memos of every folder and waiting NAME.CPY are counted
+against what was there before and what the finished command leaves: a task
+in fewer places than both is lost, in more than both duplicated; a task whose
+memo file is gone or holds another text has lost its memo. Before counting,
+each folder is opened once by the line-mode shell, so that whatever an open
+finishes or undoes after a kill is done; worklark-check must then find the
+files sound, or mend them with --repair.
+
+Prints per command: kills, tasks lost, tasks duplicated, memos lost, unsound
+after the kill (repaired), unsound after the repair; exits 1 on any loss,
+duplicate, lost memo or unrepairable file."""
+
+import argparse
+import math
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screen_common as sc  # noqa: E402
+import trial_common as tc  # noqa: E402
+
+
+class Figures:
+    def __init__(self):
+        self.kills = 0
+        self.lost = 0
+        self.duplicated = 0
+        self.memos_lost = 0
+        self.unsound = 0
+        self.unrepaired = 0
+        self.notes = []
+
+    def bad(self):
+        return self.lost or self.duplicated or self.memos_lost or self.unrepaired
+
+
+def reference_run(template, work, cmd):
+    """The command run to its end once: (seconds it took, the world after)."""
+    directory = os.path.join(work, "reference")
+    sc.copy_template(template, directory)
+    screen = sc.Screen(directory, work)
+    try:
+        if not screen.past_title():
+            raise SystemExit("screen_kills: %s: the program did not reach the menu:\n%s" % (cmd.name, screen.screen()))
+        missing = sc.lead_up(screen, cmd)
+        if missing:
+            raise SystemExit("screen_kills: %s: %r never showed:\n%s" % (cmd.name, missing, screen.screen()))
+        start = time.monotonic()
+        screen.keys(*cmd.go)
+        how = sc.wait_ended(screen, cmd)
+        took = time.monotonic() - start
+        if how not in ("done", "gone"):
+            raise SystemExit("screen_kills: %s did not finish (%s):\n%s" % (cmd.name, how, screen.screen()))
+        status = screen.quit()
+        if status != 0:
+            raise SystemExit("screen_kills: %s: the program ended with %s" % (cmd.name, status))
+    finally:
+        screen.close()
+    sound, report = sc.check_sound(directory)
+    if not sound:
+        raise SystemExit("screen_kills: %s: not sound after a full run:\n%s" % (cmd.name, report))
+    return took, sc.world_of(directory)
+
+
+def reopen_folders(directory):
+    """Opens every folder once with the line-mode shell, as the next run of a
+    program would: whatever a folder's open finishes or undoes after a kill
+    is done before anything is counted."""
+    text = "".join("FOLDER %s\n" % name for name in sc.FOLDERS) + "QUIT\n"
+    subprocess.run([tc.program("worklark"), "-D" + directory, "-U"], input=text.encode(), capture_output=True,
+                   timeout=120)
+
+
+def one_kill(template, work, cmd, before, after, delay, figures):
+    directory = os.path.join(work, "run")
+    sc.copy_template(template, directory)
+    screen = sc.Screen(directory, work)
+    try:
+        if not screen.past_title() or sc.lead_up(screen, cmd):
+            figures.notes.append("%s: could not lead up to the command:\n%s" % (cmd.name, screen.screen()))
+            return False
+        screen.keys(*cmd.go)
+        time.sleep(delay)
+        screen.kill()
+    finally:
+        screen.close()
+    figures.kills += 1
+    reopen_folders(directory)
+    sound, report = sc.check_sound(directory)
+    if not sound:
+        figures.unsound += 1
+        subprocess.run([tc.program("worklark-check"), "-D", directory, "--repair"], capture_output=True)
+        sound, report = sc.check_sound(directory)
+        if not sound:
+            figures.unrepaired += 1
+            figures.notes.append("%s after %.2f s: unsound after --repair:\n%s" % (cmd.name, delay, report))
+    now = sc.world_of(directory)
+    lost, duplicated = sc.compare(before, after, now)
+    figures.lost += len(lost)
+    figures.duplicated += len(duplicated)
+    figures.memos_lost += len(now.memos_lost)
+    if lost or duplicated or now.memos_lost or now.unreadable:
+        figures.notes.append("%s after %.2f s: %d lost (%s), %d duplicated (%s), %d memos lost (%s)%s" % (
+            cmd.name, delay, len(lost), ", ".join(lost[:3]), len(duplicated), ", ".join(duplicated[:3]),
+            len(now.memos_lost), ", ".join(now.memos_lost[:3]),
+            ", unreadable: " + " ".join(now.unreadable) if now.unreadable else ""))
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--tasks", type=int, default=5000, help="tasks with memos in the big folder")
+    parser.add_argument("--kills", type=int, default=50, help="kills of each command")
+    parser.add_argument("--commands", default=",".join(sc.COMMAND_NAMES), help="which commands, by name")
+    parser.add_argument("--seed", type=int, default=None)
+    args = parser.parse_args()
+    started = sc.begin("screen_kills", args, "%d kills per command" % args.kills)
+    if started is None:
+        return 0
+    rng, work, template = started
+    failed = False
+    try:
+        before = sc.world_of(template)
+        for name in args.commands.split(","):
+            cmd = sc.command(name)
+            took, after = reference_run(template, work, cmd)
+            figures = Figures()
+            # Kills spread over the time the command takes, and a little past
+            # it: every other one evenly, the others evenly on a log scale
+            # from a millisecond on, since what a command changes on disk it
+            # often changes in its first few hundredths of a second and then
+            # tidies up (memo files) until it shows that it is done.
+            window = max(took * 1.2, 0.3)
+            for k in range(args.kills):
+                delay = rng.uniform(0.0, window) if k % 2 else math.exp(rng.uniform(math.log(0.001), math.log(window)))
+                one_kill(template, work, cmd, before, after, delay, figures)
+            print("  %-15s %3d kills (the command takes %.2f s): %d tasks lost, %d duplicated, %d memos lost; "
+                  "%d unsound after the kill, %d after --repair" % (
+                      name, figures.kills, took, figures.lost, figures.duplicated, figures.memos_lost,
+                      figures.unsound, figures.unrepaired))
+            for note in figures.notes[:5]:
+                print("    " + note)
+            if figures.bad() or figures.kills < args.kills:
+                failed = True
+            sys.stdout.flush()
+    finally:
+        tc.remove_directory(work)
+    print("screen_kills: %s" % ("FAILED" if failed else "passed"))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
