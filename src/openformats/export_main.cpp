@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
+#include "platform/signals.h"
 #include "store/file_names.h"
 #include "tasks/task_state.h"
 
@@ -89,6 +90,8 @@ static int parse_options(int argc, char **argv, Options *options) {
 }
 
 int main(int argc, char **argv) {
+  // A file-size limit is a failed write that is reported, not death.
+  signals_ignore_file_limit();
   Options options;
   int parsed = parse_options(argc, argv, &options);
   if (parsed != 0) {
