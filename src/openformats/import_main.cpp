@@ -60,8 +60,13 @@ static int open_target(TaskFolder *folder, const std::string &directory, const s
   std::string shown = cp437_to_utf8(name);
   if (task_folder_open(folder, directory.c_str(), name.c_str()) == 0) return 0;
   if (folder->open_failure == OPEN_FAILED_MISSING) {
-    // A new folder takes the next folder code from the settings.
-    load_configuration();
+    // A new folder takes the next folder code from the settings; settings
+    // that cannot be read would hand out a code already in use and be saved
+    // over, so the import is refused as start-up refuses.
+    if (load_configuration() == CONFIG_UNREADABLE) {
+      fprintf(stderr, "%s: Cannot Read TSK.CFG - File Locked Or Unreadable; nothing added\n", PROGRAM);
+      return -1;
+    }
     if (task_folder_open_or_create(folder, directory.c_str(), name.c_str(), take_folder_code) == 0) {
       printf("folder %s created\n", shown.c_str());
       return 0;

@@ -3,6 +3,7 @@
 // added.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,4 +119,34 @@ TEST_F(ProgramsTest, ImportReportsWhatArrivedAndWhatWasCut) {
             "2 tasks added to FRESH, 1 entry left out\n");
   expect_sound("FRESH");
   EXPECT_EQ(folder_tasks("FRESH").size(), 2u);
+}
+
+TEST_F(ProgramsTest, UnreadableSettingsRefuseANewFolderAndChangeNothing) {
+  std::string input = write_input("in.json", "[{\"description\":\"x\"}]");
+  std::vector<unsigned char> settings = read_file_bytes(path("TSK.CFG"));
+  std::vector<unsigned char> counters = read_file_bytes(path("SYS.CFG"));
+  for (int held_case = 0; held_case < 2; ++held_case) {
+    std::string output;
+    {
+      // Held by another program, or no file that can be read at all.
+      HeldFile held(dir, "TSK.CFG");
+      if (held_case == 1) {
+        held.let_go();
+        ASSERT_EQ(rename(path("TSK.CFG").c_str(), path("KEPT.CFG").c_str()), 0);
+        ASSERT_EQ(mkdir(path("TSK.CFG").c_str(), 0755), 0);
+      } else {
+        ASSERT_TRUE(held.holding);
+      }
+      EXPECT_EQ(run("worklark-import", "NEW " + input, &output), 1) << held_case;
+    }
+    EXPECT_NE(output.find("Cannot Read TSK.CFG - File Locked Or Unreadable; nothing added"), std::string::npos)
+        << output;
+    EXPECT_FALSE(file_exists(path("NEW.TSK")));
+    if (held_case == 1) {
+      ASSERT_EQ(rmdir(path("TSK.CFG").c_str()), 0);
+      ASSERT_EQ(rename(path("KEPT.CFG").c_str(), path("TSK.CFG").c_str()), 0);
+    }
+    EXPECT_EQ(read_file_bytes(path("TSK.CFG")), settings);
+    EXPECT_EQ(read_file_bytes(path("SYS.CFG")), counters);
+  }
 }
