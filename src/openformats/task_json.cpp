@@ -17,7 +17,12 @@ const OwnAttribute OWN_ATTRIBUTES[] = {
     {"wlassigned", "string", "Assigned To"}, {"wlrecorded", "string", "Recorded By"},
     {"wlsystems", "string", "Systems Affected"}, {"wlstart", "date", "Start Date"},
     {"wlbudget", "numeric", "Hours Budgeted"}, {"wlworked", "numeric", "Hours Worked"},
+    {"wlblank", "string", "Blank Description"},
 };
+
+// A task manager refuses a task without description text, so a blank one
+// travels as this text with "wlblank" set, and comes back blank.
+static const char BLANK_DESCRIPTION[] = "(no description)";
 const int OWN_ATTRIBUTE_COUNT = sizeof OWN_ATTRIBUTES / sizeof OWN_ATTRIBUTES[0];
 
 // A digit priority in the three levels of the standard field: 0 is the most
@@ -66,7 +71,8 @@ static ordered_json task_object(const OutsideTask &entry, const ExportSet &set, 
   const TaskRecord &t = entry.task;
   ordered_json object;
   object["uuid"] = task_uuid(set.folder_code, t.task_number);
-  object["description"] = field_text(t.description, 49);
+  std::string description = field_text(t.description, 49);
+  object["description"] = description.empty() ? BLANK_DESCRIPTION : description;
   bool closed = !dates->of(t.date_completed).empty();
   object["status"] = closed ? "completed" : "pending";
   put_date(object, "entry", dates->of(t.date_reported));
@@ -96,6 +102,7 @@ static ordered_json task_object(const OutsideTask &entry, const ExportSet &set, 
   put_date(object, "wlstart", dates->of(t.start_date));
   put_hours(object, "wlbudget", t.hours_budgeted);
   put_hours(object, "wlworked", t.hours_worked);
+  if (description.empty()) object["wlblank"] = "Y";
   return object;
 }
 
@@ -207,6 +214,11 @@ class EntryReader {
       return;
     }
     if (!text_field("description", t.description, 49)) return;
+    std::string blank;
+    if (!text_member("wlblank", &blank)) return;
+    // Blank as it left, unless the text was changed on the way.
+    if (blank == "Y" && description->is_string() && description->get_ref<const std::string &>() == BLANK_DESCRIPTION)
+      set_field(t.description, 49, "");
     if (!date_field("entry", t.date_reported)) return;
     if (!date_field("due", t.deadline)) return;
     if (!date_field("wlstart", t.start_date)) return;
@@ -254,8 +266,14 @@ class EntryReader {
     return true;
   }
   void report_loss(const char *name, const FieldLoss &loss, int width) {
-    if (loss.cut) note(std::string("\"") + name + "\" cut to " + std::to_string(width) + " characters");
-    if (loss.replaced) note(std::string("\"") + name + "\": characters the task cannot hold replaced");
+    std::string field = std::string("\"") + name + "\"";
+    if (loss.cut) note(field + " cut to " + std::to_string(width) + " characters");
+    replacement_notes(field, loss);
+  }
+  void replacement_notes(const std::string &field, const FieldLoss &loss) {
+    if (!loss.replaced.empty())
+      note(field + ": \"" + shown_characters(loss.replaced) + "\" not in the code page, replaced by \"?\"");
+    if (loss.blanked) note(field + ": tabs or line ends became blanks");
   }
   bool text_field(const char *name, char *field, int width) {
     std::string text;
@@ -361,7 +379,7 @@ class EntryReader {
     if (loss.cut)
       note("the memo cut to " + std::to_string(TASK_MEMO_LINES) + " lines of " + std::to_string(TASK_MEMO_WIDTH) +
            " characters");
-    if (loss.replaced) note("the memo: characters the task cannot hold replaced");
+    replacement_notes("the memo", loss);
   }
 };
 

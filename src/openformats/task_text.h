@@ -12,18 +12,32 @@ constexpr int TASK_MEMO_LINES = 45;
 // Longest memo file read for an export (the transfer files' limit).
 constexpr long MEMO_READ_LIMIT = 16000;
 
-// A blank-padded CP437 field of at most `width` characters as UTF-8, with
-// trailing blanks removed.
+// Stored CP437 bytes as UTF-8 the way the screen shows them: 0x01-0x1F and
+// 0x7F become the code page's glyphs (a stored 0x0A is "◙", never a line
+// end), 0x00 a blank. outside_to_cp437 gives the same bytes back.
+std::string glyph_text(const std::string &bytes);
+
+// A blank-padded CP437 field of at most `width` characters as UTF-8 (as
+// glyph_text), with trailing blanks removed.
 std::string field_text(const char *field, int width);
 
 // What storing an outside text into a task lost.
 struct FieldLoss {
-  bool cut = false;       // longer than the field: cut to its width
-  bool replaced = false;  // a character that a task cannot hold became '?' or a blank
+  bool cut = false;      // longer than the field: cut to its width
+  bool blanked = false;  // tabs or line ends (real control characters) became blanks
+  std::string replaced;  // characters the code page lacks, each once, in order: they became '?'
 };
+// UTF-8 text as CP437: composed to NFC first (so "e" and a combining acute
+// is the code page's "é"), then each character the code page has becomes
+// its byte, the glyphs of 0x01-0x1F and 0x7F included; tab, CR and LF become
+// blanks; every other character becomes '?' and is listed in `loss`.
+std::string outside_to_cp437(const std::string &text, FieldLoss *loss);
 // Stores UTF-8 `text` into a field of `width` characters plus NUL, blank
-// padded, as CP437. Control characters become blanks.
+// padded, as CP437 (outside_to_cp437).
 FieldLoss set_field(char *field, int width, const std::string &text);
+// The replaced characters of a loss as a note shows them: printable ones as
+// they are, control characters as U+XXXX.
+std::string shown_characters(const std::string &replaced);
 
 // A stored date (MMDDYY) as a calendar date; false when it is no valid date.
 bool stored_date_parts(const char *date, int *year, int *month, int *day);

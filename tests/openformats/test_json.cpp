@@ -96,6 +96,17 @@ TEST_F(JsonTest, WhatCannotBeHeldIsCutAndSaid) {
   EXPECT_NE(notes.find("entry 1: \"description\" cut to 49 characters"), std::string::npos) << notes;
   EXPECT_NE(notes.find("entry 1: \"project\" cut to 7 characters"), std::string::npos) << notes;
   EXPECT_NE(notes.find("entry 2: a deleted task"), std::string::npos) << notes;
+
+  // Characters the code page lacks are named with their entry and field;
+  // the code page's own (the glyphs of the control bytes) are kept.
+  ASSERT_TRUE(tasks_from_json("[{\"description\":\"\u00a7 \u2022 \u263a \u2205\u2208\",\"annotations\":"
+                              "[{\"description\":\"caf\u0065\u0301 \u20ac\"}]}]",
+                              &result));
+  EXPECT_EQ(field_text(result.tasks[0].task.description, 49), "\u00a7 \u2022 \u263a ??");
+  EXPECT_EQ(memo_text(result.tasks[0].memo), "caf\u00e9 ?");
+  EXPECT_EQ(result.notes, (std::vector<std::string>{
+                              "entry 0: \"description\": \"\u2205\u2208\" not in the code page, replaced by \"?\"",
+                              "entry 0: the memo: \"\u20ac\" not in the code page, replaced by \"?\""}));
 }
 
 TEST_F(JsonTest, BadFilesAreRefusedNamingTheFirstBadEntry) {

@@ -222,3 +222,66 @@ with open(sys.argv[1], newline='', encoding='utf-8') as f:
   EXPECT_EQ(lf, 4u);
   EXPECT_EQ(crlf, 4u);
 }
+
+TEST_F(PeersTest, StoredControlBytesLeaveAsGlyphsAndComeBackAsTheSameBytes) {
+  if (!have_python_module("icalendar", "python3-icalendar") || !have_peer("calcurse", "calcurse")) return;
+  // A stored line break, an escape sequence and a bell, in the text and the memo.
+  const char *description = "Line\x0A" "break \x1B[31mred\x07";
+  std::string shown = glyph_text(description), output;
+  std::string memo = glyph_text("memo \x01 smile") + "\n" + glyph_text("second \x1B line");
+  // The shapes are stored as the form stores them: the glyphs become the bytes.
+  make_folder("CTRL", {{shown.c_str(), "NET", "2", "", "", "", "030126", "031026", "", "", -1, -1, 0, memo.c_str()}});
+  ASSERT_EQ(std::string(folder_tasks("CTRL")[0].task.description, strlen(description)), description);
+  for (const char *format : {"json", "csv", "ical"}) {
+    std::string file = dir + "/ctrl." + format;
+    ASSERT_EQ(ours("worklark-export", std::string("CTRL --format ") + format + " -o '" + file + "'", &output), 0);
+    std::vector<unsigned char> bytes = read_file_bytes(file);
+    for (size_t i = 0; i < bytes.size(); ++i)
+      EXPECT_TRUE(bytes[i] >= 0x20 || bytes[i] == '\r' || bytes[i] == '\n')
+          << format << ": byte " << static_cast<int>(bytes[i]) << " at " << i;
+  }
+  const char *script = R"(import sys, icalendar
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
+for todo in cal.walk('VTODO'):
+    sys.stdout.buffer.write(str(todo['SUMMARY']).encode() + b'\n')
+)";
+  ASSERT_EQ(python(script, dir + "/ctrl.ical", &output), 0) << output;
+  EXPECT_EQ(output, shown + "\n");
+  std::string calendar = dir + "/calendar";
+  ASSERT_EQ(run_command("calcurse -D '" + calendar + "' -i '" + dir + "/ctrl.ical' 2>&1", &output), 0) << output;
+  EXPECT_NE(output.find("1 todo"), std::string::npos) << output;
+  std::vector<unsigned char> todo = read_file_bytes(calendar + "/todo");
+  EXPECT_NE(std::string(todo.begin(), todo.end()).find(shown), std::string::npos);
+
+  // Back through the task manager, every byte as it was.
+  if (!have_peer("task", "taskwarrior")) return;
+  ASSERT_EQ(task("import '" + dir + "/ctrl.json'", &output), 0) << output;
+  ASSERT_EQ(task("export", &output), 0) << output;
+  write_file_bytes(dir + "/back.json", std::vector<unsigned char>(output.begin(), output.end()));
+  ASSERT_EQ(ours("worklark-import", "BACK '" + dir + "/back.json'", &output), 0) << output;
+  std::vector<OutsideTask> before = folder_tasks("CTRL"), after = folder_tasks("BACK");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(std::string(after[0].task.description, 50), std::string(before[0].task.description, 50));
+  EXPECT_EQ(after[0].memo, before[0].memo);
+}
+
+TEST_F(PeersTest, ABlankDescriptionReachesTheTaskManagerAndComesBackBlank) {
+  if (!have_peer("task", "taskwarrior")) return;
+  std::vector<TaskShape> shapes = sample_shapes();
+  shapes.push_back({"", "NET", "3", "", "", "", "030126", "", "", "", -1, -1, 0, ""});
+  make_folder("BLANK", shapes);
+  std::string output;
+  ASSERT_EQ(ours("worklark-export", "BLANK --format json -o '" + dir + "/blank.json'", &output), 0) << output;
+  ASSERT_EQ(task("import '" + dir + "/blank.json'", &output), 0) << output;
+  ASSERT_EQ(task("count", &output), 0) << output;
+  EXPECT_EQ(output, "4\n");
+  ASSERT_EQ(task("export", &output), 0) << output;
+  write_file_bytes(dir + "/back.json", std::vector<unsigned char>(output.begin(), output.end()));
+  ASSERT_EQ(ours("worklark-import", "BACK '" + dir + "/back.json'", &output), 0) << output;
+  std::vector<OutsideTask> back = folder_tasks("BACK");
+  ASSERT_EQ(back.size(), 4u);
+  int blank = 0;
+  for (const OutsideTask &t : back)
+    if (std::string(t.task.description, 50) == std::string(49, ' ') + '\0') ++blank;
+  EXPECT_EQ(blank, 1);
+}
