@@ -19,6 +19,10 @@
 #include "openformats/task_text.h"
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
+#include "openformats/task_ids.h"
+
+// The ids of a data directory, fixed so that every run writes the same bytes.
+static const TaskIds FIXED_IDS = {"0123456789abcdef0123456789abcdef", {}, -1};
 
 namespace {
 
@@ -99,7 +103,7 @@ void export_folder(benchmark::State &state, std::string (*write)(const ExportSet
     ExportSet set;
     memcpy(set.folder_code, folder.header.folder_code, 4);
     memcpy(set.today, "030526", 7);
-    set.now = 1772701200;
+    set.ids = &FIXED_IDS;
     collect_tasks(&folder, data.dir.c_str(), false, &set.tasks);
     task_folder_close(&folder);
     std::string out = write(set);
@@ -119,10 +123,13 @@ void BM_ExportIcal(benchmark::State &state) { export_folder(state, tasks_to_ical
 void BM_ImportJson(benchmark::State &state) {
   std::mt19937 rng(99);
   ExportSet set;
-  for (int i = 0; i < 10000; ++i) set.tasks.push_back(random_task(rng));
+  for (int i = 0; i < 10000; ++i) {
+    set.tasks.push_back(random_task(rng));
+    set.tasks.back().task.task_number = static_cast<uint32_t>(i + 1);
+  }
   memcpy(set.folder_code, "AAA", 4);
   memcpy(set.today, "030526", 7);
-  set.now = 1772701200;
+  set.ids = &FIXED_IDS;
   std::string bytes = tasks_to_json(set);
   std::unique_ptr<BenchDirectory> fresh;
   for (auto _ : state) {

@@ -13,6 +13,10 @@
 #include "openformats/task_json.h"
 #include "openformats/task_text.h"
 #include "store/dates.h"
+#include "openformats/task_ids.h"
+
+// The ids of a data directory, fixed so that every run writes the same bytes.
+static const TaskIds FIXED_IDS = {"0123456789abcdef0123456789abcdef", {}, -1};
 
 namespace {
 
@@ -63,9 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   ExportSet set;
   set.tasks = result.tasks;
+  // Numbers as a folder gives them, so each task has its own uuid.
+  for (size_t i = 0; i < set.tasks.size(); ++i) set.tasks[i].task.task_number = static_cast<uint32_t>(i + 1);
   memcpy(set.folder_code, "AAA", 4);
   memcpy(set.today, "030526", 7);
-  set.now = 1772701200;  // 5 March 2026, 09:00 UTC
+  set.ids = &FIXED_IDS;
   JsonImport again;
   FUZZ_CHECK(tasks_from_json(tasks_to_json(set), &again));
   FUZZ_CHECK(again.tasks.size() == result.tasks.size());

@@ -8,8 +8,8 @@
 #include "openformats/program_args.h"
 #include "openformats/task_csv.h"
 #include "openformats/task_ical.h"
+#include "openformats/task_ids.h"
 #include "openformats/task_json.h"
-#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "platform/signals.h"
@@ -30,11 +30,12 @@ static void usage(FILE *out) {
 struct FormatName {
   const char *name;
   std::string (*write)(const ExportSet &set);
+  bool carries_ids;  // the tasks' uuids or UIDs are written
 };
 static const FormatName FORMATS[] = {
-    {"json", tasks_to_json},
-    {"csv", tasks_to_csv},
-    {"ical", tasks_to_ical},
+    {"json", tasks_to_json, true},
+    {"csv", tasks_to_csv, false},
+    {"ical", tasks_to_ical, true},
 };
 
 struct Options {
@@ -109,11 +110,20 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s: folder %s: %s\n", PROGRAM, shown.c_str(), folder_refusal(folder.open_failure));
     return EXIT_REFUSED;
   }
+  TaskIds ids;
+  if (options.format->carries_ids) {
+    if (task_ids_open(options.directory.c_str(), &ids, false, &error) != 0) {
+      task_folder_close(&folder);
+      fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
+      return EXIT_REFUSED;
+    }
+    task_ids_close(&ids);
+  }
   ExportSet set;
   memcpy(set.folder_code, folder.header.folder_code, 3);
   set.folder_code[3] = '\0';
   stored_today(set.today);
-  set.now = clock_now();
+  set.ids = &ids;
   int collected = collect_tasks(&folder, options.directory.c_str(), options.tagged, &set.tasks);
   // Opened for reading, the folder writes nothing when closed; a failure
   // there still means the system could not release it, which is said.

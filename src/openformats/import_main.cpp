@@ -7,6 +7,7 @@
 
 #include "config/config_files.h"
 #include "openformats/program_args.h"
+#include "openformats/task_ids.h"
 #include "openformats/task_json.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
@@ -110,11 +111,23 @@ int main(int argc, char **argv) {
     return EXIT_REFUSED;
   }
 
+  // The ids are held first and to the end, so that two imports into one
+  // data directory cannot lose each other's.
+  TaskIds ids;
+  if (task_ids_open(options.directory.c_str(), &ids, true, &error) != 0) {
+    fprintf(stderr, "%s: %s; nothing added\n", PROGRAM, error.c_str());
+    return EXIT_REFUSED;
+  }
   TaskFolder folder;
   task_folder_init(&folder);
-  if (open_target(&folder, options.directory, name) != 0) return EXIT_REFUSED;
-  AddFailure failure = add_outside_tasks(&folder, options.directory.c_str(), &input.tasks);
+  if (open_target(&folder, options.directory, name) != 0) {
+    task_ids_close(&ids);
+    return EXIT_REFUSED;
+  }
+  ImportCounts counts;
+  AddFailure failure = add_outside_tasks(&folder, options.directory.c_str(), &input.tasks, &ids, &counts);
   bool closed = task_folder_close(&folder) == 0;
+  task_ids_close(&ids);
   std::string shown = cp437_to_utf8(name);
   if (failure != ADD_OK) {
     fprintf(stderr, "%s: folder %s: %s%s\n", PROGRAM, shown.c_str(), add_failure_text(failure),
@@ -126,7 +139,8 @@ int main(int argc, char **argv) {
     return EXIT_REFUSED;
   }
   for (const std::string &note : input.notes) printf("%s\n", note.c_str());
-  printf("%zu task%s added to %s", input.tasks.size(), input.tasks.size() == 1 ? "" : "s", shown.c_str());
+  printf("%s: %ld added, %ld changed", shown.c_str(), counts.added, counts.changed);
+  if (counts.unchanged) printf(", %ld unchanged", counts.unchanged);
   if (input.skipped) printf(", %d entr%s left out", input.skipped, input.skipped == 1 ? "y" : "ies");
   printf("\n");
   return EXIT_DONE;

@@ -1,9 +1,11 @@
-// The iCalendar writer. A task's UID joins its folder code and task number,
-// so a calendar that takes the file again updates the same to-dos.
+// The iCalendar writer. A task's UID is the id it arrived with, else its own
+// uuid (task_ids.h), so a calendar that takes the file again updates the
+// same to-dos.
 #include "openformats/task_ical.h"
 
 #include <cstdio>
 
+#include "openformats/task_ids.h"
 #include "openformats/task_text.h"
 #include "store/dates.h"
 
@@ -49,15 +51,21 @@ static int ical_priority(char digit) {
   return digit == '0' ? 1 : digit - '0';
 }
 
-static void append_todo(std::string &out, const OutsideTask &entry, const ExportSet &set, const std::string &stamp,
-                        MidnightStamps *dates) {
+// The task's last stored day as the time its to-do was last changed: a
+// DTSTAMP that does not change between exports of an unchanged folder.
+static const std::string &todo_stamp(const TaskRecord &t, MidnightStamps *dates) {
+  const char *latest = EARLIEST_STORED_DATE;
+  for (const char *date : {t.date_reported, t.start_date, t.date_completed})
+    if (is_valid_date(date) && day_number(date) > day_number(latest)) latest = date;
+  return dates->of(latest);
+}
+
+static void append_todo(std::string &out, const OutsideTask &entry, const ExportSet &set, MidnightStamps *dates) {
   const TaskRecord &t = entry.task;
-  char uid[64];
-  snprintf(uid, sizeof uid, "%.3s-%010u@worklark", set.folder_code, t.task_number);
   bool closed = !compact_date(t.date_completed).empty();
   out += "BEGIN:VTODO\r\n";
-  out += ical_line(std::string("UID:") + uid);
-  out += ical_line("DTSTAMP:" + stamp);
+  out += ical_line("UID:" + ical_text(outside_uid(*set.ids, t.task_number)));
+  out += ical_line("DTSTAMP:" + todo_stamp(t, dates));
   const std::string &created = dates->of(t.date_reported);
   if (!created.empty()) out += ical_line("CREATED:" + created);
   out += ical_line("SUMMARY:" + ical_text(field_text(t.description, 49)));
@@ -79,10 +87,9 @@ static void append_todo(std::string &out, const OutsideTask &entry, const Export
 std::string tasks_to_ical(const ExportSet &set) {
   std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//WORKLARK//worklark-export//EN\r\n";
   out.reserve(set.tasks.size() * 300 + 128);
-  std::string stamp = utc_timestamp_of(set.now);
   MidnightStamps dates;
   for (const OutsideTask &entry : set.tasks)
-    if (is_valid_date(entry.task.deadline)) append_todo(out, entry, set, stamp, &dates);
+    if (is_valid_date(entry.task.deadline)) append_todo(out, entry, set, &dates);
   out += "END:VCALENDAR\r\n";
   return out;
 }

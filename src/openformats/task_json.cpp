@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
+#include "openformats/task_ids.h"
 #include "openformats/task_text.h"
 
 using nlohmann::json;
@@ -42,17 +44,6 @@ static char priority_digit(const std::string &level) {
   return ' ';
 }
 
-// A UUID that stays the same for a task at every export, built from the
-// folder code and the task number, so that a second import into the peer
-// updates the task instead of adding it twice.
-static std::string task_uuid(const char *folder_code, uint32_t number) {
-  unsigned code = 0;
-  for (int i = 0; i < 3; ++i) code = (code << 8) | static_cast<unsigned char>(folder_code[i]);
-  char text[40];
-  snprintf(text, sizeof text, "%06x00-0000-4000-8000-%012x", code & 0xFFFFFF, number);
-  return text;
-}
-
 static void put_text(ordered_json &object, const char *name, const char *field, int width) {
   std::string text = field_text(field, width);
   if (!text.empty()) object[name] = text;
@@ -70,7 +61,7 @@ static void put_hours(ordered_json &object, const char *name, const char *field)
 static ordered_json task_object(const OutsideTask &entry, const ExportSet &set, MidnightStamps *dates) {
   const TaskRecord &t = entry.task;
   ordered_json object;
-  object["uuid"] = task_uuid(set.folder_code, t.task_number);
+  object["uuid"] = outside_uuid(*set.ids, t.task_number);
   std::string description = field_text(t.description, 49);
   object["description"] = description.empty() ? BLANK_DESCRIPTION : description;
   bool closed = !dates->of(t.date_completed).empty();
@@ -87,9 +78,11 @@ static ordered_json task_object(const OutsideTask &entry, const ExportSet &set, 
   if (!tags.empty()) object["tags"] = tags;
   std::string memo = memo_text(entry.memo);
   if (!memo.empty()) {
-    // An annotation needs a time; the task's entry serves, else the export's.
+    // An annotation needs a time; the task's entry serves, else the first
+    // day a stored date can name (never the export's time, so that two
+    // exports of the same folder are the same bytes).
     std::string when = dates->of(t.date_reported);
-    if (when.empty()) when = utc_timestamp_of(set.now);
+    if (when.empty()) when = dates->of(EARLIEST_STORED_DATE);
     object["annotations"] = ordered_json::array({ordered_json{{"entry", when}, {"description", memo}}});
   }
   char number[16];
@@ -238,6 +231,7 @@ class EntryReader {
     if (!hours_field("wlbudget", t.hours_budgeted)) return;
     if (!hours_field("wlworked", t.hours_worked)) return;
     if (!tags_field()) return;
+    if (!uuid_field()) return;
     annotations_field();
   }
 
@@ -342,6 +336,15 @@ class EntryReader {
     }
     return true;
   }
+  bool uuid_field() {
+    if (!text_member("uuid", &out_->id)) return false;
+    if (!out_->id.empty() && !is_uuid(out_->id)) {
+      error = "\"uuid\" is not a uuid: \"" + readable_message(out_->id) + "\"";
+      return false;
+    }
+    out_->id = id_key(out_->id);
+    return true;
+  }
   bool tags_field() {
     const json *tags = member("tags");
     if (!tags) return true;
@@ -404,6 +407,7 @@ bool tasks_from_json(const std::string &bytes, JsonImport *result) {
     return false;
   }
   result->tasks.reserve(document.size());
+  std::unordered_map<std::string, size_t> seen;  // uuid -> the entry that has it
   for (size_t i = 0; i < document.size(); ++i) {
     std::string prefix = "entry " + std::to_string(i) + ": ";
     if (!document[i].is_object()) {
@@ -416,6 +420,14 @@ bool tasks_from_json(const std::string &bytes, JsonImport *result) {
     if (!reader.error.empty()) {
       result->error = prefix + reader.error;
       break;
+    }
+    if (!task.id.empty()) {
+      auto first = seen.emplace(task.id, i);
+      if (!first.second) {
+        result->error = prefix + "uuid " + task.id + " again (entry " + std::to_string(first.first->second) +
+                        " has it): one task twice";
+        break;
+      }
     }
     if (reader.skip) {
       ++result->skipped;

@@ -39,6 +39,10 @@ FieldLoss set_field(char *field, int width, const std::string &text);
 // they are, control characters as U+XXXX.
 std::string shown_characters(const std::string &replaced);
 
+// The first day a stored date holds: a fixed time where a format needs one
+// and the task has none.
+constexpr char EARLIEST_STORED_DATE[] = "010180";
+
 // A stored date (MMDDYY) as a calendar date; false when it is no valid date.
 bool stored_date_parts(const char *date, int *year, int *month, int *day);
 // "YYYY-MM-DD", or "" for no date.

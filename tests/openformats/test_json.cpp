@@ -35,7 +35,7 @@ TEST_F(JsonTest, ExportMapsEveryField) {
   EXPECT_EQ(first["wlstart"], "20260302T000000Z");
   EXPECT_EQ(first["wlbudget"], 12.5);
   EXPECT_EQ(first["wlworked"], 3.25);
-  EXPECT_EQ(first["uuid"], "41414100-0000-4000-8000-000000000001");
+  EXPECT_EQ(first["uuid"], std::string(FIXTURE_UUID_PREFIX) + "00000001");
 
   const json &closed = tasks[1];
   EXPECT_EQ(closed["status"], "completed");
@@ -49,8 +49,8 @@ TEST_F(JsonTest, ExportMapsEveryField) {
   for (const char *absent : {"entry", "due", "end", "project", "priority", "wlstart", "wlbudget", "wlassigned"})
     EXPECT_FALSE(bare.contains(absent)) << absent;
   EXPECT_EQ(bare["tags"], json::array({"tagged", "exported"}));
-  // Without an entry date the memo's annotation takes the export's time.
-  EXPECT_EQ(bare["annotations"][0]["entry"], "20260305T090000Z");
+  // Without an entry date the memo's annotation takes a fixed time, never the export's.
+  EXPECT_EQ(bare["annotations"][0]["entry"], "19800101T000000Z");
   unsetenv("TZ");
   tzset();
 }

@@ -84,12 +84,12 @@ TEST_F(PeersTest, TaskManagerTakesOurJsonAndGivesTheSameTasksBack) {
   // The peer kept our stable identities and our attributes.
   for (const json &task : exported) {
     std::string uuid = task["uuid"];
-    EXPECT_EQ(uuid.rfind("41414100-0000-4000-8000-", 0), 0u) << uuid;
+    EXPECT_EQ(uuid.rfind(FIXTURE_UUID_PREFIX, 0), 0u) << uuid;
   }
   write_file_bytes(dir + "/back.json", std::vector<unsigned char>(output.begin(), output.end()));
 
   ASSERT_EQ(ours("worklark-import", "BACK '" + dir + "/back.json'", &output), 0) << output;
-  EXPECT_NE(output.find("3 tasks added to BACK"), std::string::npos) << output;
+  EXPECT_NE(output.find("BACK: 3 added, 0 changed"), std::string::npos) << output;
   expect_sound("BACK");
   std::vector<OutsideTask> work = folder_tasks("WORK"), back = folder_tasks("BACK");
   ASSERT_EQ(back.size(), work.size());
@@ -127,7 +127,7 @@ TEST_F(PeersTest, OurImportReadsWhatTheTaskManagerWrites) {
   write_file_bytes(dir + "/peer.json", std::vector<unsigned char>(output.begin(), output.end()));
 
   ASSERT_EQ(ours("worklark-import", "WORK '" + dir + "/peer.json'", &output), 0) << output;
-  EXPECT_NE(output.find("3 tasks added to WORK, 1 entry left out"), std::string::npos) << output;
+  EXPECT_NE(output.find("WORK: 3 added, 0 changed, 1 entry left out"), std::string::npos) << output;
   std::vector<OutsideTask> tasks = folder_tasks("WORK");
   ASSERT_EQ(tasks.size(), 6u);
   const OutsideTask *toner = nullptr, *licence = nullptr, *old = nullptr;
@@ -162,9 +162,9 @@ for todo in cal.walk('VTODO'):
   ASSERT_EQ(python(script, file, &output), 0) << output;
   // The task without a deadline has no VTODO.
   EXPECT_EQ(output,
-            "AAA-0000000001@worklark|Printer in room 4 jams, \"again\"|2026-03-10|NEEDS-ACTION|2|"
-            "'Toner low; call the vendor.\\n\\nThen the help desk, please.'\n"
-            "AAA-0000000002@worklark|M\xC3\xBCller's report|2026-02-28|COMPLETED|1|''\n");
+            std::string(FIXTURE_UUID_PREFIX) + "00000001|Printer in room 4 jams, \"again\"|2026-03-10|NEEDS-ACTION|2|"
+            "'Toner low; call the vendor.\\n\\nThen the help desk, please.'\n" +
+                FIXTURE_UUID_PREFIX + "00000002|M\xC3\xBCller's report|2026-02-28|COMPLETED|1|''\n");
 
   if (!have_peer("calcurse", "calcurse")) return;
   std::string calendar = dir + "/calendar";
@@ -284,4 +284,84 @@ TEST_F(PeersTest, ABlankDescriptionReachesTheTaskManagerAndComesBackBlank) {
   for (const OutsideTask &t : back)
     if (std::string(t.task.description, 50) == std::string(49, ' ') + '\0') ++blank;
   EXPECT_EQ(blank, 1);
+}
+
+// Sets the description of the folder's task `number` as the form would.
+static void change_description(const std::string &dir, const char *name, uint32_t number, const char *text) {
+  TaskFolder folder;
+  task_folder_init(&folder);
+  ASSERT_EQ(task_folder_open(&folder, dir.c_str(), name), 0);
+  for (uint32_t n = 1; n < record_file_slot_count(folder.file); ++n) {
+    TaskRecord task;
+    int flag = read_task(&folder, static_cast<int>(n), &task);
+    if (flag == -1 || !(flag & RECORD_IN_USE) || task.task_number != number) continue;
+    set_field(task.description, 49, text);
+    ASSERT_NE(write_task(&folder, static_cast<int>(n), &task), -1);
+  }
+  ASSERT_EQ(task_folder_close(&folder), 0);
+}
+
+TEST_F(PeersTest, RoundTripsWithTheTaskManagerKeepEveryTaskOnceAndEveryChange) {
+  if (!have_peer("task", "taskwarrior")) return;
+  std::string output;
+  for (const char *add : {"add 'Order toner' project:Office due:2026-03-10", "add 'Renew the licence'",
+                          "add 'Call the vendor' priority:H"})
+    ASSERT_EQ(task(add, &output), 0) << output;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(task("export", &output), 0) << output;
+    json theirs = json::parse(output);
+    ASSERT_EQ(theirs.size(), 3u);
+    write_file_bytes(dir + "/theirs.json", std::vector<unsigned char>(output.begin(), output.end()));
+    ASSERT_EQ(ours("worklark-import", "TRIP '" + dir + "/theirs.json'", &output), 0) << output;
+    EXPECT_NE(output.find(round == 0 ? "TRIP: 3 added, 0 changed" : "TRIP: 0 added, 1 changed"), std::string::npos)
+        << output;
+    std::vector<OutsideTask> trip = folder_tasks("TRIP");
+    ASSERT_EQ(trip.size(), 3u);
+    if (round > 0) {
+      // Their change of the round before arrived.
+      bool found = false;
+      for (const OutsideTask &t : trip) found |= field_text(t.task.description, 49) == "Changed there " + std::to_string(round - 1);
+      EXPECT_TRUE(found);
+    }
+    // A change here, sent back.
+    std::string here = "Changed here " + std::to_string(round);
+    change_description(dir, "TRIP", trip[0].task.task_number, here.c_str());
+    ASSERT_EQ(ours("worklark-export", "TRIP --format json -o '" + dir + "/ours.json'", &output), 0) << output;
+    ASSERT_EQ(task("import '" + dir + "/ours.json'", &output), 0) << output;
+    ASSERT_EQ(task("export", &output), 0) << output;
+    theirs = json::parse(output);
+    ASSERT_EQ(theirs.size(), 3u);
+    int changed_here = 0;
+    for (const json &t : theirs) changed_here += t["description"] == here;
+    EXPECT_EQ(changed_here, 1);
+    // A change there, on another task.
+    std::string uuid;
+    for (const json &t : theirs)
+      if (t["description"] != here) uuid = t["uuid"];
+    ASSERT_EQ(task(uuid + " modify 'Changed there " + std::to_string(round) + "'", &output), 0) << output;
+  }
+}
+
+TEST_F(PeersTest, TwoDataDirectoriesExportedIntoOneTaskManagerStayApart) {
+  if (!have_peer("task", "taskwarrior")) return;
+  std::string bob = make_temp_dir(), output;
+  // Bob's directory has its own folder with a code and task numbers that
+  // are the same as this one's.
+  std::string input = dir + "/bob.json";
+  std::string text = "[{\"description\":\"Bob's one\"},{\"description\":\"Bob's two\"},{\"description\":\"Bob's three\"}]";
+  write_file_bytes(input, std::vector<unsigned char>(text.begin(), text.end()));
+  ASSERT_EQ(run_command(built_program("worklark-import") + " -D '" + bob + "' WORK '" + input + "' 2>&1", &output), 0)
+      << output;
+  ASSERT_EQ(run_command(built_program("worklark-export") + " -D '" + bob + "' WORK --format json -o '" + dir +
+                            "/bob-out.json' 2>&1",
+                        &output),
+            0)
+      << output;
+  ASSERT_EQ(ours("worklark-export", "WORK --format json -o '" + dir + "/alice-out.json'", &output), 0) << output;
+  ASSERT_EQ(task("import '" + dir + "/alice-out.json'", &output), 0) << output;
+  ASSERT_EQ(task("import '" + dir + "/bob-out.json'", &output), 0) << output;
+  ASSERT_EQ(task("export", &output), 0) << output;
+  EXPECT_EQ(json::parse(output).size(), 6u);
+  remove_tree(bob);
 }

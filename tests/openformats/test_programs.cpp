@@ -116,7 +116,7 @@ TEST_F(ProgramsTest, ImportReportsWhatArrivedAndWhatWasCut) {
             "folder FRESH created\n"
             "entry 0: \"description\" cut to 49 characters\n"
             "entry 1: a deleted task or a recurrence template: left out\n"
-            "2 tasks added to FRESH, 1 entry left out\n");
+            "FRESH: 2 added, 0 changed, 1 entry left out\n");
   expect_sound("FRESH");
   EXPECT_EQ(folder_tasks("FRESH").size(), 2u);
 }
