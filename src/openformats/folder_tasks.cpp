@@ -151,6 +151,7 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
   }
   long have = folder->header.task_count > 0 ? folder->header.task_count : 0;
   counts->room = FOLDER_RECORD_LIMIT - have > 0 ? FOLDER_RECORD_LIMIT - have : 0;
+  counts->wanted = adding;
   if (have + adding > FOLDER_RECORD_LIMIT) return ADD_FOLDER_FULL;
 
   std::vector<std::pair<uint32_t, std::string>> new_ids;
@@ -225,7 +226,7 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
   if (ok && rebuild_folder_lists(folder) < 0) ok = false;
   if (ok && task_folder_flush(folder) != 0) ok = false;
   if (!ok) {
-    *counts = ImportCounts();
+    counts->added = counts->changed = counts->unchanged = 0;
     return undo_import(folder, directory, records, memos, changed) == 0 ? ADD_WRITE_FAILED : ADD_LEFT_DAMAGED;
   }
   // Memos that the changed tasks no longer have go once the records that

@@ -45,7 +45,8 @@ enum AddFailure {
 // What an import did, or on ADD_FOLDER_FULL what would not fit.
 struct ImportCounts {
   long added = 0, changed = 0, unchanged = 0;
-  long room = 0;  // how many more tasks the folder can hold
+  long room = 0;    // how many more tasks the folder can hold
+  long wanted = 0;  // how many the entries would add
 };
 
 // Takes `tasks` into the open folder. An entry whose id names a task of the

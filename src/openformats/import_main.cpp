@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
+#include "tasks/task_folder.h"
 
 static const char PROGRAM[] = "worklark-import";
 
@@ -56,9 +57,11 @@ static int parse_options(int argc, char **argv, Options *options) {
   return 0;
 }
 
-// Opens the folder, or creates it when it is missing. 0 or -1 (message printed).
-static int open_target(TaskFolder *folder, const std::string &directory, const std::string &name) {
+// Opens the folder, or creates it when it is missing (`created` says which).
+// 0 or -1 (message printed).
+static int open_target(TaskFolder *folder, const std::string &directory, const std::string &name, bool *created) {
   std::string shown = cp437_to_utf8(name);
+  *created = false;
   if (task_folder_open(folder, directory.c_str(), name.c_str()) == 0) return 0;
   if (folder->open_failure == OPEN_FAILED_MISSING) {
     // A new folder takes the next folder code from the settings; settings
@@ -69,7 +72,7 @@ static int open_target(TaskFolder *folder, const std::string &directory, const s
       return -1;
     }
     if (task_folder_open_or_create(folder, directory.c_str(), name.c_str(), take_folder_code) == 0) {
-      printf("folder %s created\n", shown.c_str());
+      *created = true;
       return 0;
     }
     fprintf(stderr, "%s: folder %s could not be created\n", PROGRAM, shown.c_str());
@@ -79,14 +82,35 @@ static int open_target(TaskFolder *folder, const std::string &directory, const s
   return -1;
 }
 
-static const char *add_failure_text(AddFailure failure) {
+// Why the tasks were not taken in, in words with the numbers that matter.
+static std::string add_failure_text(AddFailure failure, const ImportCounts &counts, const std::string &directory) {
   switch (failure) {
-    case ADD_FOLDER_FULL: return "the folder cannot hold that many more tasks";
-    case ADD_NO_NUMBERS: return "SYS.CFG could not hand out task numbers";
+    case ADD_FOLDER_FULL:
+      return "the folder holds at most " + std::to_string(FOLDER_RECORD_LIMIT) + " tasks and has room for " +
+             std::to_string(counts.room) + " more; the file would add " + std::to_string(counts.wanted);
+    case ADD_NO_NUMBERS: {
+      int fd = open_data_file(directory.c_str(), "SYS", "CFG", OPEN_READ);
+      bool held = fd < 0 && file_last_failure() == OPEN_FAILED_HELD;
+      if (fd >= 0) file_close(fd);
+      return held ? "SYS.CFG is in use by another program (it hands out the task numbers); try again"
+                  : "SYS.CFG could not hand out task numbers";
+    }
     case ADD_LEFT_DAMAGED:
       return "the folder could not be written, nor the tasks taken out again (worklark-check --repair mends its lists)";
     default: return "the folder could not be written";
   }
+}
+
+// The closing line's count of what had no home: "left out: tags on 3
+// entries, wait on 1".
+static std::string left_out_text(const LeftOut &left_out) {
+  std::string text = "left out:";
+  for (size_t i = 0; i < left_out.size(); ++i) {
+    const auto &field = left_out[i];
+    text += (i ? ", " : " ") + field.first + " on " + std::to_string(field.second);
+    if (i == 0) text += field.second == 1 ? " entry" : " entries";
+  }
+  return text;
 }
 
 int main(int argc, char **argv) {
@@ -120,7 +144,8 @@ int main(int argc, char **argv) {
   }
   TaskFolder folder;
   task_folder_init(&folder);
-  if (open_target(&folder, options.directory, name) != 0) {
+  bool created = false;
+  if (open_target(&folder, options.directory, name, &created) != 0) {
     task_ids_close(&ids);
     return EXIT_REFUSED;
   }
@@ -130,10 +155,15 @@ int main(int argc, char **argv) {
   task_ids_close(&ids);
   std::string shown = cp437_to_utf8(name);
   if (failure != ADD_OK) {
-    fprintf(stderr, "%s: folder %s: %s%s\n", PROGRAM, shown.c_str(), add_failure_text(failure),
+    // A folder made for this import goes again: a refusal leaves no folder
+    // that was not there.
+    if (created && failure != ADD_LEFT_DAMAGED) delete_data_file(options.directory.c_str(), name.c_str(), FOLDER_EXTENSION);
+    fprintf(stderr, "%s: folder %s: %s%s\n", PROGRAM, shown.c_str(),
+            add_failure_text(failure, counts, options.directory).c_str(),
             failure == ADD_LEFT_DAMAGED ? "" : "; nothing added");
     return EXIT_REFUSED;
   }
+  if (created) printf("folder %s created\n", shown.c_str());
   if (!closed) {
     fprintf(stderr, "%s: folder %s: could not be written back when closed\n", PROGRAM, shown.c_str());
     return EXIT_REFUSED;
@@ -143,5 +173,6 @@ int main(int argc, char **argv) {
   if (counts.unchanged) printf(", %ld unchanged", counts.unchanged);
   if (input.skipped) printf(", %d entr%s left out", input.skipped, input.skipped == 1 ? "y" : "ies");
   printf("\n");
+  if (!input.left_out.empty()) printf("%s\n", left_out_text(input.left_out).c_str());
   return EXIT_DONE;
 }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "openformats/json_entries.h"
 #include "openformats/task_ids.h"
 #include "openformats/task_text.h"
 
@@ -25,6 +26,9 @@ const OwnAttribute OWN_ATTRIBUTES[] = {
 // A task manager refuses a task without description text, so a blank one
 // travels as this text with "wlblank" set, and comes back blank.
 static const char BLANK_DESCRIPTION[] = "(no description)";
+
+// The time of a memo's annotation when the task has no entry date.
+static const char FIXED_ANNOTATION_TIME[] = "19800101T000000Z";
 const int OWN_ATTRIBUTE_COUNT = sizeof OWN_ATTRIBUTES / sizeof OWN_ATTRIBUTES[0];
 
 // A digit priority in the three levels of the standard field: 0 is the most
@@ -82,7 +86,7 @@ static ordered_json task_object(const OutsideTask &entry, const ExportSet &set, 
     // day a stored date can name (never the export's time, so that two
     // exports of the same folder are the same bytes).
     std::string when = dates->of(t.date_reported);
-    if (when.empty()) when = dates->of(EARLIEST_STORED_DATE);
+    if (when.empty()) when = FIXED_ANNOTATION_TIME;
     object["annotations"] = ordered_json::array({ordered_json{{"entry", when}, {"description", memo}}});
   }
   char number[16];
@@ -117,73 +121,76 @@ std::string tasks_to_json(const ExportSet &set) {
 
 namespace {
 
-// Finds where a file that does not parse goes wrong: the library's message
-// and the index of the top-level entry it was reading.
+// Catches the library's first error in an entry that does not parse: its
+// message and the byte it stopped at.
 class ErrorFinder : public nlohmann::json_sax<json> {
  public:
-  int depth = 0;
-  long entry = -1;
+  size_t position = 0;
   std::string message;
 
-  bool null() override { return value(); }
-  bool boolean(bool) override { return value(); }
-  bool number_integer(number_integer_t) override { return value(); }
-  bool number_unsigned(number_unsigned_t) override { return value(); }
-  bool number_float(number_float_t, const string_t &) override { return value(); }
-  bool string(string_t &) override { return value(); }
-  bool binary(binary_t &) override { return value(); }
-  bool start_object(std::size_t) override { return open(); }
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t &) override { return true; }
+  bool string(string_t &) override { return true; }
+  bool binary(binary_t &) override { return true; }
+  bool start_object(std::size_t) override { return true; }
   bool key(string_t &) override { return true; }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(); }
-  bool end_array() override { return close(); }
-  bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error) override {
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t at, const std::string &, const nlohmann::detail::exception &error) override {
+    position = at;
     message = error.what();
     return false;
   }
-
- private:
-  bool value() {
-    if (depth == 1) ++entry;
-    return true;
-  }
-  bool open() {
-    value();
-    ++depth;
-    return true;
-  }
-  bool close() {
-    --depth;
-    return true;
-  }
 };
 
-// The library's message without its code prefix, with bytes that are not
-// printable ASCII shown as '?' (it quotes the bytes it could not read).
+// The library's message without its code prefix and its own place (the
+// entry's line is said instead), with bytes that are not printable ASCII
+// shown as '?' (it quotes the bytes it could not read).
 std::string readable_message(const std::string &message) {
   std::string text = message;
   if (text.rfind("[json.exception", 0) == 0) {
     size_t end = text.find("] ");
     if (end != std::string::npos) text = text.substr(end + 2);
   }
+  if (text.rfind("parse error at line ", 0) == 0) {
+    size_t end = text.find(": ");
+    if (end != std::string::npos) text = "parse error: " + text.substr(end + 2);
+  }
   for (char &c : text)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
   return text;
 }
 
-std::string syntax_error(const std::string &bytes) {
+// How an entry is named in messages: its place counted from 1 and its line.
+std::string entry_place(size_t index, long line) {
+  return "entry " + std::to_string(index + 1) + " (line " + std::to_string(line) + "): ";
+}
+
+// What an entry that does not parse is told with: the line of the byte where
+// the library stopped, and its message.
+std::string syntax_error(const std::string &bytes, const JsonEntry &entry, size_t index) {
   ErrorFinder finder;
-  json::sax_parse(bytes.begin(), bytes.end(), &finder);
-  std::string where = finder.entry >= 0 ? "entry " + std::to_string(finder.entry) + ": " : "";
-  return where + "not valid JSON: " + readable_message(finder.message);
+  json::sax_parse(bytes.begin() + static_cast<long>(entry.begin), bytes.begin() + static_cast<long>(entry.end),
+                  &finder);
+  long line = entry.line;
+  size_t stop = entry.begin + (finder.position > 0 ? finder.position - 1 : 0);
+  for (size_t i = entry.begin; i < stop && i < entry.end; ++i)
+    if (bytes[i] == '\n') ++line;
+  return "entry " + std::to_string(index + 1) + " (line " + std::to_string(line) +
+         "): not valid JSON: " + readable_message(finder.message);
 }
 
 // Checks and converts one entry. Empty string when it is sound, else what is
 // wrong with it.
 class EntryReader {
  public:
-  EntryReader(const json &object, OutsideTask *out, std::vector<std::string> *notes, std::string prefix)
-      : object_(object), out_(out), notes_(notes), prefix_(std::move(prefix)) {}
+  EntryReader(const json &object, OutsideTask *out, std::vector<std::string> *notes, LeftOut *left_out,
+              std::string prefix)
+      : object_(object), out_(out), notes_(notes), left_out_(left_out), prefix_(std::move(prefix)) {}
 
   std::string error;
   bool skip = false;
@@ -214,7 +221,7 @@ class EntryReader {
       set_field(t.description, 49, "");
     if (!date_field("entry", t.date_reported)) return;
     if (!date_field("due", t.deadline)) return;
-    if (!date_field("wlstart", t.start_date)) return;
+    if (!start_fields()) return;
     if (status == "completed") {
       if (!member("end")) {
         error = "a completed task without \"end\"";
@@ -233,12 +240,14 @@ class EntryReader {
     if (!tags_field()) return;
     if (!uuid_field()) return;
     annotations_field();
+    if (error.empty()) other_fields();
   }
 
  private:
   const json &object_;
   OutsideTask *out_;
   std::vector<std::string> *notes_;
+  LeftOut *left_out_;
   std::string prefix_;
 
   const json *member(const char *name) {
@@ -281,16 +290,90 @@ class EntryReader {
       if (field[i] >= 'a' && field[i] <= 'z') field[i] = static_cast<char>(field[i] - 'a' + 'A');
   }
   bool date_field(const char *name, char *field) {
-    std::string text;
-    if (!member(name)) return true;
-    if (!text_member(name, &text)) return false;
+    const json *value = member(name);
+    if (!value) return true;
     char stored[7];
-    if (!parse_outside_date(text, stored)) {
-      error = std::string("\"") + name + "\" is not a date between 1980 and 2079: \"" + readable_message(text) + "\"";
+    DateRead read = DATE_NOT_A_DATE;
+    std::string shown;
+    if (value->is_number_integer()) {
+      read = stored_date_of_time(value->get<long long>(), stored);
+      shown = value->dump();
+    } else if (value->is_string()) {
+      shown = value->get_ref<const std::string &>();
+      read = read_outside_date(shown, stored);
+    } else {
+      wrong_type(name, "a date");
+      return false;
+    }
+    if (read == DATE_NOT_A_DATE) {
+      error = std::string("\"") + name + "\" is not a date: \"" + readable_message(shown) + "\"";
+      return false;
+    }
+    if (read == DATE_OUT_OF_RANGE) {
+      error = std::string("\"") + name + "\" is not a date between 1980 and 2079: \"" + readable_message(shown) + "\"";
       return false;
     }
     memcpy(field, stored, 7);
     return true;
+  }
+  // The start date: our own, else the first of the peer's dates that say
+  // when work on the task begins (started, scheduled, hidden until); the
+  // others are counted as left out.
+  bool start_fields() {
+    const char *used = nullptr;
+    for (const char *name : {"wlstart", "start", "scheduled", "wait"}) {
+      if (!member(name)) continue;
+      char stored[7];
+      memcpy(stored, "      ", 7);
+      if (!date_field(name, stored)) return false;
+      if (used) {
+        count_left_out(name);
+        continue;
+      }
+      memcpy(out_->task.start_date, stored, 7);
+      used = name;
+    }
+    return true;
+  }
+  void count_left_out(const std::string &what) {
+    for (auto &entry : *left_out_)
+      if (entry.first == what) {
+        ++entry.second;
+        return;
+      }
+    left_out_->emplace_back(what, 1);
+  }
+  // Fields that have no home in a task are counted, per field; a recurring
+  // task's instance says which template it belongs to.
+  void other_fields() {
+    static const char *const TAKEN[] = {"description", "status", "entry", "due", "end", "project", "priority",
+                                        "tags", "annotations", "uuid", "wlstart", "start", "scheduled", "wait",
+                                        "wltask", "wlpriority", "wlassigned", "wlrecorded", "wlsystems",
+                                        "wlbudget", "wlworked", "wlblank",
+                                        // kept by the peer for itself: worked out again there
+                                        "id", "urgency", "modified"};
+    static const char *const RECURRENCE[] = {"recur", "parent", "mask", "imask", "rtype"};
+    bool recurrence = false;
+    for (auto it = object_.begin(); it != object_.end(); ++it) {
+      const std::string &key = it.key();
+      bool taken = false;
+      for (const char *name : TAKEN) taken |= key == name;
+      if (taken) continue;
+      bool recurring = false;
+      for (const char *name : RECURRENCE) recurring |= key == name;
+      if (recurring) {
+        recurrence = true;
+        continue;
+      }
+      count_left_out(key);
+    }
+    if (recurrence) {
+      count_left_out("recurrence");
+      const json *parent = member("parent");
+      if (parent && parent->is_string())
+        note("an instance of the recurring task " + readable_message(parent->get<std::string>()) +
+             " (taken as a task of its own)");
+    }
   }
   bool priority_field() {
     std::string digit, level;
@@ -352,11 +435,17 @@ class EntryReader {
       wrong_type("tags", "an array of strings");
       return false;
     }
-    for (const json &tag : *tags)
+    bool others = false;
+    for (const json &tag : *tags) {
       if (!tag.is_string()) {
         wrong_type("tags", "an array of strings");
         return false;
       }
+      // Our own flags travel as tags; every arrival is tagged and new.
+      const std::string &name = tag.get_ref<const std::string &>();
+      if (name != "tagged" && name != "new" && name != "exported") others = true;
+    }
+    if (others) count_left_out("tags");
     return true;
   }
   void annotations_field() {
@@ -367,6 +456,8 @@ class EntryReader {
       return;
     }
     std::string text;
+    bool own_time = true;  // each time is the one our export gives: nothing lost
+    const json *entry = member("entry");
     for (const json &annotation : *notes) {
       auto it = annotation.is_object() ? annotation.find("description") : annotation.end();
       if (!annotation.is_object() || it == annotation.end() || !it->is_string()) {
@@ -375,7 +466,11 @@ class EntryReader {
       }
       if (!text.empty()) text += '\n';
       text += it->get_ref<const std::string &>();
+      auto when = annotation.find("entry");
+      if (when != annotation.end() && !(entry && *when == *entry) && *when != FIXED_ANNOTATION_TIME)
+        own_time = false;
     }
+    if (!own_time || notes->size() > 1) count_left_out("annotation times");
     FieldLoss loss;
     out_->memo = memo_from_text(text, &loss);
     out_->task.memo_mark = out_->memo.empty() ? ' ' : '+';
@@ -389,33 +484,39 @@ class EntryReader {
 }  // namespace
 
 bool tasks_from_json(const std::string &bytes, JsonImport *result) {
-  result->tasks.clear();
-  result->notes.clear();
-  result->skipped = 0;
-  result->error.clear();
+  *result = JsonImport();
   if (static_cast<long>(bytes.size()) > JSON_IMPORT_LIMIT) {
     result->error = "the file is larger than " + std::to_string(JSON_IMPORT_LIMIT / (1024 * 1024)) + " MB";
     return false;
   }
-  json document = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (document.is_discarded()) {
-    result->error = syntax_error(bytes);
+  // The entries are counted before any is held: no folder takes more.
+  JsonLayout layout;
+  if (!find_json_entries(bytes, JSON_ENTRY_LIMIT, &layout)) {
+    result->error = "line " + std::to_string(layout.error_line) + ": " + layout.error;
     return false;
   }
-  if (!document.is_array()) {
-    result->error = "the file is not an array of task objects";
+  if (layout.count > JSON_ENTRY_LIMIT) {
+    result->error = "the file has " + std::to_string(layout.count) + " entries; a folder holds at most " +
+                    std::to_string(JSON_ENTRY_LIMIT) + " tasks";
     return false;
   }
-  result->tasks.reserve(document.size());
+  result->tasks.reserve(layout.entries.size());
   std::unordered_map<std::string, size_t> seen;  // uuid -> the entry that has it
-  for (size_t i = 0; i < document.size(); ++i) {
-    std::string prefix = "entry " + std::to_string(i) + ": ";
-    if (!document[i].is_object()) {
+  for (size_t i = 0; i < layout.entries.size(); ++i) {
+    const JsonEntry &place = layout.entries[i];
+    std::string prefix = entry_place(i, place.line);
+    json object = json::parse(bytes.begin() + static_cast<long>(place.begin),
+                              bytes.begin() + static_cast<long>(place.end), nullptr, false);
+    if (object.is_discarded()) {
+      result->error = syntax_error(bytes, place, i);
+      break;
+    }
+    if (!object.is_object()) {
       result->error = prefix + "not an object";
       break;
     }
     OutsideTask task;
-    EntryReader reader(document[i], &task, &result->notes, prefix);
+    EntryReader reader(object, &task, &result->notes, &result->left_out, prefix);
     reader.read();
     if (!reader.error.empty()) {
       result->error = prefix + reader.error;
@@ -424,8 +525,8 @@ bool tasks_from_json(const std::string &bytes, JsonImport *result) {
     if (!task.id.empty()) {
       auto first = seen.emplace(task.id, i);
       if (!first.second) {
-        result->error = prefix + "uuid " + task.id + " again (entry " + std::to_string(first.first->second) +
-                        " has it): one task twice";
+        result->error = prefix + "uuid " + task.id + " again (entry " + std::to_string(first.first->second + 1) +
+                        ", line " + std::to_string(layout.entries[first.first->second].line) + " has it)";
         break;
       }
     }
@@ -437,9 +538,9 @@ bool tasks_from_json(const std::string &bytes, JsonImport *result) {
     result->tasks.push_back(std::move(task));
   }
   if (!result->error.empty()) {
-    result->tasks.clear();
-    result->notes.clear();
-    result->skipped = 0;
+    std::string error = result->error;
+    *result = JsonImport();
+    result->error = error;
     return false;
   }
   return true;

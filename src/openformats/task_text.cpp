@@ -9,6 +9,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -260,24 +261,84 @@ static bool calendar_day_exists(int y, int m, int d) {
   return !(m == 2 && d == 29 && !leap);
 }
 
-bool parse_outside_date(const std::string &text, char stored[7]) {
-  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-    int y = digits_at(text, 0, 4), m = digits_at(text, 5, 2), d = digits_at(text, 8, 2);
-    if (y < 0 || m < 0 || d < 0 || !calendar_day_exists(y, m, d)) return false;
-    return stored_date_from(y, m, d, stored);
-  }
-  if (text.size() != 16 || text[8] != 'T' || text[15] != 'Z') return false;
-  int y = digits_at(text, 0, 4), m = digits_at(text, 4, 2), d = digits_at(text, 6, 2);
-  int hh = digits_at(text, 9, 2), mm = digits_at(text, 11, 2), ss = digits_at(text, 13, 2);
-  if (y < 0 || m < 0 || d < 0 || hh < 0 || mm < 0 || ss < 0) return false;
-  if (!calendar_day_exists(y, m, d) || hh > 23 || mm > 59 || ss > 60) return false;
+DateRead stored_date_of_time(long long seconds, char stored[7]) {
   // Outside the years a stored date holds there is no need to ask the zone.
-  if (y < 1979 || y > 2080) return false;
-  time_t t = static_cast<time_t>(days_from_civil(y, m, d) * 86400LL + hh * 3600 + mm * 60 + ss);
+  if (seconds < days_from_civil(1979, 12, 30) * 86400LL || seconds > days_from_civil(2080, 1, 2) * 86400LL)
+    return DATE_OUT_OF_RANGE;
+  time_t t = static_cast<time_t>(seconds);
   struct tm local;
-  if (!localtime_r(&t, &local)) return false;
-  return stored_date_from(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, stored);
+  if (!localtime_r(&t, &local)) return DATE_NOT_A_DATE;
+  return stored_date_from(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, stored) ? DATE_READ
+                                                                                         : DATE_OUT_OF_RANGE;
 }
+
+// Reads `count` digits at `*at` and moves past them; -1 when they are not there.
+static int take_digits(const std::string &text, size_t *at, int count) {
+  if (*at + static_cast<size_t>(count) > text.size()) return -1;
+  int value = digits_at(text, *at, count);
+  if (value >= 0) *at += static_cast<size_t>(count);
+  return value;
+}
+
+// Skips `separator` at `*at` when the form is the extended one.
+static bool take_separator(const std::string &text, size_t *at, bool extended, char separator) {
+  if (!extended) return true;
+  if (*at >= text.size() || text[*at] != separator) return false;
+  ++*at;
+  return true;
+}
+
+DateRead read_outside_date(const std::string &text, char stored[7]) {
+  if (text.empty()) return DATE_NOT_A_DATE;
+  // Seconds since 1970, as a task manager also writes them.
+  if (text.find_first_not_of("0123456789") == std::string::npos) {
+    if (text.size() != 8) return text.size() > 12 ? DATE_OUT_OF_RANGE : stored_date_of_time(std::stoll(text), stored);
+  }
+  size_t at = 0;
+  bool extended = text.size() > 4 && text[4] == '-';
+  int y = take_digits(text, &at, 4);
+  if (y < 0 || !take_separator(text, &at, extended, '-')) return DATE_NOT_A_DATE;
+  int m = take_digits(text, &at, 2);
+  if (m < 0 || !take_separator(text, &at, extended, '-')) return DATE_NOT_A_DATE;
+  int d = take_digits(text, &at, 2);
+  if (d < 0 || !calendar_day_exists(y, m, d)) return DATE_NOT_A_DATE;
+  if (at == text.size()) return stored_date_from(y, m, d, stored) ? DATE_READ : DATE_OUT_OF_RANGE;
+  if (text[at] != 'T') return DATE_NOT_A_DATE;
+  ++at;
+  int hh = take_digits(text, &at, 2), mm = -1, ss = 0;
+  if (hh < 0 || !take_separator(text, &at, extended, ':')) return DATE_NOT_A_DATE;
+  mm = take_digits(text, &at, 2);
+  if (mm < 0) return DATE_NOT_A_DATE;
+  if (at < text.size() && (text[at] == ':' || (!extended && isdigit(static_cast<unsigned char>(text[at]))))) {
+    if (!take_separator(text, &at, extended, ':') || (ss = take_digits(text, &at, 2)) < 0) return DATE_NOT_A_DATE;
+    if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+      ++at;
+      while (at < text.size() && isdigit(static_cast<unsigned char>(text[at]))) ++at;
+    }
+  }
+  if (hh > 24 || mm > 59 || ss > 60) return DATE_NOT_A_DATE;
+  // Without a zone the time is local, and the day is the one written.
+  if (at == text.size()) return stored_date_from(y, m, d, stored) ? DATE_READ : DATE_OUT_OF_RANGE;
+  long offset = 0;  // seconds east of UTC
+  if (text[at] == 'Z') {
+    ++at;
+  } else if (text[at] == '+' || text[at] == '-') {
+    int sign = text[at] == '+' ? 1 : -1;
+    ++at;
+    int oh = take_digits(text, &at, 2), om = 0;
+    if (oh < 0) return DATE_NOT_A_DATE;
+    if (at < text.size() && text[at] == ':') ++at;
+    if (at < text.size() && (om = take_digits(text, &at, 2)) < 0) return DATE_NOT_A_DATE;
+    if (oh > 23 || om > 59) return DATE_NOT_A_DATE;
+    offset = sign * (oh * 3600L + om * 60L);
+  } else {
+    return DATE_NOT_A_DATE;
+  }
+  if (at != text.size()) return DATE_NOT_A_DATE;
+  return stored_date_of_time(days_from_civil(y, m, d) * 86400LL + hh * 3600 + mm * 60 + ss - offset, stored);
+}
+
+bool parse_outside_date(const std::string &text, char stored[7]) { return read_outside_date(text, stored) == DATE_READ; }
 
 bool hours_value(const char *field, double *hours) {
   char text[9];

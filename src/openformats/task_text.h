@@ -64,10 +64,20 @@ class MidnightStamps {
 };
 // A UTC time (seconds since 1970) as "YYYYMMDDTHHMMSSZ".
 std::string utc_timestamp_of(long long seconds);
-// Reads "YYYYMMDDTHHMMSSZ" (UTC, taken as the local date it falls on) or
-// "YYYY-MM-DD" into a stored date. False when the text is no such date or
-// the date lies outside 1980..2079, the years a stored date holds.
+// What reading an outside date found.
+enum DateRead { DATE_READ = 0, DATE_NOT_A_DATE = 1, DATE_OUT_OF_RANGE = 2 };
+// Reads a date in every form task managers write: seconds since 1970, ISO
+// 8601 basic or extended ("20151018T144200", "2026-08-15T10:00:00Z"), with
+// or without seconds, fractions and a zone (Z, +HH, +HHMM, +HH:MM), or a
+// calendar date alone ("2026-08-15", "20260815"). A time with a zone is
+// taken as the local date it falls on; one without is local time already,
+// so its day is the one written. DATE_OUT_OF_RANGE outside 1980..2079, the
+// years a stored date holds.
+DateRead read_outside_date(const std::string &text, char stored[7]);
+// The same, true when a date was read.
 bool parse_outside_date(const std::string &text, char stored[7]);
+// A UTC time (seconds since 1970) as the stored local date it falls on.
+DateRead stored_date_of_time(long long seconds, char stored[7]);
 // A stored date from a calendar date; false outside 1980..2079 or invalid.
 bool stored_date_from(int year, int month, int day, char stored[7]);
 

@@ -147,7 +147,7 @@ TEST_F(IdentityTest, OneUuidTwiceInAFileIsRefusedWithItsPlace) {
                                "{\"description\":\"b\"},"
                                "{\"description\":\"c\",\"uuid\":\"AAAAAAAA-1111-4222-8333-444444444444\"}]",
                                &result));
-  EXPECT_NE(result.error.find("entry 2: uuid aaaaaaaa-1111-4222-8333-444444444444 again (entry 0 has it)"),
+  EXPECT_NE(result.error.find("entry 3 (line 1): uuid aaaaaaaa-1111-4222-8333-444444444444 again (entry 1, line 1 has it)"),
             std::string::npos)
       << result.error;
   EXPECT_FALSE(tasks_from_json("[{\"description\":\"a\",\"uuid\":\"not-a-uuid\"}]", &result));

@@ -365,3 +365,37 @@ TEST_F(PeersTest, TwoDataDirectoriesExportedIntoOneTaskManagerStayApart) {
   EXPECT_EQ(json::parse(output).size(), 6u);
   remove_tree(bob);
 }
+
+TEST_F(PeersTest, TheTaskManagersOwnFilesAreReadAndWhatHasNoHomeIsCounted) {
+  if (!have_peer("task", "taskwarrior")) return;
+  std::string output;
+  for (const char *command :
+       {"add 'Wait for parts' wait:today+30d +hardware +urgent", "add 'Plan the move' scheduled:today+10d until:today+90d",
+        "add 'Weekly backup' recur:weekly due:today+3d", "add 'Fix the door' depends:2", "1 annotate 'ordered'",
+        "2 start", "list"})
+    ASSERT_EQ(task(command, &output), 0) << command << ": " << output;
+  // One object per line, as with json.array=off.
+  ASSERT_EQ(task("rc.json.array=off export", &output), 0) << output;
+  ASSERT_EQ(output.substr(0, 1), "{") << output;
+  write_file_bytes(dir + "/lines.json", std::vector<unsigned char>(output.begin(), output.end()));
+  ASSERT_EQ(ours("worklark-import", "THEIRS '" + dir + "/lines.json'", &output), 0) << output;
+  // The template is left out; its instance is named; each field without a
+  // home is counted.
+  EXPECT_NE(output.find("a deleted task or a recurrence template: left out"), std::string::npos) << output;
+  EXPECT_NE(output.find("an instance of the recurring task"), std::string::npos) << output;
+  EXPECT_NE(output.find("left out: "), std::string::npos) << output;
+  for (const char *field : {"tags on 1", "until on 1", "depends on 1", "recurrence on 1", "scheduled on 1"})
+    EXPECT_NE(output.find(field), std::string::npos) << field << " in " << output;
+  std::vector<OutsideTask> tasks = folder_tasks("THEIRS");
+  ASSERT_EQ(tasks.size(), 4u);
+  for (const OutsideTask &t : tasks) {
+    std::string d = field_text(t.task.description, 49);
+    // Waiting and started tasks keep when their work begins.
+    if (d == "Wait for parts" || d == "Plan the move") {
+      EXPECT_TRUE(is_valid_date(t.task.start_date)) << d;
+    }
+    if (d == "Weekly backup") {
+      EXPECT_TRUE(is_valid_date(t.task.deadline));
+    }
+  }
+}

@@ -83,9 +83,9 @@ TEST_F(ProgramsTest, ABadImportFileAddsNothing) {
   struct Case {
     const char *text, *message;
   } cases[] = {
-      {"[{\"description\":\"a\"},{\"description\":\"b\",\"due\":\"soon\"}]", "entry 1: \"due\" is not a date"},
-      {"[{\"description\":\"a\"},{\"description\":\"\xC3\x28\"}]", "entry 1: not valid JSON"},
-      {"{\"tasks\":[]}", "the file is not an array of task objects"},
+      {"[{\"description\":\"a\"},{\"description\":\"b\",\"due\":\"soon\"}]", "entry 2 (line 1): \"due\" is not a date"},
+      {"[{\"description\":\"a\"},{\"description\":\"\xC3\x28\"}]", "entry 2 (line 1): not valid JSON"},
+      {"{\"tasks\":[]}", "entry 1 (line 1): no \"description\""},
   };
   for (const Case &c : cases) {
     std::string output;
@@ -114,8 +114,8 @@ TEST_F(ProgramsTest, ImportReportsWhatArrivedAndWhatWasCut) {
   ASSERT_EQ(run("worklark-import", "fresh " + input, &output), 0) << output;
   EXPECT_EQ(output,
             "folder FRESH created\n"
-            "entry 0: \"description\" cut to 49 characters\n"
-            "entry 1: a deleted task or a recurrence template: left out\n"
+            "entry 1 (line 1): \"description\" cut to 49 characters\n"
+            "entry 2 (line 1): a deleted task or a recurrence template: left out\n"
             "FRESH: 2 added, 0 changed, 1 entry left out\n");
   expect_sound("FRESH");
   EXPECT_EQ(folder_tasks("FRESH").size(), 2u);
@@ -149,4 +149,40 @@ TEST_F(ProgramsTest, UnreadableSettingsRefuseANewFolderAndChangeNothing) {
     EXPECT_EQ(read_file_bytes(path("TSK.CFG")), settings);
     EXPECT_EQ(read_file_bytes(path("SYS.CFG")), counters);
   }
+}
+
+TEST_F(ProgramsTest, LimitsAreSaidWithNumbersAndLeaveNoNewFolder) {
+  std::string entries = "[";
+  for (int i = 0; i <= FOLDER_RECORD_LIMIT; ++i) entries += std::string(i ? "," : "") + "{\"description\":\"x\"}";
+  std::string output;
+  EXPECT_EQ(run("worklark-import", "NEW " + write_input("many.json", entries + "]"), &output), 1);
+  EXPECT_NE(output.find("the file has 32768 entries; a folder holds at most 32767 tasks; nothing added"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(file_exists(path("NEW.TSK")));
+
+  // Into a folder of three tasks, 32,765 more do not fit.
+  make_folder("WORK", sample_shapes());
+  std::vector<unsigned char> before = read_file_bytes(path("WORK.TSK"));
+  entries = "[";
+  for (int i = 0; i < FOLDER_RECORD_LIMIT - 2; ++i) entries += std::string(i ? "," : "") + "{\"description\":\"x\"}";
+  EXPECT_EQ(run("worklark-import", "WORK " + write_input("many.json", entries + "]"), &output), 1);
+  EXPECT_NE(output.find("folder WORK: the folder holds at most 32767 tasks and has room for 32764 more; the file "
+                        "would add 32765; nothing added"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(read_file_bytes(path("WORK.TSK")), before);
+
+  // Counters held by another program: said so, and the new folder goes again.
+  std::vector<unsigned char> counters = read_file_bytes(path("SYS.CFG"));
+  {
+    HeldFile held(dir, "SYS.CFG");
+    ASSERT_TRUE(held.holding);
+    EXPECT_EQ(run("worklark-import", "NEW " + write_input("one.json", "[{\"description\":\"x\"}]"), &output), 1);
+  }
+  EXPECT_NE(output.find("folder NEW: SYS.CFG is in use by another program (it hands out the task numbers)"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(file_exists(path("NEW.TSK")));
+  EXPECT_EQ(read_file_bytes(path("SYS.CFG")), counters);
 }

@@ -137,8 +137,8 @@ TEST(TaskText, DatesLeaveAndReturnOnTheSameDay) {
 
 TEST(TaskText, OutsideDatesThatDoNotRead) {
   char stored[7];
-  for (const char *text : {"", "2026-02-29", "2026-13-01", "1979-12-31", "2080-01-01", "20260305", "20260305T250000Z",
-                           "2026030xT000000Z", "20260305T000000", "yesterday"})
+  for (const char *text : {"", "2026-02-29", "2026-13-01", "1979-12-31", "2080-01-01", "20260305T250000Z",
+                           "2026030xT000000Z", "20260305T00", "2026-0305", "20260305T000000Q", "yesterday", "12345678901234"})
     EXPECT_FALSE(parse_outside_date(text, stored)) << text;
   ASSERT_TRUE(parse_outside_date("2024-02-29", stored));
   EXPECT_STREQ(stored, "022924");
