@@ -20,10 +20,11 @@ static const char PROGRAM[] = "worklark-export";
 
 static void usage(FILE *out) {
   fprintf(out,
-          "usage: worklark-export [-D dir] FOLDER [--tagged] --format json|csv|ical [-o FILE]\n"
+          "usage: worklark-export [-D dir] FOLDER [--tagged] --format json|csv|ical [--deadline-events] [-o FILE]\n"
           "  -D dir          the data directory (default: the current directory)\n"
           "  --tagged        only the tagged tasks\n"
           "  --format F      json (task manager import), csv (spreadsheet), ical (calendar)\n"
+          "  --deadline-events  ical: also each deadline as an all-day event on its day\n"
           "  -o FILE         write to FILE (default: standard output)\n");
 }
 
@@ -43,6 +44,7 @@ struct Options {
   std::string folder;
   std::string output;
   bool tagged = false;
+  bool deadline_events = false;
   const FormatName *format = nullptr;
 };
 
@@ -60,6 +62,8 @@ static int parse_options(int argc, char **argv, Options *options) {
     if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) return 1;
     if (strcmp(arg, "--tagged") == 0) {
       options->tagged = true;
+    } else if (strcmp(arg, "--deadline-events") == 0) {
+      options->deadline_events = true;
     } else if (strncmp(arg, "--format", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
       if (!(value = option_value(PROGRAM, argc, argv, &i, 8))) return -1;
       options->format = format_named(value);
@@ -124,6 +128,7 @@ int main(int argc, char **argv) {
   set.folder_code[3] = '\0';
   stored_today(set.today);
   set.ids = &ids;
+  set.deadline_events = options.deadline_events;
   int collected = collect_tasks(&folder, options.directory.c_str(), options.tagged, &set.tasks);
   // Opened for reading, the folder writes nothing when closed; a failure
   // there still means the system could not release it, which is said.

@@ -22,6 +22,7 @@ struct ExportSet {
   char folder_code[4];
   char today[7];
   const TaskIds *ids;
+  bool deadline_events = false;  // iCalendar: each deadline also as an all-day event
 };
 
 // Reads every live task of the open folder (only the tagged ones when

@@ -156,24 +156,38 @@ TEST_F(PeersTest, CalendarParserAndCalendarProgramReadOurDeadlines) {
   const char *script = R"(import sys, icalendar
 cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
 for todo in cal.walk('VTODO'):
-    print('|'.join([str(todo['UID']), str(todo['SUMMARY']), todo['DUE'].dt.isoformat(), str(todo['STATUS']),
+    due = todo.get('DUE')
+    print('|'.join([str(todo['UID']), str(todo['SUMMARY']), due.dt.isoformat() if due else '', str(todo['STATUS']),
                     str(todo.get('PRIORITY', '')), repr(str(todo.get('DESCRIPTION', '')))]))
 )";
   ASSERT_EQ(python(script, file, &output), 0) << output;
-  // The task without a deadline has no VTODO.
+  // The task without a deadline is a VTODO without DUE.
   EXPECT_EQ(output,
             std::string(FIXTURE_UUID_PREFIX) + "00000001|Printer in room 4 jams, \"again\"|2026-03-10|NEEDS-ACTION|2|"
             "'Toner low; call the vendor.\\n\\nThen the help desk, please.'\n" +
-                FIXTURE_UUID_PREFIX + "00000002|M\xC3\xBCller's report|2026-02-28|COMPLETED|1|''\n");
+                FIXTURE_UUID_PREFIX + "00000002|M\xC3\xBCller's report|2026-02-28|COMPLETED|1|''\n" +
+            FIXTURE_UUID_PREFIX + "00000003|No dates at all||NEEDS-ACTION||'One line'\n");
 
   if (!have_peer("calcurse", "calcurse")) return;
   std::string calendar = dir + "/calendar";
   ASSERT_EQ(run_command("calcurse -D '" + calendar + "' -i '" + file + "' 2>&1", &output), 0) << output;
-  EXPECT_NE(output.find("2 todos"), std::string::npos) << output;
+  EXPECT_NE(output.find("0 events / 3 todos"), std::string::npos) << output;
   std::vector<unsigned char> todo = read_file_bytes(calendar + "/todo");
   std::string text(todo.begin(), todo.end());
   EXPECT_NE(text.find("Printer in room 4 jams, \"again\""), std::string::npos) << text;
   EXPECT_NE(text.find("M\xC3\xBCller's report"), std::string::npos) << text;
+
+  // With the deadlines as all-day events the calendar shows each on its day.
+  ASSERT_EQ(ours("worklark-export", "WORK --format ical --deadline-events -o '" + file + "'", &output), 0) << output;
+  std::string with_events = dir + "/with-events";
+  ASSERT_EQ(run_command("calcurse -D '" + with_events + "' -i '" + file + "' 2>&1", &output), 0) << output;
+  EXPECT_NE(output.find("2 events / 3 todos"), std::string::npos) << output;
+  ASSERT_EQ(run_command("calcurse -D '" + with_events + "' --input-datefmt 4 -d 2026-03-10 2>&1", &output), 0);
+  EXPECT_EQ(output, "03/10/26:\n * Deadline: Printer in room 4 jams, \"again\"\n") << output;
+  ASSERT_EQ(run_command("calcurse -D '" + with_events + "' --input-datefmt 4 -d 2026-02-28 2>&1", &output), 0);
+  EXPECT_EQ(output, "02/28/26:\n * Deadline: M\xC3\xBCller's report\n") << output;
+  ASSERT_EQ(run_command("calcurse -D '" + with_events + "' --input-datefmt 4 -d 2026-03-11 2>&1", &output), 0);
+  EXPECT_EQ(output, "");
 }
 
 TEST_F(PeersTest, CsvReaderReadsEveryField) {
