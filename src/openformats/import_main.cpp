@@ -1,11 +1,13 @@
-// worklark-import: adds the tasks of a JSON file (an array of task objects,
-// as task managers export them) to a folder as new tasks. The whole file is
-// checked first; a bad entry refuses it and nothing is added.
+// worklark-import: takes the tasks of a JSON file (task objects, as task
+// managers export them) or the to-dos of an iCalendar file into a folder.
+// The whole file is checked first; a bad entry refuses it and nothing is
+// added or changed.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "config/config_files.h"
+#include "openformats/ical_import.h"
 #include "openformats/program_args.h"
 #include "openformats/task_ids.h"
 #include "openformats/task_json.h"
@@ -18,15 +20,17 @@ static const char PROGRAM[] = "worklark-import";
 
 static void usage(FILE *out) {
   fprintf(out,
-          "usage: worklark-import [-D dir] FOLDER FILE.json\n"
-          "  -D dir   the data directory (default: the current directory)\n"
-          "  FOLDER   the folder the tasks are added to (created when missing)\n");
+          "usage: worklark-import [-D dir] [--format json|ical] FOLDER FILE\n"
+          "  -D dir       the data directory (default: the current directory)\n"
+          "  --format F   json (task objects) or ical (VTODOs); default: known by the content\n"
+          "  FOLDER       the folder the tasks are taken into (created when missing)\n");
 }
 
 struct Options {
   std::string directory = ".";
   std::string folder;
   std::string file;
+  std::string format;  // "json", "ical" or "" (by the content)
 };
 
 // 0, 1 for --help, -1 on a usage error (message printed).
@@ -38,6 +42,14 @@ static int parse_options(int argc, char **argv, Options *options) {
       const char *value = option_value(PROGRAM, argc, argv, &i, 2);
       if (!value) return -1;
       options->directory = value;
+    } else if (strncmp(arg, "--format", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
+      const char *value = option_value(PROGRAM, argc, argv, &i, 8);
+      if (!value) return -1;
+      options->format = value;
+      if (options->format != "json" && options->format != "ical") {
+        fprintf(stderr, "%s: unknown format '%s' (json or ical)\n", PROGRAM, value);
+        return -1;
+      }
     } else if (arg[0] == '-' && arg[1] != '\0') {
       fprintf(stderr, "%s: unknown option '%s'\n", PROGRAM, arg);
       return -1;
@@ -51,7 +63,7 @@ static int parse_options(int argc, char **argv, Options *options) {
     }
   }
   if (options->file.empty()) {
-    fprintf(stderr, "%s: a FOLDER and a FILE.json are needed\n", PROGRAM);
+    fprintf(stderr, "%s: a FOLDER and a FILE are needed\n", PROGRAM);
     return -1;
   }
   return 0;
@@ -130,7 +142,8 @@ int main(int argc, char **argv) {
     return EXIT_REFUSED;
   }
   JsonImport input;
-  if (!tasks_from_json(bytes, &input)) {
+  bool ical = options.format == "ical" || (options.format.empty() && looks_like_icalendar(bytes));
+  if (!(ical ? tasks_from_ical(bytes, &input) : tasks_from_json(bytes, &input))) {
     fprintf(stderr, "%s: %s: %s; nothing added\n", PROGRAM, options.file.c_str(), input.error.c_str());
     return EXIT_REFUSED;
   }

@@ -269,14 +269,7 @@ class EntryReader {
     return true;
   }
   void report_loss(const char *name, const FieldLoss &loss, int width) {
-    std::string field = std::string("\"") + name + "\"";
-    if (loss.cut) note(field + " cut to " + std::to_string(width) + " characters");
-    replacement_notes(field, loss);
-  }
-  void replacement_notes(const std::string &field, const FieldLoss &loss) {
-    if (!loss.replaced.empty())
-      note(field + ": \"" + shown_characters(loss.replaced) + "\" not in the code page, replaced by \"?\"");
-    if (loss.blanked) note(field + ": tabs or line ends became blanks");
+    note_loss(notes_, prefix_, std::string("\"") + name + "\"", loss, width);
   }
   bool text_field(const char *name, char *field, int width) {
     std::string text;
@@ -335,14 +328,7 @@ class EntryReader {
     }
     return true;
   }
-  void count_left_out(const std::string &what) {
-    for (auto &entry : *left_out_)
-      if (entry.first == what) {
-        ++entry.second;
-        return;
-      }
-    left_out_->emplace_back(what, 1);
-  }
+  void count_left_out(const std::string &what) { ::count_left_out(left_out_, what); }
   // Fields that have no home in a task are counted, per field; a recurring
   // task's instance says which template it belongs to.
   void other_fields() {
@@ -474,10 +460,7 @@ class EntryReader {
     FieldLoss loss;
     out_->memo = memo_from_text(text, &loss);
     out_->task.memo_mark = out_->memo.empty() ? ' ' : '+';
-    if (loss.cut)
-      note("the memo cut to " + std::to_string(TASK_MEMO_LINES) + " lines of " + std::to_string(TASK_MEMO_WIDTH) +
-           " characters");
-    replacement_notes("the memo", loss);
+    note_memo_loss(notes_, prefix_, loss);
   }
 };
 

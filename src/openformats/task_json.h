@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "openformats/folder_tasks.h"
+#include "openformats/import_notes.h"
 
 // The names of the attributes of our own, for the peer's configuration.
 struct OwnAttribute {
@@ -27,9 +28,6 @@ constexpr long JSON_IMPORT_LIMIT = 64L * 1024 * 1024;
 
 // Most entries an import file may have: more cannot fit one folder.
 constexpr long JSON_ENTRY_LIMIT = FOLDER_RECORD_LIMIT;
-
-// What an import left out, per field: the field and how many entries had it.
-using LeftOut = std::vector<std::pair<std::string, long>>;
 
 // The outcome of reading an import file.
 struct JsonImport {

@@ -130,6 +130,16 @@ class OpenFormatsTest : public DataDirTest {
     return set;
   }
 
+  // Runs a program with the data directory; standard error joins the output.
+  int run(const char *program, const std::string &arguments, std::string *output) {
+    return run_command(built_program(program) + " -D '" + dir + "' " + arguments + " 2>&1", output);
+  }
+  // Writes an input file into the data directory; its quoted path.
+  std::string write_input(const std::string &name, const std::string &text) {
+    write_file_bytes(path(name), std::vector<unsigned char>(text.begin(), text.end()));
+    return "'" + path(name) + "'";
+  }
+
   void expect_sound(const char *name) {
     FolderCheck result;
     EXPECT_EQ(check_folder_file(dir.c_str(), (std::string(name) + ".TSK").c_str(), &result), CHECK_SOUND)

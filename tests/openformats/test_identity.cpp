@@ -15,10 +15,6 @@ class IdentityTest : public OpenFormatsTest {
   int ours(const char *program, const std::string &directory, const std::string &arguments, std::string *output) {
     return run_command(built_program(program) + " -D '" + directory + "' " + arguments + " 2>&1", output);
   }
-  std::string write_input(const std::string &name, const std::string &text) {
-    write_file_bytes(path(name), std::vector<unsigned char>(text.begin(), text.end()));
-    return "'" + path(name) + "'";
-  }
   // Takes `text` into folder `name` in-process, as the import does.
   AddFailure take_in(const char *name, const std::string &text, ImportCounts *counts) {
     JsonImport input;

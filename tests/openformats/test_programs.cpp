@@ -11,17 +11,7 @@
 #include "held_file.h"
 #include "open_formats_fixture.h"
 
-class ProgramsTest : public OpenFormatsTest {
- protected:
-  // Runs a program with the data directory; standard error joins the output.
-  int run(const char *program, const std::string &arguments, std::string *output) {
-    return run_command(built_program(program) + " -D '" + dir + "' " + arguments + " 2>&1", output);
-  }
-  std::string write_input(const std::string &name, const std::string &text) {
-    write_file_bytes(path(name), std::vector<unsigned char>(text.begin(), text.end()));
-    return "'" + path(name) + "'";
-  }
-};
+using ProgramsTest = OpenFormatsTest;
 
 TEST_F(ProgramsTest, ExportWritesEachFormatToAFileOrStandardOutput) {
   make_folder("WORK", sample_shapes());
@@ -49,7 +39,7 @@ TEST_F(ProgramsTest, UsageErrorsExitTwo) {
       {"worklark-export", "WORK --format xml", "unknown format 'xml'"},
       {"worklark-export", "WORK --format json --bogus", "unknown option '--bogus'"},
       {"worklark-export", "'WO/RK' --format json", "is not a folder name"},
-      {"worklark-import", "WORK", "a FOLDER and a FILE.json are needed"},
+      {"worklark-import", "WORK", "a FOLDER and a FILE are needed"},
       {"worklark-import", "TOOLONGNAME x.json", "is not a folder name"},
   };
   for (const Case &c : cases) {
