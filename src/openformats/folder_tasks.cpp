@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "config/config_files.h"
 #include "openformats/task_ids.h"
@@ -55,6 +56,28 @@ int collect_tasks(TaskFolder *folder, const char *directory, bool tagged_only, s
 // -1 (a part-written file is removed).
 static int write_memo(const char *directory, const char *name, const std::string &memo) {
   int fd = open_data_file(directory, name, MEMO_EXTENSION, OPEN_REWRITE);
+  if (fd < 0) return -1;
+  bool ok = file_write(fd, memo.data(), static_cast<long>(memo.size())) == static_cast<long>(memo.size());
+  if (file_close(fd) != 0) ok = false;
+  if (!ok) delete_data_file(directory, name, MEMO_EXTENSION);
+  return ok ? 0 : -1;
+}
+
+// The memo files of the directory, listed once per import (upper case, with
+// extension), so that each new memo file is created without a search.
+static std::unordered_set<std::string> listed_memos(const char *directory) {
+  std::vector<std::string> names = find_files(directory, "*.MMO");
+  return std::unordered_set<std::string>(names.begin(), names.end());
+}
+
+// Writes the memo of a task that arrives: created by its exact name when the
+// listing has no file of that name, else as write_memo. 0 or -1 (a part-
+// written file is removed).
+static int write_new_memo(const char *directory, const char *name, const std::string &memo,
+                          const std::unordered_set<std::string> &listed) {
+  std::string file = std::string(name) + "." + MEMO_EXTENSION;
+  if (listed.count(file)) return write_memo(directory, name, memo);
+  int fd = file_create_listed_new(directory, file.c_str());
   if (fd < 0) return -1;
   bool ok = file_write(fd, memo.data(), static_cast<long>(memo.size())) == static_cast<long>(memo.size());
   if (file_close(fd) != 0) ok = false;
@@ -175,6 +198,8 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
   std::vector<int> records;
   std::vector<std::string> memos, gone_memos;
   std::vector<HeldTask> changed;
+  std::unordered_set<std::string> listed;  // listed when the first new memo is written
+  bool have_listing = false;
   records.reserve(static_cast<size_t>(adding));
   // The memos are made durable together, before the folder that names them.
   int sync_batch = file_begin_sync_batch(directory);
@@ -213,7 +238,11 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
     if (record > FOLDER_RECORD_LIMIT || write_task(folder, record, &entry.task) == -1) ok = false;
     if (ok && !entry.memo.empty()) {
       std::string name = task_memo_name(folder, &entry.task);
-      if (write_memo(directory, name.c_str(), entry.memo) != 0) ok = false;
+      if (!have_listing) {
+        listed = listed_memos(directory);
+        have_listing = true;
+      }
+      if (write_new_memo(directory, name.c_str(), entry.memo, listed) != 0) ok = false;
       memos.push_back(name);
     }
     ++counts->added;

@@ -6,14 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "openformats/json_entries.h"
 #include "openformats/task_ids.h"
 #include "openformats/task_text.h"
 
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 const OwnAttribute OWN_ATTRIBUTES[] = {
     {"wltask", "string", "Task Number"},  {"wlpriority", "string", "Priority Digit"},
@@ -48,38 +49,107 @@ static char priority_digit(const std::string &level) {
   return ' ';
 }
 
-static void put_text(ordered_json &object, const char *name, const char *field, int width) {
-  std::string text = field_text(field, width);
-  if (!text.empty()) object[name] = text;
+// One JSON object written straight into the output, member by member, in
+// the form the library's dump gives (no spaces, UTF-8 as it is, the short
+// escapes): building a document per task and dumping it costs more than
+// twice as much, and an export of 30,000 tasks has to be quick.
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(std::string *out) : out_(out) { *out_ += '{'; }
+  void end() { *out_ += '}'; }
+
+  void text(const char *name, const std::string &value) {
+    key(name);
+    quoted(value);
+  }
+  void text_if(const char *name, const std::string &value) {
+    if (!value.empty()) text(name, value);
+  }
+  void raw(const char *name, const std::string &value) {
+    key(name);
+    *out_ += value;
+  }
+  std::string *out() { return out_; }
+  void key(const char *name) {
+    if (!first_) *out_ += ',';
+    first_ = false;
+    quoted(name);
+    *out_ += ':';
+  }
+  void quoted(const std::string &value) {
+    *out_ += '"';
+    for (char c : value) {
+      unsigned char u = static_cast<unsigned char>(c);
+      if (u >= 0x20 && c != '"' && c != '\\') {
+        *out_ += c;
+        continue;
+      }
+      switch (c) {
+        case '"': *out_ += "\\\""; break;
+        case '\\': *out_ += "\\\\"; break;
+        case '\b': *out_ += "\\b"; break;
+        case '\f': *out_ += "\\f"; break;
+        case '\n': *out_ += "\\n"; break;
+        case '\r': *out_ += "\\r"; break;
+        case '\t': *out_ += "\\t"; break;
+        default: {
+          char code[8];
+          snprintf(code, sizeof code, "\\u%04x", u);
+          *out_ += code;
+        }
+      }
+    }
+    *out_ += '"';
+  }
+
+ private:
+  std::string *out_;
+  bool first_ = true;
+};
+
+// Hours as a JSON number the way the library writes a double: the shortest
+// form, with ".0" when whole ("12.5", "40.0"). Stored hours have at most two
+// decimals, so two decimals without trailing zeros is that form.
+static std::string hours_number(double hours) {
+  char text[48];
+  snprintf(text, sizeof text, "%.2f", hours);
+  std::string number = text;
+  while (number.size() > 1 && number.back() == '0' && number[number.size() - 2] != '.') number.pop_back();
+  return number;
 }
 
-static void put_date(ordered_json &object, const char *name, const std::string &stamp) {
-  if (!stamp.empty()) object[name] = stamp;
-}
-
-static void put_hours(ordered_json &object, const char *name, const char *field) {
+static void put_hours(ObjectWriter &object, const char *name, const char *field) {
   double hours;
-  if (hours_value(field, &hours)) object[name] = hours;
+  if (hours_value(field, &hours)) object.raw(name, hours_number(hours));
 }
 
-static ordered_json task_object(const OutsideTask &entry, const ExportSet &set, MidnightStamps *dates) {
+static void write_task_object(std::string *out, const OutsideTask &entry, const ExportSet &set,
+                              MidnightStamps *dates) {
   const TaskRecord &t = entry.task;
-  ordered_json object;
-  object["uuid"] = outside_uuid(*set.ids, t.task_number);
+  ObjectWriter object(out);
+  object.text("uuid", outside_uuid(*set.ids, t.task_number));
   std::string description = field_text(t.description, 49);
-  object["description"] = description.empty() ? BLANK_DESCRIPTION : description;
+  object.text("description", description.empty() ? BLANK_DESCRIPTION : description);
   bool closed = !dates->of(t.date_completed).empty();
-  object["status"] = closed ? "completed" : "pending";
-  put_date(object, "entry", dates->of(t.date_reported));
-  put_date(object, "due", dates->of(t.deadline));
-  if (closed) put_date(object, "end", dates->of(t.date_completed));
-  put_text(object, "project", t.project_id, 7);
-  if (const char *level = priority_level(t.priority[0])) object["priority"] = level;
-  ordered_json tags = ordered_json::array();
-  if (t.flags & TASK_TAGGED) tags.push_back("tagged");
-  if (t.flags & TASK_NEW) tags.push_back("new");
-  if (t.flags & TASK_EXPORTED) tags.push_back("exported");
-  if (!tags.empty()) object["tags"] = tags;
+  object.text("status", closed ? "completed" : "pending");
+  object.text_if("entry", dates->of(t.date_reported));
+  object.text_if("due", dates->of(t.deadline));
+  if (closed) object.text_if("end", dates->of(t.date_completed));
+  object.text_if("project", field_text(t.project_id, 7));
+  if (const char *level = priority_level(t.priority[0])) object.text("priority", level);
+  static const struct {
+    unsigned char flag;
+    const char *tag;
+  } FLAG_TAGS[] = {{TASK_TAGGED, "tagged"}, {TASK_NEW, "new"}, {TASK_EXPORTED, "exported"}};
+  bool any_tag = false;
+  for (const auto &f : FLAG_TAGS) {
+    if (!(t.flags & f.flag)) continue;
+    if (!any_tag) object.key("tags");
+    *object.out() += any_tag ? ',' : '[';
+    object.quoted(f.tag);
+    any_tag = true;
+  }
+  if (any_tag) *object.out() += ']';
   std::string memo = memo_text(entry.memo);
   if (!memo.empty()) {
     // An annotation needs a time; the task's entry serves, else the first
@@ -87,20 +157,26 @@ static ordered_json task_object(const OutsideTask &entry, const ExportSet &set, 
     // exports of the same folder are the same bytes).
     std::string when = dates->of(t.date_reported);
     if (when.empty()) when = FIXED_ANNOTATION_TIME;
-    object["annotations"] = ordered_json::array({ordered_json{{"entry", when}, {"description", memo}}});
+    object.key("annotations");
+    *object.out() += '[';
+    ObjectWriter annotation(object.out());
+    annotation.text("entry", when);
+    annotation.text("description", memo);
+    annotation.end();
+    *object.out() += ']';
   }
   char number[16];
   snprintf(number, sizeof number, "%010u", t.task_number);
-  object["wltask"] = number;
-  if (priority_level(t.priority[0])) object["wlpriority"] = std::string(1, t.priority[0]);
-  put_text(object, "wlassigned", t.assigned_to, 12);
-  put_text(object, "wlrecorded", t.recorded_by, 12);
-  put_text(object, "wlsystems", t.systems_affected, 16);
-  put_date(object, "wlstart", dates->of(t.start_date));
+  object.text("wltask", number);
+  if (priority_level(t.priority[0])) object.text("wlpriority", std::string(1, t.priority[0]));
+  object.text_if("wlassigned", field_text(t.assigned_to, 12));
+  object.text_if("wlrecorded", field_text(t.recorded_by, 12));
+  object.text_if("wlsystems", field_text(t.systems_affected, 16));
+  object.text_if("wlstart", dates->of(t.start_date));
   put_hours(object, "wlbudget", t.hours_budgeted);
   put_hours(object, "wlworked", t.hours_worked);
-  if (description.empty()) object["wlblank"] = "Y";
-  return object;
+  if (description.empty()) object.text("wlblank", "Y");
+  object.end();
 }
 
 std::string tasks_to_json(const ExportSet &set) {
@@ -111,9 +187,7 @@ std::string tasks_to_json(const ExportSet &set) {
   for (const OutsideTask &entry : set.tasks) {
     out += first ? "\n" : ",\n";
     first = false;
-    // Our text is always valid UTF-8; replacing keeps the writer from
-    // throwing should it ever not be.
-    out += task_object(entry, set, &dates).dump(-1, ' ', false, json::error_handler_t::replace);
+    write_task_object(&out, entry, set, &dates);
   }
   out += "\n]\n";
   return out;
@@ -332,22 +406,18 @@ class EntryReader {
   // Fields that have no home in a task are counted, per field; a recurring
   // task's instance says which template it belongs to.
   void other_fields() {
-    static const char *const TAKEN[] = {"description", "status", "entry", "due", "end", "project", "priority",
-                                        "tags", "annotations", "uuid", "wlstart", "start", "scheduled", "wait",
-                                        "wltask", "wlpriority", "wlassigned", "wlrecorded", "wlsystems",
-                                        "wlbudget", "wlworked", "wlblank",
-                                        // kept by the peer for itself: worked out again there
-                                        "id", "urgency", "modified"};
-    static const char *const RECURRENCE[] = {"recur", "parent", "mask", "imask", "rtype"};
+    static const std::unordered_set<std::string_view> TAKEN = {
+        "description", "status", "entry", "due", "end", "project", "priority", "tags", "annotations", "uuid",
+        "wlstart", "start", "scheduled", "wait", "wltask", "wlpriority", "wlassigned", "wlrecorded", "wlsystems",
+        "wlbudget", "wlworked", "wlblank",
+        // kept by the peer for itself: worked out again there
+        "id", "urgency", "modified"};
+    static const std::unordered_set<std::string_view> RECURRENCE = {"recur", "parent", "mask", "imask", "rtype"};
     bool recurrence = false;
     for (auto it = object_.begin(); it != object_.end(); ++it) {
       const std::string &key = it.key();
-      bool taken = false;
-      for (const char *name : TAKEN) taken |= key == name;
-      if (taken) continue;
-      bool recurring = false;
-      for (const char *name : RECURRENCE) recurring |= key == name;
-      if (recurring) {
+      if (TAKEN.count(key)) continue;
+      if (RECURRENCE.count(key)) {
         recurrence = true;
         continue;
       }
