@@ -1,8 +1,8 @@
 // The calendar is unfolded into content lines first, each remembered with
-// the line it begins on; each property line is given to libical on its own,
-// so that a line it cannot read is named, and the nesting of BEGIN and END
-// is followed. Then libical parses the whole calendar and the VTODOs are
-// read from its components, in the order they come.
+// the line it begins on, and the nesting of BEGIN and END is followed. Then
+// libical parses the whole calendar; when it notes an error, each property
+// line is given to it on its own, so that the line it cannot read is named.
+// The VTODOs are read from its components, in the order they come.
 #include "openformats/ical_import.h"
 
 #include <libical/ical.h>
@@ -62,8 +62,39 @@ std::string shown_line(const std::string &text) {
   return out + (text.size() > 60 ? "..." : "");
 }
 
-// Checks every line: BEGIN and END in pairs, every property one that libical
-// reads. The first fault in words, or "". Counts the VTODOs.
+// The first property line that libical cannot read on its own, in words,
+// or "". Only looked for when the calendar as a whole had an error, since
+// reading each line alone doubles the parser's work.
+std::string bad_property_line(const std::vector<ContentLine> &lines) {
+  for (const ContentLine &l : lines) {
+    std::string name = line_name(l.text);
+    if (name == "BEGIN" || name == "END") continue;
+    // An empty value is a value (a blank SUMMARY), which the one-line reader
+    // does not take: it is read with a stand-in.
+    std::string text = l.text.back() == ':' ? l.text + "x" : l.text;
+    icalproperty *property = icalproperty_new_from_string(text.c_str());
+    if (!property)
+      return "line " + std::to_string(l.line) + ": a line that does not read as a property: \"" + shown_line(l.text) +
+             "\"";
+    icalproperty_free(property);
+  }
+  return "";
+}
+
+// The text of the first error libical noted in the calendar, or "".
+std::string parse_error_in(icalcomponent *component) {
+  icalproperty *error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY);
+  if (error) return icalproperty_get_xlicerror(error) ? icalproperty_get_xlicerror(error) : "a parse error";
+  for (icalcomponent *c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
+       c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+    std::string inner = parse_error_in(c);
+    if (!inner.empty()) return inner;
+  }
+  return "";
+}
+
+// Checks that BEGIN and END come in pairs inside one VCALENDAR. The first
+// fault in words, or "". Counts the VTODOs.
 std::string check_lines(const std::vector<ContentLine> &lines, long *todos) {
   std::vector<std::pair<std::string, long>> open;
   *todos = 0;
@@ -87,12 +118,6 @@ std::string check_lines(const std::vector<ContentLine> &lines, long *todos) {
       continue;
     }
     if (open.empty()) return where + "the file does not begin with BEGIN:VCALENDAR";
-    // An empty value is a value (a blank SUMMARY), which the one-line reader
-    // does not take: it is read with a stand-in.
-    std::string text = l.text.back() == ':' ? l.text + "x" : l.text;
-    icalproperty *property = icalproperty_new_from_string(text.c_str());
-    if (!property) return where + "a line that does not read as a property: \"" + shown_line(l.text) + "\"";
-    icalproperty_free(property);
   }
   if (!open.empty())
     return "line " + std::to_string(open.back().second) + ": BEGIN:" + open.back().first + " without its END";
@@ -276,14 +301,23 @@ bool tasks_from_ical(const std::string &bytes, JsonImport *result) {
                     std::to_string(JSON_ENTRY_LIMIT) + " tasks";
   if (!result->error.empty()) return false;
   std::vector<long> starts = todo_lines(lines);
-  lines.clear();
-  lines.shrink_to_fit();
 
   icalcomponent *calendar = icalparser_parse_string(bytes.c_str());
   if (!calendar) {
     result->error = "line 1: not a calendar";
     return false;
   }
+  // The parser also notes an empty value (which is a blank field, not an
+  // error): only a line that does not read on its own refuses the file.
+  if (!parse_error_in(calendar).empty()) {
+    result->error = bad_property_line(lines);
+    if (!result->error.empty()) {
+      icalcomponent_free(calendar);
+      return false;
+    }
+  }
+  lines.clear();
+  lines.shrink_to_fit();
   std::unordered_map<std::string, size_t> seen;
   size_t index = 0;
   for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
