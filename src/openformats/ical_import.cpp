@@ -19,31 +19,55 @@ namespace {
 
 struct ContentLine {
   std::string text;
-  long line;  // the line it begins on, from 1
+  long line;           // the line it begins on, from 1
+  size_t begin, end;   // its bytes in the file, line end included
 };
 
-// Unfolds the lines (a line that begins with a blank or a tab continues the
-// one before it); CR LF and LF both end a line.
-std::vector<ContentLine> content_lines(const std::string &bytes) {
-  std::vector<ContentLine> lines;
-  size_t at = 0;
-  long number = 0;
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
-  while (at < bytes.size()) {
-    size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) end = bytes.size();
-    size_t stop = end > at && bytes[end - 1] == '\r' ? end - 1 : end;
-    ++number;
-    std::string text = bytes.substr(at, stop - at);
-    if (!text.empty() && (text[0] == ' ' || text[0] == '\t') && !lines.empty()) {
-      lines.back().text.append(text, 1, std::string::npos);
-    } else if (!text.empty()) {
-      lines.push_back({text, number});
-    }
-    at = end + 1;
+// Walks the content lines of a calendar one at a time, unfolded (a line
+// that begins with a blank or a tab continues the one before it); CR LF and
+// LF both end a line. Nothing but the current line is held.
+class LineWalker {
+ public:
+  LineWalker(const std::string &bytes, size_t begin, size_t end, long first_line)
+      : bytes_(bytes), at_(begin), end_(end), number_(first_line - 1) {
+    if (at_ == 0 && bytes_.compare(0, 3, "\xEF\xBB\xBF") == 0) at_ = 3;
   }
-  return lines;
-}
+  bool next(ContentLine *out) {
+    while (at_ < end_) {
+      size_t begin = at_;
+      std::string text = physical();
+      long line = number_;
+      if (text.empty()) continue;
+      // Continuation lines join this one.
+      while (at_ < end_ && (bytes_[at_] == ' ' || bytes_[at_] == '\t')) text.append(physical(), 1, std::string::npos);
+      *out = {text, line, begin, at_};
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  const std::string &bytes_;
+  size_t at_, end_;
+  long number_;
+  // The next physical line without its line end.
+  std::string physical() {
+    size_t stop = bytes_.find('\n', at_);
+    if (stop == std::string::npos || stop > end_) stop = end_;
+    size_t text_end = stop > at_ && bytes_[stop - 1] == '\r' ? stop - 1 : stop;
+    std::string text = bytes_.substr(at_, text_end - at_);
+    at_ = stop < end_ ? stop + 1 : end_;
+    ++number_;
+    return text;
+  }
+};
+
+// A component directly inside the VCALENDAR: its kind, where it is.
+struct ComponentSpan {
+  std::string kind;  // "VTODO", "VEVENT", ...
+  size_t begin, end;
+  long line;
+};
 
 std::string upper(std::string text) {
   for (char &c : text)
@@ -65,18 +89,26 @@ std::string shown_line(const std::string &text) {
 // The first property line that libical cannot read on its own, in words,
 // or "". Only looked for when the calendar as a whole had an error, since
 // reading each line alone doubles the parser's work.
-std::string bad_property_line(const std::vector<ContentLine> &lines) {
-  for (const ContentLine &l : lines) {
+// True when libical reads the content line as a property on its own.
+bool property_reads(const std::string &line) {
+  // An empty value is a value (a blank SUMMARY), which the one-line reader
+  // does not take: it is read with a stand-in.
+  std::string text = line.back() == ':' ? line + "x" : line;
+  icalproperty *property = icalproperty_new_from_string(text.c_str());
+  if (!property) return false;
+  icalproperty_free(property);
+  return true;
+}
+
+std::string bad_property_line(const std::string &bytes, const ComponentSpan &span) {
+  LineWalker walker(bytes, span.begin, span.end, span.line);
+  ContentLine l;
+  while (walker.next(&l)) {
     std::string name = line_name(l.text);
     if (name == "BEGIN" || name == "END") continue;
-    // An empty value is a value (a blank SUMMARY), which the one-line reader
-    // does not take: it is read with a stand-in.
-    std::string text = l.text.back() == ':' ? l.text + "x" : l.text;
-    icalproperty *property = icalproperty_new_from_string(text.c_str());
-    if (!property)
+    if (!property_reads(l.text))
       return "line " + std::to_string(l.line) + ": a line that does not read as a property: \"" + shown_line(l.text) +
              "\"";
-    icalproperty_free(property);
   }
   return "";
 }
@@ -93,35 +125,48 @@ std::string parse_error_in(icalcomponent *component) {
   return "";
 }
 
-// Checks that BEGIN and END come in pairs inside one VCALENDAR. The first
-// fault in words, or "". Counts the VTODOs.
-std::string check_lines(const std::vector<ContentLine> &lines, long *todos) {
+// Checks that BEGIN and END come in pairs inside one VCALENDAR, and finds
+// the components directly inside it. The first fault in words, or "". Counts the
+// VTODOs; the spans stop being kept past `keep` VTODOs, since the file is
+// then refused by its count.
+std::string check_lines(const std::string &bytes, long keep, long *todos, std::vector<ComponentSpan> *spans) {
   std::vector<std::pair<std::string, long>> open;
   *todos = 0;
-  for (const ContentLine &l : lines) {
-    std::string name = line_name(l.text);
+  LineWalker walker(bytes, 0, bytes.size(), 1);
+  ContentLine l;
+  bool closed = false, any = false;
+  while (walker.next(&l)) {
+    any = true;
     std::string where = "line " + std::to_string(l.line) + ": ";
+    if (closed) return where + "text after END:VCALENDAR";
+    std::string name = line_name(l.text);
     if (name == "BEGIN" || name == "END") {
       size_t colon = l.text.find(':');
       std::string what = colon == std::string::npos ? "" : upper(l.text.substr(colon + 1));
       if (name == "BEGIN") {
         if (open.empty() && what != "VCALENDAR") return where + "the file does not begin with BEGIN:VCALENDAR";
         open.emplace_back(what, l.line);
-        if (what == "VTODO") ++*todos;
+        if (open.size() == 2) {
+          if (what == "VTODO") ++*todos;
+          if (*todos <= keep) spans->push_back({what, l.begin, l.begin, l.line});
+        }
       } else if (open.empty() || open.back().first != what) {
         return where + "END:" + what + " where " + (open.empty() ? "nothing" : open.back().first) + " is open";
       } else {
         open.pop_back();
-        if (open.empty() && &l != &lines.back()) return "line " + std::to_string((&l + 1)->line) +
-                                                        ": text after END:VCALENDAR";
+        if (open.size() == 1 && *todos <= keep && !spans->empty()) spans->back().end = l.end;
+        closed = open.empty();
       }
       continue;
     }
     if (open.empty()) return where + "the file does not begin with BEGIN:VCALENDAR";
+    // The calendar's own properties are read here; a component's with it.
+    if (open.size() == 1 && !property_reads(l.text))
+      return where + "a line that does not read as a property: \"" + shown_line(l.text) + "\"";
   }
+  if (!any) return "line 1: the file is empty";
   if (!open.empty())
     return "line " + std::to_string(open.back().second) + ": BEGIN:" + open.back().first + " without its END";
-  if (lines.empty()) return "line 1: the file is empty";
   return "";
 }
 
@@ -140,10 +185,39 @@ DateRead stored_time(struct icaltimetype time, char stored[7]) {
 // not counted.
 const char *const BOOKKEEPING[] = {"DTSTAMP", "LAST-MODIFIED", "SEQUENCE", "PRODID", "X-LIC-ERROR"};
 
+// The VTIMEZONEs of the file by their TZID, for the times that name one;
+// a TZID that none defines is looked up among the zones the library knows.
+class TimeZones {
+ public:
+  TimeZones() = default;
+  TimeZones(const TimeZones &) = delete;
+  ~TimeZones() {
+    for (auto &zone : zones_) icaltimezone_free(zone.second, 1);
+  }
+  void add(icalcomponent *vtimezone) {
+    icalproperty *tzid = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY);
+    if (!tzid || !icalproperty_get_tzid(tzid) || zones_.count(icalproperty_get_tzid(tzid))) return;
+    std::string name = icalproperty_get_tzid(tzid);
+    icaltimezone *zone = icaltimezone_new();
+    if (zone && icaltimezone_set_component(zone, icalcomponent_new_clone(vtimezone))) {
+      zones_[name] = zone;
+    } else if (zone) {
+      icaltimezone_free(zone, 1);
+    }
+  }
+  icaltimezone *named(const char *tzid) const {
+    auto it = zones_.find(tzid);
+    return it != zones_.end() ? it->second : icaltimezone_get_builtin_timezone(tzid);
+  }
+
+ private:
+  std::unordered_map<std::string, icaltimezone *> zones_;
+};
+
 class TodoReader {
  public:
-  TodoReader(icalcomponent *todo, OutsideTask *out, JsonImport *result, std::string prefix)
-      : todo_(todo), out_(out), result_(result), prefix_(std::move(prefix)) {}
+  TodoReader(icalcomponent *todo, OutsideTask *out, JsonImport *result, std::string prefix, const TimeZones *zones)
+      : todo_(todo), out_(out), result_(result), prefix_(std::move(prefix)), zones_(zones) {}
   std::string error;
   bool skip = false;
 
@@ -209,6 +283,7 @@ class TodoReader {
   OutsideTask *out_;
   JsonImport *result_;
   std::string prefix_;
+  const TimeZones *zones_;
   int own_priority_ = -1;  // the digit of X-WORKLARK-PRIORITY, ' ' for none given
   char own_start_[7] = {' ', ' ', ' ', ' ', ' ', ' ', '\0'};
   bool had_category_ = false;
@@ -217,12 +292,13 @@ class TodoReader {
     note_loss(&result_->notes, prefix_, name, set_field(field, width, text ? text : ""), width);
   }
   void date_field(const char *name, struct icaltimetype time, char *field) { date_field(name, time, field, nullptr); }
-  // A time whose TZID names no VTIMEZONE of the file is taken in the zone of
-  // that name as the system knows it (writers often leave the VTIMEZONE out).
+  // A time with a TZID is taken in the file's VTIMEZONE of that name, else in
+  // the zone of that name as the library knows it (writers often leave the
+  // VTIMEZONE out).
   void date_field(const char *name, struct icaltimetype time, char *field, icalproperty *property) {
     if (property && !time.is_date && !time.zone && !icaltime_is_utc(time)) {
       icalparameter *tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
-      if (tzid) time.zone = icaltimezone_get_builtin_timezone(icalparameter_get_tzid(tzid));
+      if (tzid && icalparameter_get_tzid(tzid)) time.zone = zones_->named(icalparameter_get_tzid(tzid));
     }
     char stored[7];
     DateRead read = stored_time(time, stored);
@@ -271,12 +347,31 @@ class TodoReader {
   }
 };
 
-// Where each VTODO begins, in the order they come.
-std::vector<long> todo_lines(const std::vector<ContentLine> &lines) {
-  std::vector<long> starts;
-  for (const ContentLine &l : lines)
-    if (line_name(l.text) == "BEGIN" && upper(l.text.substr(l.text.find(':') + 1)) == "VTODO") starts.push_back(l.line);
-  return starts;
+// Reads one parsed VTODO (the `index`-th, from 0) into `result`.
+void read_todo(icalcomponent *todo, const ComponentSpan &span, size_t index, const TimeZones *zones,
+               std::unordered_map<std::string, size_t> *seen, JsonImport *result) {
+  std::string prefix = "VTODO " + std::to_string(index + 1) + " (line " + std::to_string(span.line) + "): ";
+  OutsideTask task;
+  TodoReader reader(todo, &task, result, prefix, zones);
+  reader.read();
+  if (!reader.error.empty()) {
+    result->error = prefix + reader.error;
+    return;
+  }
+  if (!task.id.empty()) {
+    auto first = seen->emplace(task.id, index);
+    if (!first.second) {
+      result->error = prefix + "UID " + shown_line(task.id) + " again (VTODO " + std::to_string(first.first->second + 1) +
+                      " has it)";
+      return;
+    }
+  }
+  if (reader.skip) {
+    ++result->skipped;
+    result->notes.push_back(prefix + "a cancelled to-do: left out");
+    return;
+  }
+  result->tasks.push_back(std::move(task));
 }
 
 }  // namespace
@@ -293,71 +388,47 @@ bool tasks_from_ical(const std::string &bytes, JsonImport *result) {
     result->error = "the file is larger than " + std::to_string(JSON_IMPORT_LIMIT / (1024 * 1024)) + " MB";
     return false;
   }
-  std::vector<ContentLine> lines = content_lines(bytes);
+  // The to-dos are counted before any is held: no folder takes more.
+  std::vector<ComponentSpan> spans;
   long todos = 0;
-  result->error = check_lines(lines, &todos);
+  result->error = check_lines(bytes, JSON_ENTRY_LIMIT, &todos, &spans);
   if (result->error.empty() && todos > JSON_ENTRY_LIMIT)
     result->error = "the file has " + std::to_string(todos) + " to-dos; a folder holds at most " +
                     std::to_string(JSON_ENTRY_LIMIT) + " tasks";
   if (!result->error.empty()) return false;
-  std::vector<long> starts = todo_lines(lines);
 
-  icalcomponent *calendar = icalparser_parse_string(bytes.c_str());
-  if (!calendar) {
-    result->error = "line 1: not a calendar";
-    return false;
-  }
-  // The parser also notes an empty value (which is a blank field, not an
-  // error): only a line that does not read on its own refuses the file.
-  if (!parse_error_in(calendar).empty()) {
-    result->error = bad_property_line(lines);
-    if (!result->error.empty()) {
-      icalcomponent_free(calendar);
-      return false;
+  // Each component is parsed on its own, so only one is held as a tree at a
+  // time; the zones come first, for the times that name them.
+  TimeZones zones;
+  std::vector<icalcomponent *> parsed(spans.size(), nullptr);
+  for (size_t i = 0; i < spans.size() && result->error.empty(); ++i)
+    if (spans[i].kind == "VTIMEZONE") {
+      parsed[i] = icalparser_parse_string(bytes.substr(spans[i].begin, spans[i].end - spans[i].begin).c_str());
+      if (parsed[i]) zones.add(parsed[i]);
     }
-  }
-  lines.clear();
-  lines.shrink_to_fit();
   std::unordered_map<std::string, size_t> seen;
   size_t index = 0;
-  for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
-       c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
-    icalcomponent_kind kind = icalcomponent_isa(c);
-    if (kind == ICAL_VTIMEZONE_COMPONENT) continue;
-    if (kind != ICAL_VTODO_COMPONENT) {
-      const char *uid = icalcomponent_get_uid(c);
+  for (size_t i = 0; i < spans.size() && result->error.empty(); ++i) {
+    const ComponentSpan &span = spans[i];
+    if (span.kind == "VTIMEZONE") continue;
+    icalcomponent *c = icalparser_parse_string(bytes.substr(span.begin, span.end - span.begin).c_str());
+    // The parser also notes an empty value (which is a blank field, not an
+    // error): only a line that does not read on its own refuses the file.
+    if (!c || !parse_error_in(c).empty()) {
+      result->error = bad_property_line(bytes, span);
+      if (result->error.empty() && !c) result->error = "line " + std::to_string(span.line) + ": not a component";
+    }
+    if (result->error.empty() && span.kind == "VTODO") read_todo(c, span, index++, &zones, &seen, result);
+    if (result->error.empty() && span.kind != "VTODO") {
+      const char *uid = c ? icalcomponent_get_uid(c) : nullptr;
       size_t length = uid ? strlen(uid) : 0, suffix = strlen(ICAL_DEADLINE_SUFFIX);
-      bool ours = kind == ICAL_VEVENT_COMPONENT && length > suffix &&
-                  strcmp(uid + length - suffix, ICAL_DEADLINE_SUFFIX) == 0;
-      if (!ours) count_left_out(&result->left_out, icalcomponent_kind_to_string(kind));
-      continue;
+      bool ours = span.kind == "VEVENT" && length > suffix && strcmp(uid + length - suffix, ICAL_DEADLINE_SUFFIX) == 0;
+      if (!ours) count_left_out(&result->left_out, span.kind);
     }
-    long line = index < starts.size() ? starts[index] : 0;
-    std::string prefix = "VTODO " + std::to_string(index + 1) + " (line " + std::to_string(line) + "): ";
-    ++index;
-    OutsideTask task;
-    TodoReader reader(c, &task, result, prefix);
-    reader.read();
-    if (!reader.error.empty()) {
-      result->error = prefix + reader.error;
-      break;
-    }
-    if (!task.id.empty()) {
-      auto first = seen.emplace(task.id, index - 1);
-      if (!first.second) {
-        result->error = prefix + "UID " + shown_line(task.id) + " again (VTODO " +
-                        std::to_string(first.first->second + 1) + " has it)";
-        break;
-      }
-    }
-    if (reader.skip) {
-      ++result->skipped;
-      result->notes.push_back(prefix + "a cancelled to-do: left out");
-      continue;
-    }
-    result->tasks.push_back(std::move(task));
+    if (c) icalcomponent_free(c);
   }
-  icalcomponent_free(calendar);
+  for (icalcomponent *c : parsed)
+    if (c) icalcomponent_free(c);
   if (!result->error.empty()) {
     std::string error = result->error;
     *result = JsonImport();

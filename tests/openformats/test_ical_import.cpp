@@ -202,3 +202,20 @@ TEST_F(IcalImportTest, ABrokenCalendarIsRefusedByItsLineAndAddsNothing) {
   EXPECT_EQ(read_file_bytes(path("WORK.TSK")), before);
   EXPECT_EQ(read_file_bytes(path("SYS.CFG")), counters);
 }
+
+TEST_F(IcalImportTest, ATimeInTheFilesOwnZoneIsTheLocalDayItFallsOn) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  std::string calendar =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//EN\r\n"
+      "BEGIN:VTODO\r\nUID:z\r\nSUMMARY:Far east\r\nDUE;TZID=Custom/Far:20260310T020000\r\nEND:VTODO\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID:Custom/Far\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+      "TZOFFSETFROM:+1400\r\nTZOFFSETTO:+1400\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nEND:VCALENDAR\r\n";
+  JsonImport result;
+  ASSERT_TRUE(tasks_from_ical(calendar, &result)) << result.error;
+  ASSERT_EQ(result.tasks.size(), 1u);
+  EXPECT_STREQ(result.tasks[0].task.deadline, "030926");  // 02:00 at +14:00 is the 9th in UTC
+  EXPECT_TRUE(result.left_out.empty());
+  unsetenv("TZ");
+  tzset();
+}
