@@ -233,20 +233,28 @@ void BM_ReadJson(benchmark::State &state) {
   }
 }
 
-// The peak memory of worklark-import refusing a file of 63 MB of empty
-// entries (more than a folder holds), against the file's size: the entries
-// are counted before any is held, so the peak stays near the file itself.
+// The peak memory of worklark-import against its file's size: range(0) 0
+// is a file of 63 MB of empty entries (more than a folder holds: refused by
+// its count before any entry is held), 1 the export of 30,000 tasks (taken
+// in).
 void BM_ImportPeakMemory(benchmark::State &state) {
   BenchDirectory data;
-  std::string file = data.dir + "/empty-arrays.json";
-  {
-    std::string text = "[";
+  std::string file = data.dir + "/input.json";
+  bool refused = state.range(0) == 0;
+  std::string text;
+  if (refused) {
+    text = "[";
     while (text.size() < 63L * 1024 * 1024) text += "[],";
     text += "[]]";
-    FILE *out = fopen(file.c_str(), "wb");
-    if (!out || fwrite(text.data(), 1, text.size(), out) != text.size()) state.SkipWithError("no input file");
-    if (out) fclose(out);
+  } else {
+    text = tasks_to_json(random_set(30000));
   }
+  FILE *out = fopen(file.c_str(), "wb");
+  if (!out || fwrite(text.data(), 1, text.size(), out) != text.size()) state.SkipWithError("no input file");
+  if (out) fclose(out);
+  double input_mb = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  text.clear();
+  text.shrink_to_fit();
   std::string program = executable_directory() + "/worklark-import";
   long peak_kb = 0;
   for (auto _ : state) {
@@ -262,11 +270,11 @@ void BM_ImportPeakMemory(benchmark::State &state) {
     struct rusage usage;
     wait4(child, &status, 0, &usage);
     peak_kb = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) state.SkipWithError("the import was not refused");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != (refused ? 1 : 0)) state.SkipWithError("unexpected exit status");
   }
-  state.counters["input_MB"] = 63.0;
+  state.counters["input_MB"] = input_mb;
   state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024.0;
-  state.counters["peak_per_input"] = static_cast<double>(peak_kb) / (63.0 * 1024.0);
+  state.counters["peak_per_input"] = static_cast<double>(peak_kb) / 1024.0 / input_mb;
 }
 
 }  // namespace
@@ -278,5 +286,5 @@ BENCHMARK(BM_ExportIcal)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ImportJson)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1000)->Arg(10000)->Arg(30000);
 BENCHMARK(BM_ImportIcal)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10000);
 BENCHMARK(BM_ReimportJsonAllChanged)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 BENCHMARK_MAIN();
