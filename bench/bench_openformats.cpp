@@ -29,7 +29,7 @@
 #include "tasks/task_folder.h"
 
 // The ids of a data directory, fixed so that every run writes the same bytes.
-static const TaskIds FIXED_IDS = {"0123456789abcdef0123456789abcdef", {}, -1};
+static const TaskIds FIXED_IDS = {"0123456789abcdef0123456789abcdef", {}, -1, 0};
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "store/dates.h"
 
 // The ids of a data directory, fixed so that every run writes the same bytes.
-inline const TaskIds FIXED_IDS = {"0123456789abcdef0123456789abcdef", {}, -1};
+inline const TaskIds FIXED_IDS = {"0123456789abcdef0123456789abcdef", {}, -1, 0};
 
 inline void check_text(const char *field, int width) { FUZZ_CHECK(memchr(field, '\0', width + 1) == field + width); }
 

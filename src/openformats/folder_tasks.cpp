@@ -188,7 +188,7 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
     entry.task.memo_mark = entry.memo.empty() ? ' ' : '+';
     memset(entry.task.next_link, 0, sizeof entry.task.next_link);
     memset(entry.task.prev_link, 0, sizeof entry.task.prev_link);
-    if (!entry.id.empty() && entry.id.size() <= OUTSIDE_ID_LIMIT) new_ids.emplace_back(number, entry.id);
+    if (keepable_id(entry.id)) new_ids.emplace_back(number, entry.id);
   }
   // The ids go first: a line for a number that then never arrives is
   // harmless (numbers are not given twice), a task without its line would

@@ -67,10 +67,12 @@ static bool read_ids(int fd, TaskIds *ids) {
   size_t end = text.find('\n');
   if (end == std::string::npos || text.compare(0, sizeof HEADER - 1, HEADER) != 0) return false;
   ids->directory_id = text.substr(sizeof HEADER - 1, end - (sizeof HEADER - 1));
+  ids->lines_end = static_cast<long>(end + 1);
   if (!is_hex_id(ids->directory_id)) return false;
   for (size_t at = end + 1; at < text.size();) {
     size_t line_end = text.find('\n', at);
     if (line_end == std::string::npos) break;  // cut short by a crash: never confirmed
+    ids->lines_end = static_cast<long>(line_end + 1);
     std::string line = text.substr(at, line_end - at);
     at = line_end + 1;
     size_t blank = line.find(' ');
@@ -122,19 +124,25 @@ void task_ids_close(TaskIds *ids) {
 int task_ids_append(TaskIds *ids, const std::vector<std::pair<uint32_t, std::string>> &entries) {
   if (entries.empty()) return 0;
   if (ids->fd < 0) return -1;
-  long end = file_size(ids->fd);
-  if (end < 0) return -1;
-  // A last line left without its end by a crash is ended first, so the new
-  // lines are never read as part of it.
-  char last = '\n';
-  if (end > 0 && file_read_at(ids->fd, end - 1, &last, 1) != 1) return -1;
-  std::string text(last != '\n' ? 1 : 0, '\n');
+  // The new lines go over a last line that a crash left without its end
+  // (never confirmed); what of it is left after them stays without a line
+  // end, and is passed over again when read.
+  std::string text;
   for (const auto &entry : entries) text += std::to_string(entry.first) + " " + entry.second + "\n";
-  if (file_write_at(ids->fd, end, text.data(), static_cast<long>(text.size())) != static_cast<long>(text.size()) ||
+  if (file_write_at(ids->fd, ids->lines_end, text.data(), static_cast<long>(text.size())) !=
+          static_cast<long>(text.size()) ||
       file_sync(ids->fd) != 0)
     return -1;
+  ids->lines_end += static_cast<long>(text.size());
   for (const auto &entry : entries) ids->outside[entry.first] = entry.second;
   return 0;
+}
+
+bool keepable_id(const std::string &id) {
+  if (id.empty() || id.size() > OUTSIDE_ID_LIMIT) return false;
+  for (char c : id)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
 }
 
 bool is_uuid(const std::string &text) {

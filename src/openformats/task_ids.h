@@ -22,6 +22,7 @@ struct TaskIds {
   std::string directory_id;                          // 32 lower-case hex digits
   std::unordered_map<uint32_t, std::string> outside;  // task number -> the id it arrived with
   int fd = -1;                                       // the file, held (locked) while open
+  long lines_end = 0;                                // bytes up to the end of its last whole line
 };
 
 // Opens TASKIDS.CFG of `directory` and reads it, making it first when it is
@@ -36,6 +37,9 @@ void task_ids_close(TaskIds *ids);
 // them durable. 0 or -1.
 int task_ids_append(TaskIds *ids, const std::vector<std::pair<uint32_t, std::string>> &entries);
 
+// True when `id` can be kept in the file: not empty, at most
+// OUTSIDE_ID_LIMIT bytes, no control characters (a line holds it).
+bool keepable_id(const std::string &id);
 // True for the 8-4-4-4-12 hex form of a uuid.
 bool is_uuid(const std::string &text);
 // A uuid in lower case (as task managers compare them); other ids as they are.

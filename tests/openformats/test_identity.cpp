@@ -163,3 +163,24 @@ TEST_F(IdentityTest, ADamagedIdFileIsRefusedAndNotRemade) {
   // A CSV export carries no ids and does not need the file.
   EXPECT_EQ(ours("worklark-export", dir, "WORK --format csv", &output), 0) << output;
 }
+
+TEST_F(IdentityTest, OnlyIdsThatALineCanHoldAreKept) {
+  EXPECT_TRUE(keepable_id("5b846bcb928f4ff1b6790b02ddad4ff1@vm"));
+  EXPECT_TRUE(keepable_id("with a blank"));
+  for (const std::string &id : {std::string(), std::string("two\nlines"), std::string("cr\r"), std::string(256, 'x')})
+    EXPECT_FALSE(keepable_id(id)) << id;
+  // The file keeps the others, one per line, after a last line cut short.
+  std::string text = std::string("WORKLARK TASKIDS 1 ") + FIXTURE_DIRECTORY_ID + "\n7 cut-sho";
+  write_file_bytes(path("TASKIDS.CFG"), std::vector<unsigned char>(text.begin(), text.end()));
+  TaskIds held;
+  std::string error;
+  ASSERT_EQ(task_ids_open(dir.c_str(), &held, true, &error), 0) << error;
+  EXPECT_TRUE(held.outside.empty());
+  ASSERT_EQ(task_ids_append(&held, {{8, "with a blank"}}), 0);
+  task_ids_close(&held);
+  ASSERT_EQ(task_ids_open(dir.c_str(), &held, false, &error), 0) << error;
+  task_ids_close(&held);
+  EXPECT_EQ(held.outside, (std::unordered_map<uint32_t, std::string>{{8, "with a blank"}}));
+  EXPECT_EQ(outside_uid(held, 8), "with a blank");
+  EXPECT_EQ(outside_uuid(held, 8), std::string(FIXTURE_UUID_PREFIX) + "00000008");
+}
