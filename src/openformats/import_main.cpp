@@ -147,6 +147,8 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s: %s: %s; nothing added\n", PROGRAM, options.file.c_str(), input.error.c_str());
     return EXIT_REFUSED;
   }
+  // The tasks are read: the file's bytes need no longer be held.
+  std::string().swap(bytes);
 
   // The ids are held first and to the end, so that two imports into one
   // data directory cannot lose each other's.
