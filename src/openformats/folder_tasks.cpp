@@ -162,11 +162,21 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
   std::vector<HeldTask> held;
   if (ids && index_folder(folder, *ids, &by_key, &held) != 0) return ADD_WRITE_FAILED;
   std::vector<int> match(tasks->size(), -1);
+  std::vector<int> named_by(held.size(), -1);  // the entry that names each held task
   long adding = 0;
   for (size_t i = 0; i < tasks->size(); ++i) {
     const std::string &id = (*tasks)[i].id;
     auto it = id.empty() ? by_key.end() : by_key.find(id_key(id));
     if (it != by_key.end()) {
+      // A task may be named by its own uuid and by the one it arrived
+      // with: two entries that do so would both change it.
+      int &first = named_by[static_cast<size_t>(it->second)];
+      if (first >= 0) {
+        counts->first_place = (*tasks)[static_cast<size_t>(first)].place;
+        counts->second_place = (*tasks)[i].place;
+        return ADD_SAME_TASK;
+      }
+      first = static_cast<int>(i);
       match[i] = it->second;
     } else {
       ++adding;

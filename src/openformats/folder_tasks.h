@@ -13,6 +13,7 @@ struct OutsideTask {
   TaskRecord task;
   std::string memo;  // the memo file's CP437 bytes ("" when none)
   std::string id;    // on import: the uuid or UID it came with ("" when none)
+  std::string place;  // on import: how messages name its entry ("entry 3 (line 4)")
 };
 
 // What an export writes: the tasks, the folder code that names them, the
@@ -41,6 +42,7 @@ enum AddFailure {
   ADD_NO_NUMBERS = 2,    // SYS.CFG could not hand out task numbers
   ADD_WRITE_FAILED = 3,  // a record, the lists, the header, a memo or TASKIDS.CFG could not be written
   ADD_LEFT_DAMAGED = 4,  // as 3, and the folder could not be put back as it was
+  ADD_SAME_TASK = 5,     // two entries name one task of the folder (by its two ids)
 };
 
 // What an import did, or on ADD_FOLDER_FULL what would not fit.
@@ -48,6 +50,7 @@ struct ImportCounts {
   long added = 0, changed = 0, unchanged = 0;
   long room = 0;    // how many more tasks the folder can hold
   long wanted = 0;  // how many the entries would add
+  std::string first_place, second_place;  // on ADD_SAME_TASK: the two entries
 };
 
 // Takes `tasks` into the open folder. An entry whose id names a task of the

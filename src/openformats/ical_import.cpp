@@ -352,6 +352,7 @@ void read_todo(icalcomponent *todo, const ComponentSpan &span, size_t index, con
                std::unordered_map<std::string, size_t> *seen, JsonImport *result) {
   std::string prefix = "VTODO " + std::to_string(index + 1) + " (line " + std::to_string(span.line) + "): ";
   OutsideTask task;
+  task.place = prefix.substr(0, prefix.size() - 2);
   TodoReader reader(todo, &task, result, prefix, zones);
   reader.read();
   if (!reader.error.empty()) {

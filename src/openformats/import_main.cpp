@@ -107,6 +107,8 @@ static std::string add_failure_text(AddFailure failure, const ImportCounts &coun
       return held ? "SYS.CFG is in use by another program (it hands out the task numbers); try again"
                   : "SYS.CFG could not hand out task numbers";
     }
+    case ADD_SAME_TASK:
+      return counts.first_place + " and " + counts.second_place + " are the same task of the folder (by its two ids)";
     case ADD_LEFT_DAMAGED:
       return "the folder could not be written, nor the tasks taken out again (worklark-check --repair mends its lists)";
     default: return "the folder could not be written";

@@ -569,6 +569,7 @@ bool tasks_from_json(const std::string &bytes, JsonImport *result) {
       break;
     }
     OutsideTask task;
+    task.place = prefix.substr(0, prefix.size() - 2);
     EntryReader reader(object, &task, &result->notes, &result->left_out, prefix);
     reader.read();
     if (!reader.error.empty()) {

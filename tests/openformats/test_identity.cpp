@@ -184,3 +184,25 @@ TEST_F(IdentityTest, OnlyIdsThatALineCanHoldAreKept) {
   EXPECT_EQ(outside_uid(held, 8), "with a blank");
   EXPECT_EQ(outside_uuid(held, 8), std::string(FIXTURE_UUID_PREFIX) + "00000008");
 }
+
+TEST_F(IdentityTest, TwoEntriesNamingOneTaskByItsTwoIdsAreRefused) {
+  std::string output;
+  ASSERT_EQ(run("worklark-import",
+                "WORK " + write_input("in.json", "[{\"description\":\"a\",\"uuid\":\"aaaaaaaa-1111-4222-8333-444444444444\"}]"),
+                &output),
+            0)
+      << output;
+  std::vector<unsigned char> before = read_file_bytes(path("WORK.TSK"));
+  // The task's own uuid (number 1 of this directory) and the one it came with.
+  std::string own = std::string(FIXTURE_UUID_PREFIX) + "00000001";
+  EXPECT_EQ(run("worklark-import",
+                "WORK " + write_input("both.json", "[{\"description\":\"b\",\"uuid\":\"" + own +
+                                                       "\"},\n{\"description\":\"c\",\"uuid\":\"aaaaaaaa-1111-4222-8333-444444444444\"}]"),
+                &output),
+            1);
+  EXPECT_NE(output.find("folder WORK: entry 1 (line 1) and entry 2 (line 2) are the same task of the folder (by its two "
+                        "ids); nothing added"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(read_file_bytes(path("WORK.TSK")), before);
+}
