@@ -4,6 +4,11 @@
 // lists rebuilt and written. Goals: each export under 300 ms, the import
 // under 1 s.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 
 #include <cstring>
 #include <filesystem>
@@ -13,12 +18,18 @@
 #include <vector>
 
 #include "config/config_files.h"
+#include "openformats/ical_import.h"
 #include "openformats/task_csv.h"
 #include "openformats/task_ical.h"
+#include "openformats/task_ids.h"
 #include "openformats/task_json.h"
 #include "openformats/task_text.h"
+#include "platform/file_io.h"
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
+
+// The ids of a data directory, fixed so that every run writes the same bytes.
+static const TaskIds FIXED_IDS = {"0123456789abcdef0123456789abcdef", {}, -1, 0};
 
 namespace {
 
@@ -99,7 +110,7 @@ void export_folder(benchmark::State &state, std::string (*write)(const ExportSet
     ExportSet set;
     memcpy(set.folder_code, folder.header.folder_code, 4);
     memcpy(set.today, "030526", 7);
-    set.now = 1772701200;
+    set.ids = &FIXED_IDS;
     collect_tasks(&folder, data.dir.c_str(), false, &set.tasks);
     task_folder_close(&folder);
     std::string out = write(set);
@@ -113,49 +124,167 @@ void BM_ExportJson(benchmark::State &state) { export_folder(state, tasks_to_json
 void BM_ExportCsv(benchmark::State &state) { export_folder(state, tasks_to_csv); }
 void BM_ExportIcal(benchmark::State &state) { export_folder(state, tasks_to_ical); }
 
-// One import of 10,000 tasks from JSON bytes into a new folder of a fresh
-// data directory (each new memo file is looked for case-insensitively among
-// the directory's files, so a directory full of memos makes it slower).
-void BM_ImportJson(benchmark::State &state) {
+// `count` random tasks numbered from 1, as an export of them would hold.
+ExportSet random_set(int count) {
   std::mt19937 rng(99);
   ExportSet set;
-  for (int i = 0; i < 10000; ++i) set.tasks.push_back(random_task(rng));
+  for (int i = 0; i < count; ++i) {
+    set.tasks.push_back(random_task(rng));
+    set.tasks.back().task.task_number = static_cast<uint32_t>(i + 1);
+  }
   memcpy(set.folder_code, "AAA", 4);
   memcpy(set.today, "030526", 7);
-  set.now = 1772701200;
-  std::string bytes = tasks_to_json(set);
+  set.ids = &FIXED_IDS;
+  return set;
+}
+
+// Reads `bytes` and takes them into folder IMPORTED of `dir` (made when
+// missing), holding the directory's ids as worklark-import does. False
+// after SkipWithError.
+bool import_bytes(benchmark::State &state, const std::string &dir, const std::string &bytes,
+                  bool (*read)(const std::string &, JsonImport *), ImportCounts *counts) {
+  JsonImport input;
+  if (!read(bytes, &input)) {
+    state.SkipWithError(input.error.c_str());
+    return false;
+  }
+  TaskIds ids;
+  std::string error;
+  if (task_ids_open(dir.c_str(), &ids, true, &error) != 0) {
+    state.SkipWithError(error.c_str());
+    return false;
+  }
+  TaskFolder folder;
+  task_folder_init(&folder);
+  if (task_folder_open(&folder, dir.c_str(), "IMPORTED") != 0 &&
+      (task_folder_create(dir.c_str(), "IMPORTED", "AAB") != 0 || task_folder_open(&folder, dir.c_str(), "IMPORTED") != 0)) {
+    task_ids_close(&ids);
+    state.SkipWithError("no folder");
+    return false;
+  }
+  AddFailure failure = add_outside_tasks(&folder, dir.c_str(), &input.tasks, &ids, counts);
+  task_folder_close(&folder);
+  task_ids_close(&ids);
+  if (failure != ADD_OK) state.SkipWithError("the import failed");
+  return failure == ADD_OK;
+}
+
+// An import of range(0) tasks (a memo on every tenth) from `write`'s bytes
+// into a new folder of a fresh data directory: at 1,000, 10,000 and 30,000
+// tasks, to show the cost grows with the tasks and no faster.
+void import_new(benchmark::State &state, std::string (*write)(const ExportSet &),
+                bool (*read)(const std::string &, JsonImport *)) {
+  std::string bytes = write(random_set(static_cast<int>(state.range(0))));
   std::unique_ptr<BenchDirectory> fresh;
   for (auto _ : state) {
     state.PauseTiming();
     fresh.reset();
     fresh = std::make_unique<BenchDirectory>();
-    const BenchDirectory &data = *fresh;
-    std::string name = "IMPORTED";
-    if (task_folder_create(data.dir.c_str(), name.c_str(), "AAB") != 0) {
-      state.SkipWithError("no folder");
-      return;
-    }
     state.ResumeTiming();
-    JsonImport input;
-    if (!tasks_from_json(bytes, &input)) {
-      state.SkipWithError(input.error.c_str());
-      return;
-    }
+    ImportCounts counts;
+    if (!import_bytes(state, fresh->dir, bytes, read, &counts)) return;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_ImportJson(benchmark::State &state) { import_new(state, tasks_to_json, tasks_from_json); }
+void BM_ImportIcal(benchmark::State &state) { import_new(state, tasks_to_ical, tasks_from_ical); }
+
+// An import of 10,000 tasks that the folder already holds, every one changed
+// (the file is the folder's own export with each description changed).
+void BM_ReimportJsonAllChanged(benchmark::State &state) {
+  BenchDirectory data;
+  ImportCounts counts;
+  std::string first = tasks_to_json(random_set(10000));
+  if (!import_bytes(state, data.dir, first, tasks_from_json, &counts)) return;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The folder's own export, every description changed this round.
     TaskFolder folder;
     task_folder_init(&folder);
-    task_folder_open(&folder, data.dir.c_str(), name.c_str());
-    if (add_outside_tasks(&folder, data.dir.c_str(), &input.tasks) != ADD_OK) {
-      state.SkipWithError("the import failed");
-      return;
-    }
+    TaskIds ids;
+    std::string error;
+    task_ids_open(data.dir.c_str(), &ids, false, &error);
+    task_ids_close(&ids);
+    ExportSet set;
+    set.ids = &ids;
+    memcpy(set.today, "030526", 7);
+    task_folder_open_read_only(&folder, data.dir.c_str(), "IMPORTED");
+    memcpy(set.folder_code, folder.header.folder_code, 4);
+    collect_tasks(&folder, data.dir.c_str(), false, &set.tasks);
     task_folder_close(&folder);
+    ++round;
+    for (OutsideTask &t : set.tasks) set_field(t.task.description, 49, "Changed in round " + std::to_string(round));
+    std::string bytes = tasks_to_json(set);
+    state.ResumeTiming();
+    if (!import_bytes(state, data.dir, bytes, tasks_from_json, &counts)) return;
   }
+  state.counters["changed"] = static_cast<double>(counts.changed);
+}
+
+// Reading 10,000 tasks from JSON bytes alone, without the folder.
+void BM_ReadJson(benchmark::State &state) {
+  std::string bytes = tasks_to_json(random_set(10000));
+  for (auto _ : state) {
+    JsonImport input;
+    if (!tasks_from_json(bytes, &input)) state.SkipWithError(input.error.c_str());
+    benchmark::DoNotOptimize(input.tasks.data());
+  }
+}
+
+// The peak memory of worklark-import against its file's size: range(0) 0
+// is a file of 63 MB of empty entries (more than a folder holds: refused by
+// its count before any entry is held), 1 the export of 30,000 tasks (taken
+// in).
+void BM_ImportPeakMemory(benchmark::State &state) {
+  BenchDirectory data;
+  std::string file = data.dir + "/input.json";
+  bool refused = state.range(0) == 0;
+  std::string text;
+  if (refused) {
+    text = "[";
+    while (text.size() < 63L * 1024 * 1024) text += "[],";
+    text += "[]]";
+  } else {
+    text = tasks_to_json(random_set(30000));
+  }
+  FILE *out = fopen(file.c_str(), "wb");
+  if (!out || fwrite(text.data(), 1, text.size(), out) != text.size()) state.SkipWithError("no input file");
+  if (out) fclose(out);
+  double input_mb = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  text.clear();
+  text.shrink_to_fit();
+  std::string program = executable_directory() + "/worklark-import";
+  long peak_kb = 0;
+  for (auto _ : state) {
+    pid_t child = fork();
+    if (child == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(program.c_str(), program.c_str(), "-D", data.dir.c_str(), "NEW", file.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    struct rusage usage;
+    wait4(child, &status, 0, &usage);
+    peak_kb = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != (refused ? 1 : 0)) state.SkipWithError("unexpected exit status");
+  }
+  state.counters["input_MB"] = input_mb;
+  state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024.0;
+  state.counters["peak_per_input"] = static_cast<double>(peak_kb) / 1024.0 / input_mb;
 }
 
 }  // namespace
 
+BENCHMARK(BM_ReadJson)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ExportJson)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ExportIcal)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ImportJson)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportJson)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1000)->Arg(10000)->Arg(30000);
+BENCHMARK(BM_ImportIcal)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10000);
+BENCHMARK(BM_ReimportJsonAllChanged)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 BENCHMARK_MAIN();

@@ -10,69 +10,14 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "open_formats_checks.h"
 #include "openformats/task_json.h"
 #include "openformats/task_text.h"
-#include "store/dates.h"
-
-namespace {
 
 constexpr size_t MAX_INPUT_BYTES = 1 << 16;
 
-void check_text(const char *field, int width) { FUZZ_CHECK(memchr(field, '\0', width + 1) == field + width); }
-
-void check_date(const char *field) {
-  FUZZ_CHECK(field[6] == '\0');
-  FUZZ_CHECK(is_valid_date(field) || memcmp(field, "      ", 6) == 0);
-}
-
-void check_task(const OutsideTask &entry) {
-  const TaskRecord &t = entry.task;
-  check_text(t.recorded_by, 12);
-  check_text(t.project_id, 7);
-  check_text(t.priority, 1);
-  check_text(t.assigned_to, 12);
-  check_text(t.systems_affected, 16);
-  check_text(t.description, 49);
-  check_text(t.hours_budgeted, 7);
-  check_text(t.hours_worked, 7);
-  check_date(t.date_reported);
-  check_date(t.deadline);
-  check_date(t.date_completed);
-  check_date(t.start_date);
-  FUZZ_CHECK(entry.memo.size() <= static_cast<size_t>(TASK_MEMO_WIDTH * TASK_MEMO_LINES));
-}
-
-// The stored fields that travel (flags, memo mark, links and number aside).
-bool same_fields(const TaskRecord &a, const TaskRecord &b) {
-  return memcmp(reinterpret_cast<const char *>(&a) + 1, reinterpret_cast<const char *>(&b) + 1, 149) == 0;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > MAX_INPUT_BYTES) return 0;
-  std::string bytes(reinterpret_cast<const char *>(data), size);
-  JsonImport result;
-  if (!tasks_from_json(bytes, &result)) {
-    FUZZ_CHECK(!result.error.empty());
-    FUZZ_CHECK(result.tasks.empty());
-    return 0;
-  }
-  FUZZ_CHECK(result.error.empty());
-  for (const OutsideTask &entry : result.tasks) check_task(entry);
-
-  ExportSet set;
-  set.tasks = result.tasks;
-  memcpy(set.folder_code, "AAA", 4);
-  memcpy(set.today, "030526", 7);
-  set.now = 1772701200;  // 5 March 2026, 09:00 UTC
-  JsonImport again;
-  FUZZ_CHECK(tasks_from_json(tasks_to_json(set), &again));
-  FUZZ_CHECK(again.tasks.size() == result.tasks.size());
-  FUZZ_CHECK(again.skipped == 0);
-  for (size_t i = 0; i < again.tasks.size(); ++i) {
-    FUZZ_CHECK(same_fields(again.tasks[i].task, result.tasks[i].task));
-    FUZZ_CHECK(again.tasks[i].memo == result.tasks[i].memo);
-  }
+  check_reader(std::string(reinterpret_cast<const char *>(data), size), tasks_from_json, tasks_to_json);
   return 0;
 }

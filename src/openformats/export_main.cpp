@@ -8,10 +8,11 @@
 #include "openformats/program_args.h"
 #include "openformats/task_csv.h"
 #include "openformats/task_ical.h"
+#include "openformats/task_ids.h"
 #include "openformats/task_json.h"
-#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
+#include "platform/signals.h"
 #include "platform/version.h"
 #include "store/file_names.h"
 #include "tasks/task_state.h"
@@ -20,22 +21,24 @@ static const char PROGRAM[] = "worklark-export";
 
 static void usage(FILE *out) {
   fprintf(out,
-          "usage: worklark-export [-D dir] FOLDER [--tagged] --format json|csv|ical [-o FILE]\n"
+          "usage: worklark-export [-D dir] FOLDER [--tagged] --format json|csv|ical [--deadline-events] [-o FILE]\n"
           "       worklark-export --help | --version\n"
           "  -D dir          the data directory (default: the current directory)\n"
           "  --tagged        only the tagged tasks\n"
           "  --format F      json (task manager import), csv (spreadsheet), ical (calendar)\n"
+          "  --deadline-events  ical: also each deadline as an all-day event on its day\n"
           "  -o FILE         write to FILE (default: standard output)\n");
 }
 
 struct FormatName {
   const char *name;
   std::string (*write)(const ExportSet &set);
+  bool carries_ids;  // the tasks' uuids or UIDs are written
 };
 static const FormatName FORMATS[] = {
-    {"json", tasks_to_json},
-    {"csv", tasks_to_csv},
-    {"ical", tasks_to_ical},
+    {"json", tasks_to_json, true},
+    {"csv", tasks_to_csv, false},
+    {"ical", tasks_to_ical, true},
 };
 
 struct Options {
@@ -43,6 +46,7 @@ struct Options {
   std::string folder;
   std::string output;
   bool tagged = false;
+  bool deadline_events = false;
   const FormatName *format = nullptr;
 };
 
@@ -61,6 +65,8 @@ static int parse_options(int argc, char **argv, Options *options) {
     if (strcmp(arg, "--version") == 0) return 2;
     if (strcmp(arg, "--tagged") == 0) {
       options->tagged = true;
+    } else if (strcmp(arg, "--deadline-events") == 0) {
+      options->deadline_events = true;
     } else if (strncmp(arg, "--format", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
       if (!(value = option_value(PROGRAM, argc, argv, &i, 8))) return -1;
       options->format = format_named(value);
@@ -92,6 +98,8 @@ static int parse_options(int argc, char **argv, Options *options) {
 }
 
 int main(int argc, char **argv) {
+  // A file-size limit is a failed write that is reported, not death.
+  signals_ignore_file_limit();
   Options options;
   int parsed = parse_options(argc, argv, &options);
   if (parsed == 2) return print_version(PROGRAM);
@@ -110,11 +118,21 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s: folder %s: %s\n", PROGRAM, shown.c_str(), folder_refusal(folder.open_failure));
     return EXIT_REFUSED;
   }
+  TaskIds ids;
+  if (options.format->carries_ids) {
+    if (task_ids_open(options.directory.c_str(), &ids, false, &error) != 0) {
+      task_folder_close(&folder);
+      fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
+      return EXIT_REFUSED;
+    }
+    task_ids_close(&ids);
+  }
   ExportSet set;
   memcpy(set.folder_code, folder.header.folder_code, 3);
   set.folder_code[3] = '\0';
   stored_today(set.today);
-  set.now = clock_now();
+  set.ids = &ids;
+  set.deadline_events = options.deadline_events;
   int collected = collect_tasks(&folder, options.directory.c_str(), options.tagged, &set.tasks);
   // Opened for reading, the folder writes nothing when closed; a failure
   // there still means the system could not release it, which is said.

@@ -2,9 +2,13 @@
 #include "openformats/folder_tasks.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "config/config_files.h"
+#include "openformats/task_ids.h"
 #include "openformats/task_text.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
@@ -59,31 +63,134 @@ static int write_memo(const char *directory, const char *name, const std::string
   return ok ? 0 : -1;
 }
 
-// Takes a failed addition out again. The cache is dropped first: it holds
+// The memo files of the directory, listed once per import (upper case, with
+// extension), so that each new memo file is created without a search.
+static std::unordered_set<std::string> listed_memos(const char *directory) {
+  std::vector<std::string> names = find_files(directory, "*.MMO");
+  return std::unordered_set<std::string>(names.begin(), names.end());
+}
+
+// Writes the memo of a task that arrives: created by its exact name when the
+// listing has no file of that name, else as write_memo. 0 or -1 (a part-
+// written file is removed).
+static int write_new_memo(const char *directory, const char *name, const std::string &memo,
+                          const std::unordered_set<std::string> &listed) {
+  std::string file = std::string(name) + "." + MEMO_EXTENSION;
+  if (listed.count(file)) return write_memo(directory, name, memo);
+  int fd = file_create_listed_new(directory, file.c_str());
+  if (fd < 0) return -1;
+  bool ok = file_write(fd, memo.data(), static_cast<long>(memo.size())) == static_cast<long>(memo.size());
+  if (file_close(fd) != 0) ok = false;
+  if (!ok) delete_data_file(directory, name, MEMO_EXTENSION);
+  return ok ? 0 : -1;
+}
+
+// A task of the folder that an import may change, as it was.
+struct HeldTask {
+  int record;
+  TaskRecord task;
+  std::string memo;
+};
+
+// The folder's live tasks by the keys of their ids (own uuid, and the id
+// each arrived with). -1 when a record could not be read.
+static int index_folder(TaskFolder *folder, const TaskIds &ids,
+                        std::unordered_map<std::string, int> *by_key, std::vector<HeldTask> *held) {
+  uint32_t slots = record_file_slot_count(folder->file);
+  for (uint32_t n = 1; n < slots && n <= static_cast<uint32_t>(FOLDER_RECORD_LIMIT); ++n) {
+    HeldTask entry;
+    entry.record = static_cast<int>(n);
+    int flag = read_task(folder, entry.record, &entry.task);
+    if (flag == -1) return -1;
+    if (!(flag & RECORD_IN_USE)) continue;
+    uint32_t number = entry.task.task_number;
+    int at = static_cast<int>(held->size());
+    held->push_back(entry);
+    (*by_key)[own_uuid(ids.directory_id, number)] = at;
+    auto it = ids.outside.find(number);
+    if (it != ids.outside.end()) (*by_key)[id_key(it->second)] = at;
+  }
+  return 0;
+}
+
+// The bytes of a task record that an import sets: every field but the
+// flags, the reserved bytes, the memo mark, the links and the number.
+static void take_fields(TaskRecord *target, const TaskRecord &from) {
+  char reserved[2];
+  memcpy(reserved, target->reserved, sizeof reserved);
+  memcpy(reinterpret_cast<char *>(target) + 1, reinterpret_cast<const char *>(&from) + 1,
+         offsetof(TaskRecord, memo_mark) - 1);
+  memcpy(target->reserved, reserved, sizeof reserved);
+}
+
+// Takes a failed import out again. The cache is dropped first: it holds
 // writes that did not reach the file, and a write error refuses every change
 // until then. What did reach the file (pages written when the cache was
-// full) is freed record by record; every added record was free before, so
-// nothing else is touched. Then the lists and count are rebuilt over what is
-// left. 0, or -1 when the folder could not be put back.
-static int undo_added(TaskFolder *folder, const char *directory, const std::vector<int> &records,
-                      const std::vector<std::string> &memos) {
-  for (const std::string &name : memos) delete_data_file(directory, name.c_str(), MEMO_EXTENSION);
+// full) is undone record by record: changed tasks are written back as they
+// were, added ones freed (every added record was free before, so nothing
+// else is touched). Then the lists and count are rebuilt. 0, or -1 when the
+// folder could not be put back.
+static int undo_import(TaskFolder *folder, const char *directory, const std::vector<int> &added,
+                       const std::vector<std::string> &new_memos, const std::vector<HeldTask> &changed) {
+  for (const std::string &name : new_memos) delete_data_file(directory, name.c_str(), MEMO_EXTENSION);
+  int result = 0;
+  for (const HeldTask &old : changed)
+    if (!old.memo.empty() && write_memo(directory, task_memo_name(folder, &old.task), old.memo) != 0) result = -1;
   if (record_file_reload(folder->file) != 0) return -1;
-  for (int record : records) {
+  for (const HeldTask &old : changed)
+    if (write_task(folder, old.record, &old.task) == -1) return -1;
+  for (int record : added) {
     TaskRecord task;
     int flag = read_task(folder, record, &task);
     if (flag != -1 && (flag & RECORD_IN_USE) && !record_file_delete(folder->file, static_cast<uint16_t>(record)))
       return -1;
   }
   if (rebuild_folder_lists(folder) < 0) return -1;
-  return task_folder_flush(folder);
+  if (task_folder_flush(folder) != 0) return -1;
+  return result;
 }
 
-AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vector<OutsideTask> *tasks) {
+AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vector<OutsideTask> *tasks,
+                             TaskIds *ids, ImportCounts *counts) {
+  ImportCounts local;
+  if (!counts) counts = &local;
+  *counts = ImportCounts();
   if (!folder->file) return ADD_WRITE_FAILED;
+
+  // Which entries the folder already holds.
+  std::unordered_map<std::string, int> by_key;
+  std::vector<HeldTask> held;
+  if (ids && index_folder(folder, *ids, &by_key, &held) != 0) return ADD_WRITE_FAILED;
+  std::vector<int> match(tasks->size(), -1);
+  std::vector<int> named_by(held.size(), -1);  // the entry that names each held task
+  long adding = 0;
+  for (size_t i = 0; i < tasks->size(); ++i) {
+    const std::string &id = (*tasks)[i].id;
+    auto it = id.empty() ? by_key.end() : by_key.find(id_key(id));
+    if (it != by_key.end()) {
+      // A task may be named by its own uuid and by the one it arrived
+      // with: two entries that do so would both change it.
+      int &first = named_by[static_cast<size_t>(it->second)];
+      if (first >= 0) {
+        counts->first_place = (*tasks)[static_cast<size_t>(first)].place;
+        counts->second_place = (*tasks)[i].place;
+        return ADD_SAME_TASK;
+      }
+      first = static_cast<int>(i);
+      match[i] = it->second;
+    } else {
+      ++adding;
+    }
+  }
   long have = folder->header.task_count > 0 ? folder->header.task_count : 0;
-  if (have + static_cast<long>(tasks->size()) > FOLDER_RECORD_LIMIT) return ADD_FOLDER_FULL;
-  for (OutsideTask &entry : *tasks) {
+  counts->room = FOLDER_RECORD_LIMIT - have > 0 ? FOLDER_RECORD_LIMIT - have : 0;
+  counts->wanted = adding;
+  if (have + adding > FOLDER_RECORD_LIMIT) return ADD_FOLDER_FULL;
+
+  std::vector<std::pair<uint32_t, std::string>> new_ids;
+  for (size_t i = 0; i < tasks->size(); ++i) {
+    if (match[i] >= 0) continue;
+    OutsideTask &entry = (*tasks)[i];
     uint32_t number = next_task_number(+1);
     if (number == COUNTER_FAILED) return ADD_NO_NUMBERS;
     entry.task.task_number = number;
@@ -91,33 +198,78 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
     entry.task.memo_mark = entry.memo.empty() ? ' ' : '+';
     memset(entry.task.next_link, 0, sizeof entry.task.next_link);
     memset(entry.task.prev_link, 0, sizeof entry.task.prev_link);
+    if (keepable_id(entry.id)) new_ids.emplace_back(number, entry.id);
   }
+  // The ids go first: a line for a number that then never arrives is
+  // harmless (numbers are not given twice), a task without its line would
+  // come back as a new one.
+  if (ids && task_ids_append(ids, new_ids) != 0) return ADD_WRITE_FAILED;
 
   std::vector<int> records;
-  std::vector<std::string> memos;
-  records.reserve(tasks->size());
+  std::vector<std::string> memos, gone_memos;
+  std::vector<HeldTask> changed;
+  std::unordered_set<std::string> listed;  // listed when the first new memo is written
+  bool have_listing = false;
+  records.reserve(static_cast<size_t>(adding));
   // The memos are made durable together, before the folder that names them.
   int sync_batch = file_begin_sync_batch(directory);
   if (sync_batch < 0) return ADD_WRITE_FAILED;
-  for (const OutsideTask &entry : *tasks) {
+  bool ok = true;
+  for (size_t i = 0; ok && i < tasks->size(); ++i) {
+    const OutsideTask &entry = (*tasks)[i];
+    if (match[i] >= 0) {
+      HeldTask &old = held[static_cast<size_t>(match[i])];
+      if (old.task.memo_mark != ' ') old.memo = read_memo(directory, folder, &old.task);
+      TaskRecord task = old.task;
+      take_fields(&task, entry.task);
+      task.memo_mark = entry.memo.empty() ? ' ' : '+';
+      if (memcmp(&task, &old.task, sizeof task) == 0 && entry.memo == old.memo) {
+        ++counts->unchanged;
+        continue;
+      }
+      changed.push_back(old);
+      if (write_task(folder, old.record, &task) == -1) ok = false;
+      std::string name = task_memo_name(folder, &task);
+      if (ok && !entry.memo.empty() && entry.memo != old.memo) {
+        ok = write_memo(directory, name.c_str(), entry.memo) == 0;
+        // A memo file the task did not have goes again if the import fails.
+        if (old.memo.empty()) memos.push_back(name);
+      }
+      if (ok && entry.memo.empty() && old.task.memo_mark != ' ') gone_memos.push_back(name);
+      ++counts->changed;
+      continue;
+    }
     int record = record_file_allocate(folder->file);
-    if (record < 0) break;
+    if (record < 0) {
+      ok = false;
+      break;
+    }
     records.push_back(record);
-    if (record > FOLDER_RECORD_LIMIT || write_task(folder, record, &entry.task) == -1) break;
-    if (!entry.memo.empty()) {
+    if (record > FOLDER_RECORD_LIMIT || write_task(folder, record, &entry.task) == -1) ok = false;
+    if (ok && !entry.memo.empty()) {
       std::string name = task_memo_name(folder, &entry.task);
-      if (write_memo(directory, name.c_str(), entry.memo) != 0) break;
+      if (!have_listing) {
+        listed = listed_memos(directory);
+        have_listing = true;
+      }
+      if (write_new_memo(directory, name.c_str(), entry.memo, listed) != 0) ok = false;
       memos.push_back(name);
     }
+    ++counts->added;
   }
-  bool ok = records.size() == tasks->size() && (records.empty() || records.back() <= FOLDER_RECORD_LIMIT);
-  if (ok && !memos.empty()) {
+  if (ok && (!memos.empty() || !changed.empty())) {
     ok = file_end_sync_batch(sync_batch) == 0;
   } else {
     file_close(sync_batch);
   }
   if (ok && rebuild_folder_lists(folder) < 0) ok = false;
   if (ok && task_folder_flush(folder) != 0) ok = false;
-  if (!ok) return undo_added(folder, directory, records, memos) == 0 ? ADD_WRITE_FAILED : ADD_LEFT_DAMAGED;
+  if (!ok) {
+    counts->added = counts->changed = counts->unchanged = 0;
+    return undo_import(folder, directory, records, memos, changed) == 0 ? ADD_WRITE_FAILED : ADD_LEFT_DAMAGED;
+  }
+  // Memos that the changed tasks no longer have go once the records that
+  // named them are written; one left behind is only an unused file.
+  for (const std::string &name : gone_memos) delete_data_file(directory, name.c_str(), MEMO_EXTENSION);
   return ADD_OK;
 }

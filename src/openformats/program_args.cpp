@@ -8,6 +8,7 @@
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
+#include "platform/output_file.h"
 #include "store/file_names.h"
 
 const char *option_value(const char *program, int argc, char **argv, int *i, size_t prefix) {
@@ -87,18 +88,10 @@ bool read_whole_file(const std::string &path, long limit, std::string *bytes, st
 }
 
 bool write_whole_output(const std::string &path, const std::string &bytes, std::string *error) {
-  bool to_stdout = path.empty() || path == "-";
-  FILE *out = to_stdout ? stdout : fopen(path.c_str(), "wb");
-  if (!out) {
-    *error = path + ": " + strerror(errno);
-    return false;
-  }
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (fflush(out) != 0) ok = false;
-  if (!to_stdout && fclose(out) != 0) ok = false;
-  if (!ok) {
-    *error = (to_stdout ? std::string("standard output") : path) + ": write failed";
-    if (!to_stdout) remove(path.c_str());
-  }
+  if (!path.empty() && path != "-")
+    return write_output_file(path, bytes.data(), static_cast<long>(bytes.size()), error) == 0;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  if (fflush(stdout) != 0) ok = false;
+  if (!ok) *error = std::string("standard output: ") + strerror(errno ? errno : EIO);
   return ok;
 }

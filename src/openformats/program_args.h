@@ -34,5 +34,6 @@ const char *folder_refusal(int open_failure);
 // it cannot be read or is larger.
 bool read_whole_file(const std::string &path, long limit, std::string *bytes, std::string *error);
 // Writes `bytes` to `path` (or standard output when the path is empty or
-// "-"). A file that cannot be written whole is removed. False with `error`.
+// "-"): a file is replaced whole or not at all, a device or FIFO written
+// directly (write_output_file). False with `error`.
 bool write_whole_output(const std::string &path, const std::string &bytes, std::string *error);

@@ -5,9 +5,11 @@
 // the README and the manual page.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "openformats/folder_tasks.h"
+#include "openformats/import_notes.h"
 
 // The names of the attributes of our own, for the peer's configuration.
 struct OwnAttribute {
@@ -24,15 +26,21 @@ std::string tasks_to_json(const ExportSet &set);
 // Largest file an import reads.
 constexpr long JSON_IMPORT_LIMIT = 64L * 1024 * 1024;
 
+// Most entries an import file may have: more cannot fit one folder.
+constexpr long JSON_ENTRY_LIMIT = FOLDER_RECORD_LIMIT;
+
 // The outcome of reading an import file.
 struct JsonImport {
   std::vector<OutsideTask> tasks;  // the tasks to add (numbers not yet given)
   std::vector<std::string> notes;  // what was cut, replaced or left out, one line each
   int skipped = 0;                 // entries that are not tasks to add (deleted, recurring templates)
+  LeftOut left_out;                // fields without a home in a task, in the order first met
   std::string error;               // set when the file is refused; nothing is then to be added
 };
 
-// Reads the bytes of an import file. Every entry is checked before any is
-// taken: the first bad one refuses the whole file with a message naming its
-// index (from 0). Returns true when the file is accepted.
+// Reads the bytes of an import file: an array of task objects, or one
+// object per line. Every entry is checked before any is taken: the first bad
+// one refuses the whole file with a message naming its place (from 1) and
+// line. A file of more entries than a folder holds is refused by its count
+// before any entry is read. Returns true when the file is accepted.
 bool tasks_from_json(const std::string &bytes, JsonImport *result);

@@ -11,5 +11,10 @@ std::string cp437_to_utf8(const std::string &text);
 bool utf8_to_cp437(const std::string &text, std::string &out);
 // One CP437 byte as a Unicode code point.
 uint32_t cp437_to_unicode(unsigned char c);
+// Appends a code point as UTF-8.
+void append_utf8(std::string &out, uint32_t cp);
+// Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when the
+// bytes there are not well-formed (overlong, surrogate, truncated, > U+10FFFF).
+size_t decode_utf8(const std::string &text, size_t i, uint32_t &cp);
 // A Unicode code point as CP437, or -1 when CP437 lacks it.
 int unicode_to_cp437(uint32_t cp);

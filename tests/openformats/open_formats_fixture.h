@@ -8,6 +8,7 @@
 #include "config/config_files.h"
 #include "data_dir_fixture.h"
 #include "openformats/folder_tasks.h"
+#include "openformats/task_ids.h"
 #include "openformats/task_text.h"
 #include "tasks/folder_check.h"
 #include "tasks/task_folder.h"
@@ -59,11 +60,19 @@ inline OutsideTask task_from_shape(const TaskShape &s) {
   return out;
 }
 
+// The directory id the fixture gives its data directory, and the uuid of
+// its task 1.
+constexpr char FIXTURE_DIRECTORY_ID[] = "0123456789abcdef0123456789abcdef";
+constexpr char FIXTURE_UUID_PREFIX[] = "01234567-89ab-4cde-a012-3456";
+
 class OpenFormatsTest : public DataDirTest {
  protected:
+  TaskIds ids;
   void SetUp() override {
     DataDirTest::SetUp();
     load_configuration();  // TSK.CFG and SYS.CFG
+    std::string text = std::string("WORKLARK TASKIDS 1 ") + FIXTURE_DIRECTORY_ID + "\n";
+    write_file_bytes(path("TASKIDS.CFG"), std::vector<unsigned char>(text.begin(), text.end()));
   }
 
   // Creates folder `name` holding `shapes` (numbers from SYS.CFG) with their
@@ -114,8 +123,21 @@ class OpenFormatsTest : public DataDirTest {
     memcpy(set.folder_code, folder.header.folder_code, 4);
     task_folder_close(&folder);
     memcpy(set.today, "030526", 7);
-    set.now = 1772701200;  // 5 March 2026, 09:00 UTC
+    std::string error;
+    EXPECT_EQ(task_ids_open(dir.c_str(), &ids, false, &error), 0) << error;
+    task_ids_close(&ids);
+    set.ids = &ids;
     return set;
+  }
+
+  // Runs a program with the data directory; standard error joins the output.
+  int run(const char *program, const std::string &arguments, std::string *output) {
+    return run_command(built_program(program) + " -D '" + dir + "' " + arguments + " 2>&1", output);
+  }
+  // Writes an input file into the data directory; its quoted path.
+  std::string write_input(const std::string &name, const std::string &text) {
+    write_file_bytes(path(name), std::vector<unsigned char>(text.begin(), text.end()));
+    return "'" + path(name) + "'";
   }
 
   void expect_sound(const char *name) {

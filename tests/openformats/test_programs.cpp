@@ -3,6 +3,7 @@
 // added.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,17 +11,7 @@
 #include "held_file.h"
 #include "open_formats_fixture.h"
 
-class ProgramsTest : public OpenFormatsTest {
- protected:
-  // Runs a program with the data directory; standard error joins the output.
-  int run(const char *program, const std::string &arguments, std::string *output) {
-    return run_command(built_program(program) + " -D '" + dir + "' " + arguments + " 2>&1", output);
-  }
-  std::string write_input(const std::string &name, const std::string &text) {
-    write_file_bytes(path(name), std::vector<unsigned char>(text.begin(), text.end()));
-    return "'" + path(name) + "'";
-  }
-};
+using ProgramsTest = OpenFormatsTest;
 
 TEST_F(ProgramsTest, ExportWritesEachFormatToAFileOrStandardOutput) {
   make_folder("WORK", sample_shapes());
@@ -48,7 +39,7 @@ TEST_F(ProgramsTest, UsageErrorsExitTwo) {
       {"worklark-export", "WORK --format xml", "unknown format 'xml'"},
       {"worklark-export", "WORK --format json --bogus", "unknown option '--bogus'"},
       {"worklark-export", "'WO/RK' --format json", "is not a folder name"},
-      {"worklark-import", "WORK", "a FOLDER and a FILE.json are needed"},
+      {"worklark-import", "WORK", "a FOLDER and a FILE are needed"},
       {"worklark-import", "TOOLONGNAME x.json", "is not a folder name"},
   };
   for (const Case &c : cases) {
@@ -82,9 +73,9 @@ TEST_F(ProgramsTest, ABadImportFileAddsNothing) {
   struct Case {
     const char *text, *message;
   } cases[] = {
-      {"[{\"description\":\"a\"},{\"description\":\"b\",\"due\":\"soon\"}]", "entry 1: \"due\" is not a date"},
-      {"[{\"description\":\"a\"},{\"description\":\"\xC3\x28\"}]", "entry 1: not valid JSON"},
-      {"{\"tasks\":[]}", "the file is not an array of task objects"},
+      {"[{\"description\":\"a\"},{\"description\":\"b\",\"due\":\"soon\"}]", "entry 2 (line 1): \"due\" is not a date"},
+      {"[{\"description\":\"a\"},{\"description\":\"\xC3\x28\"}]", "entry 2 (line 1): not valid JSON"},
+      {"{\"tasks\":[]}", "entry 1 (line 1): no \"description\""},
   };
   for (const Case &c : cases) {
     std::string output;
@@ -113,9 +104,75 @@ TEST_F(ProgramsTest, ImportReportsWhatArrivedAndWhatWasCut) {
   ASSERT_EQ(run("worklark-import", "fresh " + input, &output), 0) << output;
   EXPECT_EQ(output,
             "folder FRESH created\n"
-            "entry 0: \"description\" cut to 49 characters\n"
-            "entry 1: a deleted task or a recurrence template: left out\n"
-            "2 tasks added to FRESH, 1 entry left out\n");
+            "entry 1 (line 1): \"description\" cut to 49 characters\n"
+            "entry 2 (line 1): a deleted task or a recurrence template: left out\n"
+            "FRESH: 2 added, 0 changed, 1 entry left out\n");
   expect_sound("FRESH");
   EXPECT_EQ(folder_tasks("FRESH").size(), 2u);
+}
+
+TEST_F(ProgramsTest, UnreadableSettingsRefuseANewFolderAndChangeNothing) {
+  std::string input = write_input("in.json", "[{\"description\":\"x\"}]");
+  std::vector<unsigned char> settings = read_file_bytes(path("TSK.CFG"));
+  std::vector<unsigned char> counters = read_file_bytes(path("SYS.CFG"));
+  for (int held_case = 0; held_case < 2; ++held_case) {
+    std::string output;
+    {
+      // Held by another program, or no file that can be read at all.
+      HeldFile held(dir, "TSK.CFG");
+      if (held_case == 1) {
+        held.let_go();
+        ASSERT_EQ(rename(path("TSK.CFG").c_str(), path("KEPT.CFG").c_str()), 0);
+        ASSERT_EQ(mkdir(path("TSK.CFG").c_str(), 0755), 0);
+      } else {
+        ASSERT_TRUE(held.holding);
+      }
+      EXPECT_EQ(run("worklark-import", "NEW " + input, &output), 1) << held_case;
+    }
+    EXPECT_NE(output.find("Cannot Read TSK.CFG - File Locked Or Unreadable; nothing added"), std::string::npos)
+        << output;
+    EXPECT_FALSE(file_exists(path("NEW.TSK")));
+    if (held_case == 1) {
+      ASSERT_EQ(rmdir(path("TSK.CFG").c_str()), 0);
+      ASSERT_EQ(rename(path("KEPT.CFG").c_str(), path("TSK.CFG").c_str()), 0);
+    }
+    EXPECT_EQ(read_file_bytes(path("TSK.CFG")), settings);
+    EXPECT_EQ(read_file_bytes(path("SYS.CFG")), counters);
+  }
+}
+
+TEST_F(ProgramsTest, LimitsAreSaidWithNumbersAndLeaveNoNewFolder) {
+  std::string entries = "[";
+  for (int i = 0; i <= FOLDER_RECORD_LIMIT; ++i) entries += std::string(i ? "," : "") + "{\"description\":\"x\"}";
+  std::string output;
+  EXPECT_EQ(run("worklark-import", "NEW " + write_input("many.json", entries + "]"), &output), 1);
+  EXPECT_NE(output.find("the file has 32768 entries; a folder holds at most 32767 tasks; nothing added"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(file_exists(path("NEW.TSK")));
+
+  // Into a folder of three tasks, 32,765 more do not fit.
+  make_folder("WORK", sample_shapes());
+  std::vector<unsigned char> before = read_file_bytes(path("WORK.TSK"));
+  entries = "[";
+  for (int i = 0; i < FOLDER_RECORD_LIMIT - 2; ++i) entries += std::string(i ? "," : "") + "{\"description\":\"x\"}";
+  EXPECT_EQ(run("worklark-import", "WORK " + write_input("many.json", entries + "]"), &output), 1);
+  EXPECT_NE(output.find("folder WORK: the folder holds at most 32767 tasks and has room for 32764 more; the file "
+                        "would add 32765; nothing added"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(read_file_bytes(path("WORK.TSK")), before);
+
+  // Counters held by another program: said so, and the new folder goes again.
+  std::vector<unsigned char> counters = read_file_bytes(path("SYS.CFG"));
+  {
+    HeldFile held(dir, "SYS.CFG");
+    ASSERT_TRUE(held.holding);
+    EXPECT_EQ(run("worklark-import", "NEW " + write_input("one.json", "[{\"description\":\"x\"}]"), &output), 1);
+  }
+  EXPECT_NE(output.find("folder NEW: SYS.CFG is in use by another program (it hands out the task numbers)"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(file_exists(path("NEW.TSK")));
+  EXPECT_EQ(read_file_bytes(path("SYS.CFG")), counters);
 }

@@ -57,15 +57,59 @@ TEST(TaskText, FieldsTrimAndConvertCodePage) {
   char field[13];
   FieldLoss loss = set_field(field, 12, "M\xC3\xBCller");  // Müller
   EXPECT_FALSE(loss.cut);
-  EXPECT_FALSE(loss.replaced);
+  EXPECT_EQ(loss.replaced, "");
   EXPECT_EQ(std::string(field, 13), std::string("M\x81ller      ", 12) + '\0');
   EXPECT_EQ(field_text(field, 12), "M\xC3\xBCller");
   loss = set_field(field, 12, "a name far too long");
   EXPECT_TRUE(loss.cut);
   EXPECT_EQ(field_text(field, 12), "a name far t");
   loss = set_field(field, 12, "tab\there \xE2\x82\xAC");  // a tab and the euro sign
-  EXPECT_TRUE(loss.replaced);
+  EXPECT_TRUE(loss.blanked);
+  EXPECT_EQ(loss.replaced, "\xE2\x82\xAC");
   EXPECT_EQ(field_text(field, 12), "tab here ?");
+}
+
+TEST(TaskText, OnlyTheCodePagesOwnCharactersMapAfterComposing) {
+  struct Case {
+    const char *text, *bytes, *replaced;
+  } cases[] = {
+      // The glyphs of the control bytes are the code page's characters.
+      {"\xC2\xA7\xC2\xB6\xE2\x80\xA2\xE2\x86\x92\xE2\x98\xBA\xE2\x99\xA5\xE2\x96\xB2\xE2\x8C\x82",
+       "\x15\x14\x07\x1A\x01\x03\x1E\x7F", ""},
+      // Look-alikes are not the code page's phi and epsilon.
+      {"\xE2\x88\x85 \xE2\x88\x88 \xCF\x86", "? ? \xED", "\xE2\x88\x85\xE2\x88\x88"},
+      // e and a combining acute compose to the code page's e acute.
+      {"Caf" "e\xCC\x81", "Caf\x82", ""},
+      // A letter with a combining mark that has no composed form here.
+      {"q\xCC\x81", "q?", "\xCC\x81"},
+      // A control character is no character of the text.
+      {"a\x01" "b\x7F", "a?b?", "\x01\x7F"},
+  };
+  for (const Case &c : cases) {
+    FieldLoss loss;
+    EXPECT_EQ(outside_to_cp437(c.text, &loss), c.bytes) << c.text;
+    EXPECT_EQ(loss.replaced, c.replaced) << c.text;
+  }
+  EXPECT_EQ(shown_characters("\x01\xE2\x88\x85"), "U+0001\xE2\x88\x85");
+}
+
+TEST(TaskText, EveryStoredByteLeavesAsItsGlyphAndComesBack) {
+  std::string bytes;
+  for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
+  std::string text = glyph_text(bytes);
+  for (unsigned char c : text) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << static_cast<int>(c);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  FieldLoss loss;
+  EXPECT_EQ(outside_to_cp437(text, &loss), bytes);
+  EXPECT_EQ(loss.replaced, "");
+  EXPECT_FALSE(loss.blanked);
+  // In a field, and in a memo of several lines.
+  char field[50];
+  set_field(field, 49, glyph_text("a\x0A" "b\x1B[2J\x7F"));
+  EXPECT_EQ(std::string(field, 8), "a\x0A" "b\x1B[2J\x7F");
+  std::string memo = bytes + "x";
+  memo = memo_from_text(memo_text(memo), &loss);
+  EXPECT_EQ(memo, bytes + "x");
 }
 
 TEST(TaskText, DatesLeaveAndReturnOnTheSameDay) {
@@ -93,8 +137,8 @@ TEST(TaskText, DatesLeaveAndReturnOnTheSameDay) {
 
 TEST(TaskText, OutsideDatesThatDoNotRead) {
   char stored[7];
-  for (const char *text : {"", "2026-02-29", "2026-13-01", "1979-12-31", "2080-01-01", "20260305", "20260305T250000Z",
-                           "2026030xT000000Z", "20260305T000000", "yesterday"})
+  for (const char *text : {"", "2026-02-29", "2026-13-01", "1979-12-31", "2080-01-01", "20260305T250000Z",
+                           "2026030xT000000Z", "20260305T00", "2026-0305", "20260305T000000Q", "yesterday", "12345678901234"})
     EXPECT_FALSE(parse_outside_date(text, stored)) << text;
   ASSERT_TRUE(parse_outside_date("2024-02-29", stored));
   EXPECT_STREQ(stored, "022924");
@@ -124,7 +168,7 @@ TEST(TaskText, MemoGridBecomesLinesAndBack) {
   EXPECT_EQ(memo_text(memo), "First line\n\nThird \xC3\xA4");
   FieldLoss loss;
   EXPECT_EQ(memo_from_text(memo_text(memo), &loss), memo);
-  EXPECT_FALSE(loss.cut || loss.replaced);
+  EXPECT_FALSE(loss.cut || !loss.replaced.empty());
   EXPECT_EQ(memo_text(std::string(110, ' ')), "");
 
   // A long line wraps at its last blank; CR LF line ends are taken.
