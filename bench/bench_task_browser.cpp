@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "config/config_files.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -287,6 +290,88 @@ void BM_BuildIndex(benchmark::State &state) {
 }
 BENCHMARK(BM_BuildIndex)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
+// --- Peak memory ---------------------------------------------------------------
+
+// The peak resident size of this process so far, in kilobytes (VmHWM), or -1.
+long peak_resident_kb() {
+  FILE *status = fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kb = -1;
+  while (fgets(line, sizeof line, status))
+    if (sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  fclose(status);
+  return kb;
+}
+
+const char PEAK_CHILD_FLAG[] = "--peak-memory-child";
+
+// In a fresh copy of this program: the browser opens BIG.TSK of `dir` and
+// is left with Esc; prints the peak resident size. The exit status.
+int peak_memory_child(const char *dir) {
+  set_data_directory(dir);
+  TaskFolder folder;
+  task_folder_init(&folder);
+  if (task_folder_open(&folder, dir, "BIG") != 0) return 1;
+  start_console();
+  keyboard_queue_key(KEY_ESC);
+  run_task_browser(&folder, TODAY);
+  stop_console();
+  task_folder_close(&folder);
+  printf("%ld\n", peak_resident_kb());
+  return 0;
+}
+
+// The peak resident size of a fresh process that opened a folder of `tasks`
+// tasks in the browser, in kilobytes; -1 when it could not be measured.
+long browser_peak_kb(int tasks) {
+  TaskFolder folder;
+  if (!open_copy(&folder, tasks) || task_folder_close(&folder) != 0) return -1;
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl("/proc/self/exe", "bench_task_browser", PEAK_CHILD_FLAG, the_template(tasks).dir.c_str(),
+          static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  char text[64] = {};
+  long got = child > 0 ? read(out[0], text, sizeof text - 1) : -1;
+  close(out[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return atol(text);
+}
+
+// Peak resident size of the program with a folder open in the browser, at
+// 1,000, 10,000 and 30,000 tasks, each in a fresh process; bytes_per_task
+// is the growth over the same process with an empty folder open. Goal:
+// under 2 KB a task.
+void BM_PeakMemoryBrowsing(benchmark::State &state) {
+  int tasks = static_cast<int>(state.range(0));
+  long empty = 0, peak = 0;
+  for (auto _ : state) {
+    empty = browser_peak_kb(0);
+    peak = browser_peak_kb(tasks);
+  }
+  if (empty < 0 || peak < 0) return state.SkipWithError("no figure from the child");
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+  state.counters["empty_MB"] = static_cast<double>(empty) / 1024.0;
+  state.counters["bytes_per_task"] = static_cast<double>(peak - empty) * 1024.0 / tasks;
+}
+BENCHMARK(BM_PeakMemoryBrowsing)->Arg(1000)->Arg(10000)->Arg(30000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  if (argc == 3 && strcmp(argv[1], PEAK_CHILD_FLAG) == 0) return peak_memory_child(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
