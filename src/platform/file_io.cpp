@@ -232,7 +232,10 @@ bool entries_named(const char *dir, const std::string &wanted,
 // choice does not depend on readdir order and a planted link never shadows
 // the real file. Returns false when there is none (or the directory cannot
 // be read).
+unsigned long case_lookups = 0;
+
 bool resolve_case_insensitive(const char *directory, const char *name, std::string &found) {
+  ++case_lookups;
   std::string wanted = name;
   upper_ascii(wanted);
   const char *dir = (directory && *directory) ? directory : ".";
@@ -695,6 +698,27 @@ int directory_exists(const char *directory) {
 
 namespace {
 
+// The CP437 upper-case form of an on-disk name in `name`, when it has one
+// and it fits 8.3. A directory search asks this of every entry, so a name of
+// printable ASCII, which reads the same in CP437, is taken byte for byte.
+bool listable_name(const char *disk, std::string &name) {
+  constexpr size_t LONGEST_8_3 = 12;
+  size_t length = 0;
+  bool ascii = true;
+  for (; disk[length]; ++length) {
+    unsigned char c = static_cast<unsigned char>(disk[length]);
+    if (c < 0x20 || c >= 0x7F) ascii = false;
+  }
+  if (ascii) {
+    if (length > LONGEST_8_3) return false;
+    name.assign(disk, length);
+    upper_ascii(name);
+  } else if (!comparable_name(disk, name)) {
+    return false;
+  }
+  return fits_8_3(name);
+}
+
 // Calls take(name, dfd, entry) for every entry of `directory` whose name, as
 // CP437 upper case, fits 8.3 and matches `pattern`. False when the directory
 // cannot be read.
@@ -708,9 +732,8 @@ bool scan_matching(const char *directory, const char *pattern, Take take) {
   int dfd = dirfd(d);
   std::string name;
   while (struct dirent *e = readdir(d)) {
-    if (!utf8_to_cp437(e->d_name, name)) continue;
-    upper_ascii(name);
-    if (fits_8_3(name) && pattern_match(pat, name)) take(name, dfd, e);
+    if (!listable_name(e->d_name, name)) continue;
+    if (pattern_match(pat, name)) take(name, dfd, e);
   }
   closedir(d);
   return true;
@@ -737,8 +760,38 @@ EntryKind entry_kind(int dfd, const struct dirent *e) {
 
 }  // namespace
 
+namespace {
+
+// An 8.3 name (at most 12 bytes, none zero) as two numbers, its bytes most
+// significant first and zeros after its end: the numbers order as the
+// names do by byte value, and sorting thousands of them costs little.
+struct PackedName {
+  uint64_t high = 0, low = 0;
+  explicit PackedName(const std::string &name) {
+    for (size_t i = 0; i < 16; ++i) {
+      uint64_t byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+      (i < 8 ? high : low) |= byte << (8 * (7 - i % 8));
+    }
+  }
+  std::string text() const {
+    std::string name;
+    for (size_t i = 0; i < 16; ++i) {
+      char c = static_cast<char>(((i < 8 ? high : low) >> (8 * (7 - i % 8))) & 0xFF);
+      if (c == 0) break;
+      name += c;
+    }
+    return name;
+  }
+  bool operator<(const PackedName &other) const {
+    return high != other.high ? high < other.high : low < other.low;
+  }
+  bool operator==(const PackedName &other) const { return high == other.high && low == other.low; }
+};
+
+}  // namespace
+
 std::vector<std::string> find_files(const char *directory, const char *pattern) {
-  std::vector<std::string> names;
+  std::vector<PackedName> found;
   scan_matching(directory, pattern, [&](const std::string &name, int dfd, const struct dirent *e) {
     // Symlinks and unknown types are resolved with stat: a link to a regular
     // file counts as one.
@@ -747,12 +800,35 @@ std::vector<std::string> find_files(const char *directory, const char *pattern) 
       struct stat st;
       if (fstatat(dfd, e->d_name, &st, 0) < 0 || !S_ISREG(st.st_mode)) return;
     }
-    names.push_back(name);
+    found.emplace_back(name);
   });
-  // std::string orders its bytes as unsigned char, i.e. by byte value.
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  std::vector<std::string> names;
+  names.reserve(found.size());
+  for (const PackedName &name : found) names.push_back(name.text());
   return names;
+}
+
+unsigned long file_lookups_made() { return case_lookups; }
+
+bool name_listed(const std::vector<std::string> &found, const char *name) {
+  std::string wanted = name ? name : "";
+  upper_ascii(wanted);
+  return std::binary_search(found.begin(), found.end(), wanted);
+}
+
+int file_create_new(const char *directory, const char *name) {
+  if (faults_armed && fault_due(open_countdown)) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  if (!name || std::strchr(name, '/')) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  return open_locked(join_path(directory, cp437_to_utf8(name)), open_flags(OPEN_UPDATE) | O_CREAT | O_EXCL,
+                     OPEN_UPDATE);
 }
 
 std::vector<DirectoryEntry> find_entries(const char *directory, const char *pattern) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/file_names.h"
 #include "tasks/task_folder.h"
 
 struct FolderTransaction {
@@ -16,6 +17,9 @@ struct FolderTransaction {
   char name[9];                    // the folder's name
   std::vector<std::string> memos;    // memo base names written under their scratch extension
   std::vector<std::string> created;  // memo files that did not exist and were written in place
+  // The memo files of the directory, searched at the first memo written, so
+  // that a memo name no file holds is created without a lookup.
+  ListedDataFiles memo_files;
   int sync_batch;      // makes the memos durable at the commit; -1 before the first
   int current_record;  // the handle's, given back when the folder is reopened
   bool active;
