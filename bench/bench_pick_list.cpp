@@ -5,8 +5,9 @@
 //
 // Figures on the development machine, 10,000 names: 273 ms while every name
 // was inserted by a walk from the head (quadratic), 1.0 ms since a name
-// greater than the tail's is appended at once (PickFile: 296 ms, now 7 ms,
-// most of it the directory search).
+// greater than the tail's is appended at once (PickFile: 296 ms, then 7 ms,
+// about 5 ms since the search takes ASCII names as they are and sorts them
+// as packed numbers; the file system's own directory read is 3 ms of it).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
