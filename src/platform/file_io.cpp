@@ -226,14 +226,15 @@ bool entries_named(const char *dir, const std::string &wanted,
   return true;
 }
 
+// Counted for file_lookups_made.
+unsigned long case_lookups = 0;
+
 // The on-disk (UTF-8) name in `directory` whose CP437 form equals `name`
 // (CP437) after ASCII upper-casing. When several differ only in case, an
 // entry that is not a link wins, then the lowest by byte value, so the
 // choice does not depend on readdir order and a planted link never shadows
 // the real file. Returns false when there is none (or the directory cannot
 // be read).
-unsigned long case_lookups = 0;
-
 bool resolve_case_insensitive(const char *directory, const char *name, std::string &found) {
   ++case_lookups;
   std::string wanted = name;
@@ -757,10 +758,6 @@ EntryKind entry_kind(int dfd, const struct dirent *e) {
     default: return ENTRY_OTHER;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // An 8.3 name (at most 12 bytes, none zero) as two numbers, its bytes most
 // significant first and zeros after its end: the numbers order as the

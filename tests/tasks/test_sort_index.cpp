@@ -11,6 +11,7 @@
 #include "data_dir_fixture.h"
 #include "tasks/folder_check.h"
 #include "tasks/sort_index.h"
+#include "tasks/task_fields.h"
 #include "tasks/task_folder.h"
 #include "test_support.h"
 
@@ -188,6 +189,50 @@ TEST_F(SortIndexTest, DamagedListsMakeTheIndexFallBackToWalking) {
     EXPECT_EQ(sort_index_last(&index, damaged_order), 0);
     close_task_folder();
   }
+}
+
+// A search from any task of any list finds the first match at or after it
+// in list order, near it or far from it (where the copies are tried in
+// memory order), as a walk along the list finds it.
+TEST_F(SortIndexTest, SearchFindsTheFirstMatchInListOrderFromAnyTask) {
+  ASSERT_NO_FATAL_FAILURE(open_folder("SEARCH"));
+  std::mt19937 random(21);
+  std::vector<int> live;
+  uint32_t number = 0;
+  ASSERT_NO_FATAL_FAILURE(run_operations(random, 600, nullptr, &live, &number));
+  for (int r : live) {
+    TaskRecord task;
+    ASSERT_NE(read_task(r, &task), -1);
+    snprintf(task.description, sizeof task.description, random() % 80 ? "plain %d" : "has a needle %d", r);
+    ASSERT_NE(write_task(r, &task), -1);
+  }
+  SortIndex index;
+  ASSERT_EQ(sort_index_build(&index, &shared_folder), 0);
+  ASSERT_EQ(index.usable, 1);
+  int far_matches = 0;
+  for (int k = 0; k < SORT_ORDER_COUNT; ++k) {
+    std::vector<int> order;
+    TaskRecord task;
+    ASSERT_NE(read_task(0, &task), -1);
+    for (int r = task.next_link[k]; r > 0; r = task.next_link[k]) {
+      order.push_back(r);
+      ASSERT_NE(read_task(r, &task), -1);
+    }
+    ASSERT_EQ(order.size(), live.size());
+    for (size_t from = 0; from < order.size(); ++from) {
+      int expected = 0;
+      size_t i = from;
+      for (; i < order.size() && expected == 0; ++i) {
+        ASSERT_NE(read_task(order[i], &task), -1);
+        if (task_matches(&task, "NEEDLE")) expected = order[i];
+      }
+      if (expected != 0 && i - from > 100) ++far_matches;
+      ASSERT_EQ(sort_index_find(&index, k, order[from], "NEEDLE"), expected) << "order " << k << " from " << from;
+    }
+  }
+  EXPECT_GT(far_matches, 0);  // some matches lie beyond the tasks tried in list order
+  EXPECT_EQ(sort_index_find(&index, SORT_TASK, 0, "NEEDLE"), -1);
+  close_task_folder();
 }
 
 // The bytes the index checks lists with order tasks as task_sorts_after
