@@ -55,6 +55,10 @@ struct SearchText {
   // A field trimmed of trailing blanks, within its width, upper-cased.
   void field(const char *text, size_t width) {
     size_t n = strnlen(text, width);
+    // Fields are stored padded with blanks: they are dropped eight at a time.
+    constexpr uint64_t BLANKS = 0x2020202020202020ull;
+    uint64_t word;
+    while (n >= 8 && (memcpy(&word, text + n - 8, 8), word == BLANKS)) n -= 8;
     while (n > 0 && text[n - 1] == ' ') --n;
     if (used + n >= SEARCH_TEXT_SIZE) n = SEARCH_TEXT_SIZE - 1 - used;
     for (size_t i = 0; i < n; ++i) {
