@@ -4,6 +4,7 @@
 #include "platform/file_io.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -704,16 +705,17 @@ namespace {
 // printable ASCII, which reads the same in CP437, is taken byte for byte.
 bool listable_name(const char *disk, std::string &name) {
   constexpr size_t LONGEST_8_3 = 12;
+  char upper[LONGEST_8_3];
   size_t length = 0;
   bool ascii = true;
   for (; disk[length]; ++length) {
     unsigned char c = static_cast<unsigned char>(disk[length]);
     if (c < 0x20 || c >= 0x7F) ascii = false;
+    else if (length < LONGEST_8_3) upper[length] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   }
   if (ascii) {
     if (length > LONGEST_8_3) return false;
-    name.assign(disk, length);
-    upper_ascii(name);
+    name.assign(upper, length);
   } else if (!comparable_name(disk, name)) {
     return false;
   }
@@ -764,20 +766,30 @@ EntryKind entry_kind(int dfd, const struct dirent *e) {
 // names do by byte value, and sorting thousands of them costs little.
 struct PackedName {
   uint64_t high = 0, low = 0;
+  static uint64_t big_endian(uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
+    return word;
+  }
+  static uint64_t word_of(const unsigned char *bytes) {
+    uint64_t word;
+    memcpy(&word, bytes, 8);
+    return big_endian(word);
+  }
+  static void bytes_of(uint64_t word, char *bytes) {
+    word = big_endian(word);
+    memcpy(bytes, &word, 8);
+  }
   explicit PackedName(const std::string &name) {
-    for (size_t i = 0; i < 16; ++i) {
-      uint64_t byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
-      (i < 8 ? high : low) |= byte << (8 * (7 - i % 8));
-    }
+    unsigned char bytes[16] = {};
+    memcpy(bytes, name.data(), std::min<size_t>(name.size(), sizeof bytes));
+    high = word_of(bytes);
+    low = word_of(bytes + 8);
   }
   std::string text() const {
-    std::string name;
-    for (size_t i = 0; i < 16; ++i) {
-      char c = static_cast<char>(((i < 8 ? high : low) >> (8 * (7 - i % 8))) & 0xFF);
-      if (c == 0) break;
-      name += c;
-    }
-    return name;
+    char bytes[16];
+    bytes_of(high, bytes);
+    bytes_of(low, bytes + 8);
+    return std::string(bytes, strnlen(bytes, sizeof bytes));
   }
   bool operator<(const PackedName &other) const {
     return high != other.high ? high < other.high : low < other.low;
