@@ -5,8 +5,9 @@
 //
 // Figures on the development machine, 10,000 names: 273 ms while every name
 // was inserted by a walk from the head (quadratic), 1.0 ms since a name
-// greater than the tail's is appended at once (PickFile: 296 ms, now 7 ms,
-// most of it the directory search).
+// greater than the tail's is appended at once (PickFile: 296 ms, then 7 ms,
+// about 5 ms since the search takes ASCII names as they are and sorts them
+// as packed numbers; the file system's own directory read is 3 ms of it).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -66,31 +67,38 @@ void BM_PickListSortedNames(benchmark::State &state) {
   state.counters["names"] = static_cast<double>(names.next);
   stop_screen();
 }
-BENCHMARK(BM_PickListSortedNames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickListSortedNames)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
-void BM_PickFile(benchmark::State &state) {
+// A directory of `files` empty .TSK files; "" when it cannot be made.
+std::string folder_directory(int files) {
   char pattern[] = "/tmp/wl_bench_pick_XXXXXX";
-  if (!mkdtemp(pattern)) {
-    state.SkipWithError("no temporary directory");
-    return;
-  }
+  if (!mkdtemp(pattern)) return "";
   std::string dir = pattern;
-  for (int i = 0; i < state.range(0); ++i) {
+  for (int i = 0; i < files; ++i) {
     char name[32];
     snprintf(name, sizeof name, "/F%07d.TSK", i);
     std::ofstream(dir + name).flush();
   }
-  start_screen();
+  return dir;
+}
+
+void pick_folder(const std::string &dir) {
   char result[PICK_NAME_SIZE];
-  for (auto _ : state) {
-    keyboard_queue_key(KEY_ESC);
-    pick_file(dir.c_str(), "*.TSK", "Pick A Task Folder", result, "PICK_SELECT");
-    benchmark::DoNotOptimize(result);
-  }
+  keyboard_queue_key(KEY_ESC);
+  pick_file(dir.c_str(), "*.TSK", "Pick A Task Folder", result, "PICK_SELECT");
+  benchmark::DoNotOptimize(result);
+}
+
+// The pick list over a directory of N folders, the directory search included.
+void BM_PickFile(benchmark::State &state) {
+  std::string dir = folder_directory(static_cast<int>(state.range(0)));
+  if (dir.empty()) return state.SkipWithError("no temporary directory");
+  start_screen();
+  for (auto _ : state) pick_folder(dir);
   stop_screen();
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_PickFile)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickFile)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

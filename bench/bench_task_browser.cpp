@@ -5,7 +5,8 @@
 // is from the moment the browser takes it to the moment it takes the next,
 // so it holds the key's work and the write-back that ends every action.
 // Below them, the data work alone: linking a new task, re-linking a changed
-// deadline, a search over the index, building the index, removing half.
+// deadline, and, at 1,000, 10,000 and 30,000 tasks, a search through the
+// whole folder and building the index.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,9 +14,13 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "config/config_files.h"
 #include "platform/clock.h"
@@ -53,12 +58,15 @@ void random_task(std::mt19937 &random, uint32_t number, TaskRecord *task) {
   task->task_number = number;
 }
 
-// The data directory with TEMPLATE.TSK, built on first use and removed at exit.
+// A data directory with TEMPLATE.TSK of `tasks` tasks, built on first use
+// and removed at exit.
 struct Template {
   std::string dir;
   bool ok = false;
-  Template() {
-    dir = (std::filesystem::temp_directory_path() / ("worklark-bench-browser-" + std::to_string(getpid()))).string();
+  explicit Template(int tasks) {
+    dir = (std::filesystem::temp_directory_path() /
+           ("worklark-bench-browser-" + std::to_string(getpid()) + "-" + std::to_string(tasks)))
+              .string();
     std::filesystem::create_directories(dir);
     set_data_directory(dir.c_str());
     TaskFolder folder;
@@ -66,13 +74,13 @@ struct Template {
     if (task_folder_create(dir.c_str(), "TEMPLATE", "AAA") != 0) return;
     if (task_folder_open(&folder, dir.c_str(), "TEMPLATE") != 0) return;
     std::mt19937 random(42);
-    for (int n = 1; n <= TASKS; ++n) {
+    for (int n = 1; n <= tasks; ++n) {
       TaskRecord task;
       random_task(random, static_cast<uint32_t>(n), &task);
       int r = record_file_allocate(folder.file);
       if (r < 0 || write_task(&folder, r, &task) == -1) return;
     }
-    ok = rebuild_folder_lists(&folder) == TASKS && task_folder_close(&folder) == 0;
+    ok = rebuild_folder_lists(&folder) == tasks && task_folder_close(&folder) == 0;
   }
   ~Template() {
     std::error_code ec;
@@ -80,14 +88,18 @@ struct Template {
   }
 };
 
-const Template &the_template() {
-  static Template t;
-  return t;
+const Template &the_template(int tasks) {
+  static std::map<int, std::unique_ptr<Template>> made;
+  std::unique_ptr<Template> &t = made[tasks];
+  if (!t) t = std::make_unique<Template>(tasks);
+  set_data_directory(t->dir.c_str());
+  return *t;
 }
 
-// BIG.TSK, a fresh copy of the template, open in `folder`. False on failure.
-bool open_copy(TaskFolder *folder) {
-  const Template &t = the_template();
+// BIG.TSK, a fresh copy of the template of `tasks` tasks, open in `folder`.
+// False on failure.
+bool open_copy(TaskFolder *folder, int tasks = TASKS) {
+  const Template &t = the_template(tasks);
   if (!t.ok) return false;
   task_folder_init(folder);
   std::error_code ec;
@@ -214,8 +226,8 @@ struct IndexedCopy {
   SortIndex index;
   bool ok = false;
   std::mt19937 random{7};
-  IndexedCopy() {
-    ok = open_copy(&folder) && sort_index_build(&index, &folder) == 0 && index.usable;
+  explicit IndexedCopy(int tasks = TASKS) {
+    ok = open_copy(&folder, tasks) && sort_index_build(&index, &folder) == 0 && index.usable;
     folder.index = &index;
   }
   ~IndexedCopy() { task_folder_close(&folder); }
@@ -253,21 +265,22 @@ void BM_ChangeDeadline(benchmark::State &state) {
 }
 BENCHMARK(BM_ChangeDeadline)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
+// A search that finds nothing, through the browser's search code, over the
+// whole folder in the Priority order: at 1,000, 10,000 and 30,000 tasks.
+// Goal: linear, under 5 ms at 30,000.
 void BM_SearchWholeFolder(benchmark::State &state) {
-  IndexedCopy copy;
+  IndexedCopy copy(static_cast<int>(state.range(0)));
   if (!copy.ok) return state.SkipWithError("no folder");
-  for (auto _ : state) {
-    int found = 0;
-    for (const SortIndexEntry &entry : *copy.index.lists[SORT_PRIORITY])
-      found += task_matches(&copy.index.keys[static_cast<size_t>(entry.record)], "NOWHERE");
-    benchmark::DoNotOptimize(found);
-  }
+  int first = copy.index.lists[SORT_PRIORITY].front();
+  for (auto _ : state) benchmark::DoNotOptimize(sort_index_find(&copy.index, SORT_PRIORITY, first, "NOWHERE"));
 }
-BENCHMARK(BM_SearchWholeFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWholeFolder)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
+// Building the index as the browser does when a folder opens, at 1,000,
+// 10,000 and 30,000 tasks. Goal: linear or n log n, under 20 ms at 30,000.
 void BM_BuildIndex(benchmark::State &state) {
   TaskFolder folder;
-  if (!open_copy(&folder)) return state.SkipWithError("no folder");
+  if (!open_copy(&folder, static_cast<int>(state.range(0)))) return state.SkipWithError("no folder");
   for (auto _ : state) {
     SortIndex index;
     sort_index_build(&index, &folder);
@@ -275,8 +288,90 @@ void BM_BuildIndex(benchmark::State &state) {
   }
   task_folder_close(&folder);
 }
-BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIndex)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// --- Peak memory ---------------------------------------------------------------
+
+// The peak resident size of this process so far, in kilobytes (VmHWM), or -1.
+long peak_resident_kb() {
+  FILE *status = fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kb = -1;
+  while (fgets(line, sizeof line, status))
+    if (sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  fclose(status);
+  return kb;
+}
+
+const char PEAK_CHILD_FLAG[] = "--peak-memory-child";
+
+// In a fresh copy of this program: the browser opens BIG.TSK of `dir` and
+// is left with Esc; prints the peak resident size. The exit status.
+int peak_memory_child(const char *dir) {
+  set_data_directory(dir);
+  TaskFolder folder;
+  task_folder_init(&folder);
+  if (task_folder_open(&folder, dir, "BIG") != 0) return 1;
+  start_console();
+  keyboard_queue_key(KEY_ESC);
+  run_task_browser(&folder, TODAY);
+  stop_console();
+  task_folder_close(&folder);
+  printf("%ld\n", peak_resident_kb());
+  return 0;
+}
+
+// The peak resident size of a fresh process that opened a folder of `tasks`
+// tasks in the browser, in kilobytes; -1 when it could not be measured.
+long browser_peak_kb(int tasks) {
+  TaskFolder folder;
+  if (!open_copy(&folder, tasks) || task_folder_close(&folder) != 0) return -1;
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl("/proc/self/exe", "bench_task_browser", PEAK_CHILD_FLAG, the_template(tasks).dir.c_str(),
+          static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  char text[64] = {};
+  long got = child > 0 ? read(out[0], text, sizeof text - 1) : -1;
+  close(out[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return atol(text);
+}
+
+// Peak resident size of the program with a folder open in the browser, at
+// 1,000, 10,000 and 30,000 tasks, each in a fresh process; bytes_per_task
+// is the growth over the same process with an empty folder open. Goal:
+// under 2 KB a task.
+void BM_PeakMemoryBrowsing(benchmark::State &state) {
+  int tasks = static_cast<int>(state.range(0));
+  long empty = 0, peak = 0;
+  for (auto _ : state) {
+    empty = browser_peak_kb(0);
+    peak = browser_peak_kb(tasks);
+  }
+  if (empty < 0 || peak < 0) return state.SkipWithError("no figure from the child");
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+  state.counters["empty_MB"] = static_cast<double>(empty) / 1024.0;
+  state.counters["bytes_per_task"] = static_cast<double>(peak - empty) * 1024.0 / tasks;
+}
+BENCHMARK(BM_PeakMemoryBrowsing)->Arg(1000)->Arg(10000)->Arg(30000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  if (argc == 3 && strcmp(argv[1], PEAK_CHILD_FLAG) == 0) return peak_memory_child(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

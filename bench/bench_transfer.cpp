@@ -1,10 +1,12 @@
 // Moving tasks between folders: importing 10,000 tasks into a folder of
-// 10,000 (goal under 1 s), exporting 10,000 tagged tasks (under 200 ms) and
-// moving 5,000 tasks to another folder and taking them in there (under 1 s
-// end to end). Each runs without memos and with a memo of 200 bytes on every
-// tenth task (argument: 0 or 10): every memo that arrives is a new file, and
-// creating a file costs a search of the directory for a name that differs
-// only in case.
+// 10,000 (goal under 1 s; with memos under 300 ms), exporting 10,000 tagged
+// tasks (under 200 ms) and moving 5,000 tasks to another folder and taking
+// them in there (under 1 s end to end; with memos under 500 ms). Each runs
+// without memos and with a memo of 200 bytes on every tenth task (argument:
+// 0 or 10): every memo that arrives is a new file. A run searches the
+// directory once for the memo files, so a memo name that no file holds is
+// created without a failed open and a lookup of the name in another case;
+// `lookups` counts those lookups a round.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 
 #include "config/config_files.h"
 #include "platform/cp437.h"
+#include "platform/file_io.h"
 #include "store/file_names.h"
 #include "store/record_file.h"
 #include "tasks/reindex.h"
@@ -128,9 +131,11 @@ void BM_Import10000Into10000(benchmark::State &state) {
     data.remove_memos_except(memos);
     task_folder_open(&data.folder, data.dir.c_str(), "A");
     state.ResumeTiming();
+    unsigned long before = file_lookups_made();
     if (read_transfer_file(&data.folder, data.dir.c_str(), "IN", EXPORT_EXTENSION, nullptr, &outcome) != TRANSFER_OK ||
         outcome.tasks != 10000)
       return state.SkipWithError("import");
+    state.counters["lookups"] = static_cast<double>(file_lookups_made() - before);
   }
 }
 BENCHMARK(BM_Import10000Into10000)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -153,6 +158,7 @@ void BM_Move5000EndToEnd(benchmark::State &state) {
     for (size_t i = 0; i < memos.size(); ++i) data.put(memos[i].c_str(), memo_bytes[i]);
     task_folder_open(&data.folder, data.dir.c_str(), "A");
     state.ResumeTiming();
+    unsigned long before = file_lookups_made();
     TransferOutcome outcome;
     if (transfer_tagged(&data.folder, data.dir.c_str(), "B", TRANSFER_MOVE, &outcome) != TRANSFER_OK ||
         outcome.tasks != 5000)
@@ -162,6 +168,7 @@ void BM_Move5000EndToEnd(benchmark::State &state) {
     if (take_in_transfers(&data.folder, data.dir.c_str(), nullptr, nullptr, &outcome) != TRANSFER_OK ||
         outcome.tasks != 5000)
       return state.SkipWithError("take in");
+    state.counters["lookups"] = static_cast<double>(file_lookups_made() - before);
     state.PauseTiming();
     task_folder_close(&data.folder);
     state.ResumeTiming();

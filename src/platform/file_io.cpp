@@ -4,6 +4,7 @@
 #include "platform/file_io.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -235,6 +236,9 @@ bool entries_named(const char *dir, const std::string &wanted,
   return true;
 }
 
+// Counted for file_lookups_made.
+unsigned long case_lookups = 0;
+
 // The on-disk (UTF-8) name in `directory` whose CP437 form equals `name`
 // (CP437) after ASCII upper-casing. When several differ only in case, an
 // entry that is not a link wins, then the lowest by byte value, so the
@@ -242,6 +246,7 @@ bool entries_named(const char *dir, const std::string &wanted,
 // the real file. Returns false when there is none (or the directory cannot
 // be read).
 bool resolve_case_insensitive(const char *directory, const char *name, std::string &found) {
+  ++case_lookups;
   std::string wanted = name;
   upper_ascii(wanted);
   const char *dir = (directory && *directory) ? directory : ".";
@@ -746,6 +751,28 @@ int directory_exists(const char *directory) {
 
 namespace {
 
+// The CP437 upper-case form of an on-disk name in `name`, when it has one
+// and it fits 8.3. A directory search asks this of every entry, so a name of
+// printable ASCII, which reads the same in CP437, is taken byte for byte.
+bool listable_name(const char *disk, std::string &name) {
+  constexpr size_t LONGEST_8_3 = 12;
+  char upper[LONGEST_8_3];
+  size_t length = 0;
+  bool ascii = true;
+  for (; disk[length]; ++length) {
+    unsigned char c = static_cast<unsigned char>(disk[length]);
+    if (c < 0x20 || c >= 0x7F) ascii = false;
+    else if (length < LONGEST_8_3) upper[length] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  if (ascii) {
+    if (length > LONGEST_8_3) return false;
+    name.assign(upper, length);
+  } else if (!comparable_name(disk, name)) {
+    return false;
+  }
+  return fits_8_3(name);
+}
+
 // Calls take(name, dfd, entry) for every entry of `directory` whose name, as
 // CP437 upper case, fits 8.3 and matches `pattern`. False when the directory
 // cannot be read.
@@ -759,9 +786,8 @@ bool scan_matching(const char *directory, const char *pattern, Take take) {
   int dfd = dirfd(d);
   std::string name;
   while (struct dirent *e = readdir(d)) {
-    if (!utf8_to_cp437(e->d_name, name)) continue;
-    upper_ascii(name);
-    if (fits_8_3(name) && pattern_match(pat, name)) take(name, dfd, e);
+    if (!listable_name(e->d_name, name)) continue;
+    if (pattern_match(pat, name)) take(name, dfd, e);
   }
   closedir(d);
   return true;
@@ -786,10 +812,46 @@ EntryKind entry_kind(int dfd, const struct dirent *e) {
   }
 }
 
+// An 8.3 name (at most 12 bytes, none zero) as two numbers, its bytes most
+// significant first and zeros after its end: the numbers order as the
+// names do by byte value, and sorting thousands of them costs little.
+struct PackedName {
+  uint64_t high = 0, low = 0;
+  static uint64_t big_endian(uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
+    return word;
+  }
+  static uint64_t word_of(const unsigned char *bytes) {
+    uint64_t word;
+    memcpy(&word, bytes, 8);
+    return big_endian(word);
+  }
+  static void bytes_of(uint64_t word, char *bytes) {
+    word = big_endian(word);
+    memcpy(bytes, &word, 8);
+  }
+  explicit PackedName(const std::string &name) {
+    unsigned char bytes[16] = {};
+    memcpy(bytes, name.data(), std::min<size_t>(name.size(), sizeof bytes));
+    high = word_of(bytes);
+    low = word_of(bytes + 8);
+  }
+  std::string text() const {
+    char bytes[16];
+    bytes_of(high, bytes);
+    bytes_of(low, bytes + 8);
+    return std::string(bytes, strnlen(bytes, sizeof bytes));
+  }
+  bool operator<(const PackedName &other) const {
+    return high != other.high ? high < other.high : low < other.low;
+  }
+  bool operator==(const PackedName &other) const { return high == other.high && low == other.low; }
+};
+
 }  // namespace
 
 std::vector<std::string> find_files(const char *directory, const char *pattern) {
-  std::vector<std::string> names;
+  std::vector<PackedName> found;
   scan_matching(directory, pattern, [&](const std::string &name, int dfd, const struct dirent *e) {
     // Symlinks and unknown types are resolved with stat: a link to a regular
     // file counts as one.
@@ -798,12 +860,35 @@ std::vector<std::string> find_files(const char *directory, const char *pattern) 
       struct stat st;
       if (fstatat(dfd, e->d_name, &st, 0) < 0 || !S_ISREG(st.st_mode)) return;
     }
-    names.push_back(name);
+    found.emplace_back(name);
   });
-  // std::string orders its bytes as unsigned char, i.e. by byte value.
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  std::vector<std::string> names;
+  names.reserve(found.size());
+  for (const PackedName &name : found) names.push_back(name.text());
   return names;
+}
+
+unsigned long file_lookups_made() { return case_lookups; }
+
+bool name_listed(const std::vector<std::string> &found, const char *name) {
+  std::string wanted = name ? name : "";
+  upper_ascii(wanted);
+  return std::binary_search(found.begin(), found.end(), wanted);
+}
+
+int file_create_new(const char *directory, const char *name) {
+  if (faults_armed && fault_due(open_countdown)) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  if (!name || std::strchr(name, '/')) {
+    last_failure = OPEN_FAILED_OTHER;
+    return -1;
+  }
+  return open_locked(join_path(directory, cp437_to_utf8(name)), open_flags(OPEN_UPDATE) | O_CREAT | O_EXCL,
+                     OPEN_UPDATE);
 }
 
 std::vector<DirectoryEntry> find_entries(const char *directory, const char *pattern) {

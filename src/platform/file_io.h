@@ -114,6 +114,21 @@ std::string executable_directory();
 // ascending; names that do not fit 8.3 are not listed.
 std::vector<std::string> find_files(const char *directory, const char *pattern);
 
+// Whether `name` (CP437, any case) is among `found`, names as find_files
+// gives them: a search made once answers for many names, where opening each
+// name that is missing would cost a failed open and a directory lookup.
+bool name_listed(const std::vector<std::string> &found, const char *name);
+// How many times a missing name was looked for in another case (a directory
+// scan or a look at the watched names): for the tests and benchmarks that
+// show a path makes no such lookup a file.
+unsigned long file_lookups_made();
+// Creates `name` in `directory` as given, for a name that a directory search
+// found missing in every case: no lookup is made first. A locked read-write
+// descriptor, or -1 with OPEN_FAILED_EXISTS (or OPEN_FAILED_LINK) when
+// something of that exact name appeared since; the caller then takes the
+// path that resolves names. Counts as an open for fault injection.
+int file_create_new(const char *directory, const char *name);
+
 // What a directory entry is; a symbolic link is not followed.
 enum EntryKind { ENTRY_REGULAR, ENTRY_DIRECTORY, ENTRY_FIFO, ENTRY_LINK, ENTRY_OTHER };
 struct DirectoryEntry {

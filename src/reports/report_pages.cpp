@@ -287,7 +287,7 @@ void print_work_order(Report *report, const TaskRecord *task, const char *direct
   print_report_line(report, "", 6);
   print_report_line(report, "Memo", 6);
   print_report_line(report, "", 6);
-  int fd = report->cancelled ? -1 : open_data_file(directory, memo_name, MEMO_EXTENSION, OPEN_READ);
+  int fd = report->cancelled || !memo_name ? -1 : open_data_file(directory, memo_name, MEMO_EXTENSION, OPEN_READ);
   if (fd >= 0) {
     char memo[MEMO_LINES * MEMO_COLUMNS];
     memset(memo, ' ', sizeof memo);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "reports/report_output.h"
+#include "store/file_names.h"
 #include "tasks/task_folder.h"
 
 enum ReportFormat {
@@ -54,6 +55,9 @@ struct Report {
   int start_of_week;
   // 1 when the user asked to cancel (ESC); null means never.
   int (*escape_pressed)();
+  // Work orders: the memo files, searched once for the whole report; null
+  // when each memo is opened to see whether it is there.
+  ListedDataFiles *memo_files;
 };
 
 // Line on page 1, page number 1, not cancelled.
@@ -76,6 +80,6 @@ void print_list_task(Report *report, const TaskRecord *task);
 // `trailing`, four empty lines follow.
 void print_task_block(Report *report, const TaskRecord *task, int trailing);
 // The work order: the block, "Memo" and the memo's 45 lines of 55
-// characters (from `memo_name`.MMO in `directory` when it exists), then a
-// form feed.
+// characters (from `memo_name`.MMO in `directory` when it exists; null:
+// none), then a form feed.
 void print_work_order(Report *report, const TaskRecord *task, const char *directory, const char *memo_name);

@@ -69,6 +69,22 @@ int delete_data_file(const char *directory, const char *name, const char *extens
   return file_delete(directory, file_name);
 }
 
+int create_new_data_file(const char *directory, const char *name, const char *extension) {
+  char file_name[PATH_BUFFER_SIZE];
+  if (compose_file_name(file_name, directory, name, extension) != 0) return -1;
+  return file_create_new(directory, file_name);
+}
+
+bool data_file_listed(ListedDataFiles *files, const char *name) {
+  if (!files->searched) {
+    files->names = find_files(files->directory, (std::string("*.") + files->extension).c_str());
+    files->searched = true;
+  }
+  char file_name[PATH_BUFFER_SIZE];
+  data_file_name(file_name, sizeof file_name, name, files->extension);
+  return name_listed(files->names, file_name);
+}
+
 constexpr int ENVIRONMENT_WORK_SIZE = 80;  // an entry is cut to 79 characters
 constexpr int ENVIRONMENT_VALUE_SIZE = 180;
 

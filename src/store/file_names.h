@@ -2,6 +2,9 @@
 // named, opened and deleted.
 #pragma once
 #include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform/file_io.h"
 
 constexpr int DATA_DIRECTORY_SIZE = 160;  // 159 characters + NUL
@@ -23,6 +26,23 @@ void data_file_name(char *out, size_t size, const char *name, const char *extens
 // Opens directory/name.extension in one of the four modes. Handle or -1.
 int open_data_file(const char *directory, const char *name, const char *extension, int mode);
 int delete_data_file(const char *directory, const char *name, const char *extension);
+// Creates directory/name.extension, which a directory search found missing,
+// without looking it up first (file_create_new). Handle or -1.
+int create_new_data_file(const char *directory, const char *name, const char *extension);
+
+// The files of one extension in a directory, found by one search at the
+// first question and asked about many names after: a name that no file
+// holds then costs no failed open and no directory lookup. Files made after
+// the search are not among them.
+struct ListedDataFiles {
+  const char *directory;
+  const char *extension;
+  bool searched = false;
+  std::vector<std::string> names;  // as find_files gives them
+  explicit ListedDataFiles(const char *in = nullptr, const char *of = nullptr) : directory(in), extension(of) {}
+};
+// Whether a file name.extension (in any case) was there.
+bool data_file_listed(ListedDataFiles *files, const char *name);
 // Value of a variable in an environment list ("NAME=value", null-ended), or null.
 const char *get_environment_value(const char *name, char **environment);
 // Opens file_name for binary reading along PATH (split at ':' and ';' and

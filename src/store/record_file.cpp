@@ -41,11 +41,23 @@ constexpr uint32_t MAX_RECORDS = 65536;  // record numbers are unsigned 16-bit
 
 // Body byte j of record n is XORed with BODY_KEY[((n mod 8) + j) mod 22];
 // applying it twice gives the bytes back.
+// The key is laid out repeated for a whole number of turns, so that a run
+// of body bytes meets its key bytes in one straight loop that the compiler
+// turns into wide XORs (every record read and written goes through here).
+constexpr int KEY_RUN = KEY_LENGTH * 12;
+struct RepeatedKey {
+  unsigned char bytes[8 + KEY_RUN];
+  RepeatedKey() {
+    for (int i = 0; i < 8 + KEY_RUN; ++i) bytes[i] = static_cast<unsigned char>(BODY_KEY[i % KEY_LENGTH]);
+  }
+};
+
 static void apply_key(uint32_t record, unsigned char *out, const unsigned char *in, int count) {
-  int k = static_cast<int>(record % 8);
-  for (int j = 0; j < count; ++j) {
-    out[j] = static_cast<unsigned char>(in[j] ^ static_cast<unsigned char>(BODY_KEY[k]));
-    if (++k == KEY_LENGTH) k = 0;
+  static const RepeatedKey repeated;
+  const unsigned char *key = repeated.bytes + record % 8;
+  for (int done = 0; done < count; done += KEY_RUN) {
+    int n = count - done < KEY_RUN ? count - done : KEY_RUN;
+    for (int j = 0; j < n; ++j) out[done + j] = static_cast<unsigned char>(in[done + j] ^ key[j]);
   }
 }
 

@@ -64,6 +64,7 @@ int folder_transaction_begin(FolderTransaction *transaction, TaskFolder *folder,
   transaction->directory = directory;
   transaction->memos.clear();
   transaction->created.clear();
+  transaction->memo_files = ListedDataFiles(directory, MEMO_EXTENSION);
   transaction->active = false;
   transaction->sync_batch = -1;
   transaction->original = nullptr;
@@ -98,6 +99,17 @@ static int write_whole(int fd, const void *text, long length) {
   return ok ? 0 : -1;
 }
 
+// Creates the memo file of a name that the directory search did not find:
+// a descriptor; -1 when the caller must look the name up after all (it is
+// listed, or something of that name appeared since); -2 on failure.
+static int create_unlisted_memo(FolderTransaction *transaction, const char *memo_name) {
+  if (data_file_listed(&transaction->memo_files, memo_name)) return -1;
+  int fd = create_new_data_file(transaction->directory, memo_name, MEMO_EXTENSION);
+  if (fd >= 0) return fd;
+  OpenFailure why = file_last_failure();
+  return why == OPEN_FAILED_EXISTS || why == OPEN_FAILED_LINK ? -1 : -2;
+}
+
 // A memo name that no file holds yet is written in place at once: nothing
 // can be lost by it, and an abort deletes it again. Going through a scratch
 // name costs a second file, so it is kept for a memo file that already holds
@@ -106,7 +118,13 @@ int folder_transaction_write_memo(FolderTransaction *transaction, const char *me
                                   long length) {
   if (transaction->sync_batch < 0) transaction->sync_batch = file_begin_sync_batch(transaction->directory);
   if (transaction->sync_batch < 0) return -1;
-  int fd = open_data_file(transaction->directory, memo_name, MEMO_EXTENSION, OPEN_APPEND);
+  int fd = create_unlisted_memo(transaction, memo_name);
+  if (fd == -2) return -1;
+  if (fd >= 0) {
+    transaction->created.push_back(memo_name);
+    return write_whole(fd, text, length);
+  }
+  fd = open_data_file(transaction->directory, memo_name, MEMO_EXTENSION, OPEN_APPEND);
   if (fd < 0) return -1;
   long size = file_size(fd);
   if (size == 0) {

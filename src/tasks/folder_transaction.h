@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "store/file_names.h"
 #include "tasks/task_folder.h"
 
 // The scratch copy of a folder under a transaction: NAME.TT$.
@@ -25,6 +26,9 @@ struct FolderTransaction {
   char name[9];                    // the folder's name
   std::vector<std::string> memos;    // memo base names written under their scratch extension
   std::vector<std::string> created;  // memo files that did not exist and were written in place
+  // The memo files of the directory, searched at the first memo written, so
+  // that a memo name no file holds is created without a lookup.
+  ListedDataFiles memo_files;
   int sync_batch;      // makes the memos durable at the commit; -1 before the first
   int current_record;  // the handle's, given back after an abort
   RecordFile *original;  // the folder's own file, held open while the copy is worked on

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/ascii.h"
 #include "store/dates.h"
 
 int date_value_valid(const char *value) {
@@ -48,37 +47,68 @@ void format_hours(char *value) {
   memcpy(value, digits, HOURS_WIDTH);
 }
 
-// A text field trimmed of trailing blanks, within its width.
-static void append_field(char *out, size_t size, const char *field, size_t width) {
-  size_t n = strnlen(field, width);
-  while (n > 0 && field[n - 1] == ' ') --n;
-  size_t used = strlen(out);
-  if (used + n >= size) n = size - used - 1;
-  memcpy(out + used, field, n);
-  out[used + n] = '\0';
+// The search runs over every task of a folder, so its text is built with a
+// running end instead of string calls that measure it again at each step.
+struct SearchText {
+  char *out;
+  size_t used = 0;
+  // A field trimmed of trailing blanks, within its width, upper-cased.
+  void field(const char *text, size_t width) {
+    size_t n = strnlen(text, width);
+    // Fields are stored padded with blanks: they are dropped eight at a time.
+    constexpr uint64_t BLANKS = 0x2020202020202020ull;
+    uint64_t word;
+    while (n >= 8 && (memcpy(&word, text + n - 8, 8), word == BLANKS)) n -= 8;
+    while (n > 0 && text[n - 1] == ' ') --n;
+    if (used + n >= SEARCH_TEXT_SIZE) n = SEARCH_TEXT_SIZE - 1 - used;
+    for (size_t i = 0; i < n; ++i) {
+      char c = text[i];
+      out[used + i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    used += n;
+  }
+  void bar() {
+    if (used + 1 < SEARCH_TEXT_SIZE) out[used++] = '|';
+  }
+};
+
+// The number with at least seven digits, as "%07lu" writes it.
+static size_t number_digits(uint32_t number, char digits[16]) {
+  char reversed[16];
+  size_t n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (n < 7) reversed[n++] = '0';
+  for (size_t i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
+  return n;
 }
 
-void search_text(const TaskRecord *task, char *out) {
-  out[0] = '\0';
+static size_t build_search_text(const TaskRecord *task, char *out) {
   char number[16];
-  snprintf(number, sizeof number, "%07lu", static_cast<unsigned long>(task->task_number));
-  append_field(out, SEARCH_TEXT_SIZE, task->recorded_by, sizeof task->recorded_by);
-  strcat(out, "|");
-  append_field(out, SEARCH_TEXT_SIZE, task->project_id, sizeof task->project_id);
-  strcat(out, "|");
-  append_field(out, SEARCH_TEXT_SIZE, task->assigned_to, sizeof task->assigned_to);
-  strcat(out, "|");
-  append_field(out, SEARCH_TEXT_SIZE, task->systems_affected, sizeof task->systems_affected);
-  strcat(out, "|");
-  append_field(out, SEARCH_TEXT_SIZE, number, sizeof number);
-  strcat(out, "|");
-  append_field(out, SEARCH_TEXT_SIZE, task->description, sizeof task->description);
-  upper_ascii(out);
+  size_t digits = number_digits(task->task_number, number);
+  SearchText text{out};
+  text.field(task->recorded_by, sizeof task->recorded_by);
+  text.bar();
+  text.field(task->project_id, sizeof task->project_id);
+  text.bar();
+  text.field(task->assigned_to, sizeof task->assigned_to);
+  text.bar();
+  text.field(task->systems_affected, sizeof task->systems_affected);
+  text.bar();
+  text.field(number, digits);
+  text.bar();
+  text.field(task->description, sizeof task->description);
+  out[text.used] = '\0';
+  return text.used;
 }
+
+void search_text(const TaskRecord *task, char *out) { build_search_text(task, out); }
 
 // A search string of digits only that reads as this task's number.
-static bool names_number(const TaskRecord *task, const char *wanted) {
-  if (!*wanted || strlen(wanted) > 10) return false;
+static bool names_number(const TaskRecord *task, const char *wanted, size_t length) {
+  if (length == 0 || length > 10) return false;
   for (const char *p = wanted; *p; ++p)
     if (!isdigit(static_cast<unsigned char>(*p))) return false;
   return strtoul(wanted, nullptr, 10) == task->task_number;
@@ -86,6 +116,7 @@ static bool names_number(const TaskRecord *task, const char *wanted) {
 
 int task_matches(const TaskRecord *task, const char *wanted) {
   char text[SEARCH_TEXT_SIZE];
-  search_text(task, text);
-  return strstr(text, wanted) != nullptr || names_number(task, wanted) ? 1 : 0;
+  size_t used = build_search_text(task, text);
+  size_t length = strlen(wanted);
+  return memmem(text, used, wanted, length) != nullptr || names_number(task, wanted, length) ? 1 : 0;
 }

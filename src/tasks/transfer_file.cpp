@@ -87,14 +87,16 @@ int tagged_task_records(TaskFolder *folder, std::vector<int> *records, int *list
 
 namespace {
 
-// Appends the entry of `task` (as stored, TASK_EXPORTED set) to `out`.
-void encode_entry(TaskFolder *folder, const char *directory, uint16_t kind, TaskRecord task,
+// Appends the entry of `task` (as stored, TASK_EXPORTED set) to `out`. A
+// memo that `memos` does not list is missing, as if its open had failed.
+void encode_entry(TaskFolder *folder, ListedDataFiles *memos, uint16_t kind, TaskRecord task,
                   std::vector<unsigned char> *out) {
   task.flags |= TASK_NEW;
   long memo_length = -1;
   unsigned char *text = memo_buffer();
   if (task.memo_mark != ' ') {
-    memo_length = read_memo_text(directory, task_memo_name(folder, &task), text);
+    const char *memo_name = task_memo_name(folder, &task);
+    if (data_file_listed(memos, memo_name)) memo_length = read_memo_text(memos->directory, memo_name, text);
     // The reader expects a memo part exactly when the mark is not a blank.
     if (memo_length < 0) task.memo_mark = ' ';
   }
@@ -319,10 +321,11 @@ int write_transfer_file(TaskFolder *folder, const char *directory, const char *n
   std::vector<unsigned char> bytes;
   bytes.reserve(records.size() * (sizeof(TransferEntryHead) + 2));
   std::vector<TaskRecord> tasks(records.size());
+  ListedDataFiles memos(directory, MEMO_EXTENSION);
   for (size_t i = 0; i < records.size(); ++i) {
     if (read_task(folder, records[i], &tasks[i]) == -1) return TRANSFER_WRITE_FAILED;
     tasks[i].flags |= TASK_EXPORTED;
-    encode_entry(folder, directory, kind, tasks[i], &bytes);
+    encode_entry(folder, &memos, kind, tasks[i], &bytes);
     show_progress(progress, static_cast<int>(i) + 1);
   }
   outcome->tasks = static_cast<int>(records.size());

@@ -263,7 +263,7 @@ TEST_F(FileIo, Cp437NamesAreUtf8OnDisk) {
 }
 
 TEST_F(FileIo, FindFilesListsRegular83NamesSortedUpperCase) {
-  for (const char *name : {"b.tsk", "A.TSK", "c.Tsk", "longername.tsk", "two.dots.tsk", "has blank.tsk",
+  for (const char *name : {"b.tsk", "A.TSK", "a.tsk", "c.Tsk", "longername.tsk", "two.dots.tsk", "has blank.tsk",
                            "x.exp", "README", "\xC3\x9C.TSK" /* Ü */, "\xE6\x97\xA5.TSK" /* no CP437 */,
                            ".TSK", "NOEXT.", "ab.tsk2"})
     write_file_bytes(at(name), bytes("x"));

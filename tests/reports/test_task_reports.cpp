@@ -156,6 +156,24 @@ TEST_F(TaskReports, WorkOrderPrintsTheTasksMemo) {
   EXPECT_NE(report_file("ORDERS.PRT").find("Spare rollers are in the cupboard."), std::string::npos);
 }
 
+// The work orders learn which memo files exist from one search of the
+// directory: a task without a memo costs no failed open and no lookup.
+TEST_F(TaskReports, WorkOrdersCostNoLookupPerTask) {
+  auto lookups_of_report = [&](const char *name, int tasks, uint32_t first_number) {
+    for (int i = 0; i < tasks; ++i) add_task(first_number + static_cast<uint32_t>(i), "JONES", "Work");
+    keys(file_named(name));
+    keys({'T', 'A'});
+    arm_message_shot();
+    unsigned long before = file_lookups_made();
+    report_full_page(&folder, today);
+    EXPECT_NE(report_file((std::string(name) + ".PRT").c_str()).find("Task Number:    [0000000"), std::string::npos);
+    return file_lookups_made() - before;
+  };
+  unsigned long few = lookups_of_report("FEW", 2, 100);
+  unsigned long many = lookups_of_report("MANY", 30, 200);
+  EXPECT_EQ(many, few);
+}
+
 TEST_F(TaskReports, FileThatCannotBeWrittenToItsEndIsReported) {
   add_task(1, "JONES", "One");
   keys(file_named("JOBS"));

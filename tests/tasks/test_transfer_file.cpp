@@ -162,6 +162,45 @@ TEST_F(TransferFile, TaskWhoseMemoFileIsGoneTravelsWithoutMemo) {
   EXPECT_FALSE(file_exists(memo_path("AAB", seen[0].number)));
 }
 
+// An import learns which memo files exist from one search of the directory:
+// the lookups of names in another case do not grow with the number of
+// memos that arrive (before, every memo written cost a failed open and one).
+TEST_F(TransferFile, ArrivingMemosCostNoLookupEach) {
+  auto lookups_of_import = [&](int memos, uint32_t first_number) {
+    Bytes bytes;
+    for (int i = 0; i < memos; ++i) append_entry(&bytes, TRANSFER_MOVE, first_number + i, "with memo", "memo text");
+    write_file_bytes(path("IN.EXP"), bytes);
+    unsigned long before = file_lookups_made();
+    TransferOutcome outcome;
+    EXPECT_EQ(import_from("IN", &outcome), TRANSFER_OK);
+    EXPECT_EQ(outcome.tasks, memos);
+    return file_lookups_made() - before;
+  };
+  unsigned long few = lookups_of_import(2, 1000);
+  unsigned long many = lookups_of_import(30, 2000);
+  EXPECT_EQ(many, few);
+  for (const SeenTask &task : tasks()) EXPECT_EQ(memo_text("AAA", task.number), "memo text") << task.number;
+  expect_sound("A");
+}
+
+// A memo file whose name differs only in case is the task's memo: the text
+// that arrives replaces it, and no second file appears beside it.
+TEST_F(TransferFile, ArrivingMemoReplacesTheFileOfItsNameInAnotherCase) {
+  std::string upper = cp437_to_utf8(memo_file_name("AAA", 4242)) + ".MMO";
+  std::string lower = upper;
+  for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  ASSERT_NE(lower, upper);
+  write_file_bytes(path(lower), Bytes{'o', 'l', 'd'});
+  Bytes bytes;
+  append_entry(&bytes, TRANSFER_MOVE, 4242, "moved", "new memo");
+  write_file_bytes(path("IN.EXP"), bytes);
+  TransferOutcome outcome;
+  ASSERT_EQ(import_from("IN", &outcome), TRANSFER_OK);
+  EXPECT_FALSE(file_exists(path(upper)));
+  std::vector<unsigned char> text = read_file_bytes(path(lower));
+  EXPECT_EQ(std::string(text.begin(), text.end()), "new memo");
+}
+
 TEST_F(TransferFile, MemoOfTheLimitTravelsWholeAndOneAboveIsDamage) {
   std::string memo(TRANSFER_MEMO_LIMIT, 'm');
   memo[0] = 'A';

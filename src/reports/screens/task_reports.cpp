@@ -87,7 +87,9 @@ void print_listed(TaskFolder *, Report *report, const TaskRecord *task) { print_
 void print_abbreviated(TaskFolder *, Report *report, const TaskRecord *task) { print_task_block(report, task, 1); }
 
 void print_full_page(TaskFolder *folder, Report *report, const TaskRecord *task) {
-  print_work_order(report, task, data_directory, task_memo_name(folder, task));
+  const char *memo_name = task_memo_name(folder, task);
+  bool listed = !report->memo_files || data_file_listed(report->memo_files, memo_name);
+  print_work_order(report, task, data_directory, listed ? memo_name : nullptr);
 }
 
 // The list reports (one line per task, a summary) and the block reports
@@ -120,6 +122,8 @@ void run_task_report(TaskFolder *folder, const char *today, const TaskReportKind
   }
   Report report;
   start_report(&report, &out, kind.format, folder, today);
+  ListedDataFiles memo_files(data_directory, MEMO_EXTENSION);
+  report.memo_files = &memo_files;
   const char *result = REPORT_CANCELED;
   if (choose_order_and_selection(&report)) {
     start_report_pages(&report);

@@ -363,23 +363,16 @@ static FormScreen search_form = {7, 64, 10, 14, "Search String Input", 2, 1, nul
                                  nullptr, nullptr};
 
 // The first task from record `from` on in the current order that matches
-// the search string: 0 when none. The index's copies are searched, and the
-// record itself confirms the match.
+// the search string: 0 when none. The index's copies are searched; without
+// a usable index, the records along the list.
 static int find_from(TaskBrowser *b, int from) {
   char wanted[sizeof search_string];
   snprintf(wanted, sizeof wanted, "%s", search_string);
   trim_right(wanted);
   int k = shown_order();
   if (from <= 0) return 0;
-  SortIndex *index = &b->index;
-  if (index->usable && static_cast<size_t>(from) < index->keys.size() &&
-      index->linked[static_cast<size_t>(k)][static_cast<size_t>(from)]) {
-    // The copies' links are not kept; the order comes from the index.
-    const auto *list = index->lists[static_cast<size_t>(k)].get();
-    for (auto at = index->places[static_cast<size_t>(k)][static_cast<size_t>(from)]; at != list->end(); ++at)
-      if (task_matches(&index->keys[static_cast<size_t>(at->record)], wanted)) return at->record;
-    return 0;
-  }
+  int found = sort_index_find(&b->index, k, from, wanted);
+  if (found >= 0) return found;
   uint32_t steps = record_file_slot_count(b->folder->file);
   for (int r = from; r > 0 && steps-- > 0;) {
     TaskRecord task;
