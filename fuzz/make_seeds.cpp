@@ -154,7 +154,7 @@ void make_transfer_seeds() {
       task.memo_mark = '+';
       write_task(&folder, static_cast<int>(n), &task);
       std::string memo = "memo of task " + std::to_string(task.task_number) + "\r\nsecond line";
-      std::string name = cp437_to_utf8(task_memo_name(&folder, &task)) + ".MMO";
+      std::string name = cp437_to_utf8(task_memo_name(&folder, &task)) + "." + MEMO_EXTENSION;
       fuzz_write_file(directory, name.c_str(), std::vector<uint8_t>(memo.begin(), memo.end()));
     }
   }

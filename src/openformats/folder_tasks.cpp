@@ -33,7 +33,7 @@ int collect_tasks(TaskFolder *folder, const char *directory, bool tagged_only, s
   if (!folder->file) return -1;
   uint32_t slots = record_file_slot_count(folder->file);
   tasks->reserve(folder->header.task_count > 0 ? folder->header.task_count : 0);
-  for (uint32_t n = 1; n < slots && n <= static_cast<uint32_t>(FOLDER_RECORD_LIMIT); ++n) {
+  for (uint32_t n = 1; n < slots && n <= static_cast<uint32_t>(MAX_LINKED_RECORD); ++n) {
     OutsideTask entry;
     int flag = read_task(folder, static_cast<int>(n), &entry.task);
     if (flag == -1) return -1;
@@ -82,7 +82,7 @@ static int undo_added(TaskFolder *folder, const char *directory, const std::vect
 AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vector<OutsideTask> *tasks) {
   if (!folder->file) return ADD_WRITE_FAILED;
   long have = folder->header.task_count > 0 ? folder->header.task_count : 0;
-  if (have + static_cast<long>(tasks->size()) > FOLDER_RECORD_LIMIT) return ADD_FOLDER_FULL;
+  if (have + static_cast<long>(tasks->size()) > MAX_LINKED_RECORD) return ADD_FOLDER_FULL;
   for (OutsideTask &entry : *tasks) {
     uint32_t number = next_task_number(+1);
     if (number == COUNTER_FAILED) return ADD_NO_NUMBERS;
@@ -103,14 +103,14 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
     int record = record_file_allocate(folder->file);
     if (record < 0) break;
     records.push_back(record);
-    if (record > FOLDER_RECORD_LIMIT || write_task(folder, record, &entry.task) == -1) break;
+    if (record > MAX_LINKED_RECORD || write_task(folder, record, &entry.task) == -1) break;
     if (!entry.memo.empty()) {
       std::string name = task_memo_name(folder, &entry.task);
       if (write_memo(directory, name.c_str(), entry.memo) != 0) break;
       memos.push_back(name);
     }
   }
-  bool ok = records.size() == tasks->size() && (records.empty() || records.back() <= FOLDER_RECORD_LIMIT);
+  bool ok = records.size() == tasks->size() && (records.empty() || records.back() <= MAX_LINKED_RECORD);
   if (ok && !memos.empty()) {
     ok = file_end_sync_batch(sync_batch) == 0;
   } else {

@@ -23,7 +23,6 @@ char resource_search[RESOURCE_SEARCH_SIZE];
 int resource_open_failure = OPEN_FAILED_NONE;
 
 static const char OPEN_FAILED_MESSAGE[] = "Could Not Create Resource Database";
-constexpr int MAX_LINK = 0x7FFF;  // links are signed 16-bit
 
 // A text field of `width` blanks, zero-terminated and zero-filled after.
 static void blank_field(char *field, int size, int width) {
@@ -183,7 +182,7 @@ int resource_name_valid(char *name) {
 }
 
 int resource_insert(int record, ResourceRecord *person) {
-  if (!resource_file || record <= RESOURCE_HEAD || record > MAX_LINK) return -1;
+  if (!resource_file || record <= RESOURCE_HEAD || record > MAX_LINKED_RECORD) return -1;
   ResourceRecord head;
   if (read_listed(RESOURCE_HEAD, &head) != 0) return -1;
   if (head.next == 0) {
@@ -229,7 +228,7 @@ int resource_insert(int record, ResourceRecord *person) {
 }
 
 int resource_unlink(int record, ResourceRecord *person) {
-  if (!resource_file || record <= RESOURCE_HEAD || record > MAX_LINK) return -1;
+  if (!resource_file || record <= RESOURCE_HEAD || record > MAX_LINKED_RECORD) return -1;
   // Already out of the list: unlinking again would cut the list.
   if (person->next < 0 || person->previous < 0) return 0;
   ResourceRecord before, after;

@@ -140,7 +140,7 @@ int print_timesheet(Report *report, FolderWalk *walk) {
   int cancelled = report->cancelled;
   start_report_pages(report);
   if (count) form_feed(report);
-  return cancelled ? 27 : 0;
+  return cancelled ? REPORT_CANCELLED : 0;
 }
 
 // Upper case, trailing blanks removed.
@@ -253,7 +253,7 @@ int next_allocation(FolderWalk *walk, const char *person, int calendar_head, con
   name_key(person, 12, wanted);
   DayNumber now = day_number(today);
   while (walk->position < walk->names.size()) {
-    if (escape_pressed && escape_pressed()) return 27;
+    if (escape_pressed && escape_pressed()) return REPORT_CANCELLED;
     const std::vector<AllocationTask> &tasks = scanned_folder(walk, walk->position);
     if (walk->scan_index >= tasks.size()) {
       ++walk->position;
@@ -272,7 +272,7 @@ int next_allocation(FolderWalk *walk, const char *person, int calendar_head, con
     double available = available_hours(walk, calendar_head, from, entry->last);
     entry->rate = available > 0.0 ? task.remaining / available : 99.0;
     entry->hours_unknown = note_missing_years(walk, calendar_head, from, entry->last);
-    return 98;
+    return REPORT_ENTRY_FOUND;
   }
   return 0;
 }

@@ -10,6 +10,11 @@
 
 #include "platform/printer.h"
 
+// What the report printers and walks return beside 0: the user cancelled
+// with Esc (the key's own code), or the walk found another entry.
+constexpr int REPORT_CANCELLED = 27;
+constexpr int REPORT_ENTRY_FOUND = 98;
+
 // Options of the command line that shape report bytes.
 struct ReportSettings {
   int carriage_returns;  // 1: a line feed is sent as CR LF (0 with -Q)

@@ -11,9 +11,6 @@
 
 #include "tasks/task_folder.h"
 
-// Highest record number a link can hold (links are signed 16-bit).
-constexpr int MAX_LINKED_RECORD = 32767;
-
 struct SortIndexEntry {
   int record;
   int64_t tie;  // among equal keys, smaller stands first

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int EXTENSION_LENGTH = 3;
-constexpr int HIGHEST_LINKABLE_RECORD = 32767;
 constexpr unsigned char KNOWN_FLAGS = TASK_TAGGED | TASK_NEW | TASK_EXPORTED;
 
 // Offsets of the NUL that ends each text field of a task record.
@@ -411,7 +410,7 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
       result = TRANSFER_WRITE_FAILED;
       break;
     }
-    if (record > HIGHEST_LINKABLE_RECORD) {
+    if (record > MAX_LINKED_RECORD) {
       // The slot goes back; one that cannot would stay in use in no list,
       // so the whole change is dropped instead.
       result = record_file_delete(folder->file, static_cast<uint16_t>(record)) ? TRANSFER_FOLDER_FULL

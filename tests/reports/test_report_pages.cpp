@@ -231,7 +231,7 @@ TEST_F(ReportPages, WorkOrderPrintsTheMemoInFortyFiveLinesAndEndsThePage) {
   memo += std::string(55, 'b');
   // The memo under the name the task's memo has, as the editor saves it.
   std::string name = memo_file_name("AAA", 1);
-  int fd = open_data_file(dir.c_str(), name.c_str(), "MMO", OPEN_REWRITE);
+  int fd = open_data_file(dir.c_str(), name.c_str(), MEMO_EXTENSION, OPEN_REWRITE);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(file_write(fd, memo.data(), static_cast<long>(memo.size())), static_cast<long>(memo.size()));
   ASSERT_EQ(file_close(fd), 0);

@@ -433,8 +433,8 @@ int create_next_year() {
   CalendarYear held;
   if (calendar_read_year(calendar_year_record, &held) != 0) return load_year(calendar_year_record);
   int record = record_file_allocate(calendar_file);
-  if (record > 0x7FFF) record_file_delete(calendar_file, static_cast<uint16_t>(record));
-  if (record <= 0 || record > 0x7FFF) {
+  if (record > MAX_LINKED_RECORD) record_file_delete(calendar_file, static_cast<uint16_t>(record));
+  if (record <= 0 || record > MAX_LINKED_RECORD) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return -1;
   }

@@ -116,8 +116,8 @@ ResourceEditResult resource_add() {
   }
   int record = record_file_allocate(resource_file);
   // A record number must fit the list's signed 16-bit links.
-  if (record > 0x7FFF) record_file_delete(resource_file, static_cast<uint16_t>(record));
-  if (record <= RESOURCE_HEAD || record > 0x7FFF) {
+  if (record > MAX_LINKED_RECORD) record_file_delete(resource_file, static_cast<uint16_t>(record));
+  if (record <= RESOURCE_HEAD || record > MAX_LINKED_RECORD) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
