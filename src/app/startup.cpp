@@ -24,7 +24,6 @@
 #include "tasks/screens/transfer_commands.h"
 #include "tasks/task_folder.h"
 #include "tasks/task_state.h"
-#include "tasks/transfer_buffer.h"
 #include "ui/dialer.h"
 #include "ui/form.h"
 #include "ui/help_viewer.h"
@@ -42,7 +41,6 @@ namespace {
 
 const char INVALID_DATE[] = "Invalid System Date";
 const char CALENDAR_DAMAGED[] = "Cannot Open Calendar - File Damaged Or Disk Error";
-const char NO_MEMORY[] = "Not Enough Memory To Start";
 const char DATA_IN_USE[] = "Data Directory In Use By Another Copy";
 const char SETTINGS_UNREADABLE[] = "Cannot Read TSK.CFG - File Locked Or Unreadable";
 
@@ -127,8 +125,6 @@ void open_and_run(CalendarOpenResult calendar) {
     fail(unless_link("TSK", "CFG", SETTINGS_UNREADABLE));
   } else if (open_inbasket(session) != 0) {
     fail(unless_link(DEFAULT_FOLDER, FOLDER_EXTENSION, folder_failure_text()));
-  } else if (allocate_transfer_buffer() != 0) {
-    fail(NO_MEMORY);
   } else if (calendar == CALENDAR_OPENED) {
     // Tasks copied or moved to INBASKET while no program had it open arrive
     // now, as at every other opening of a folder.
@@ -139,7 +135,6 @@ void open_and_run(CalendarOpenResult calendar) {
   } else {
     fail(calendar == CALENDAR_INVALID_DATE ? INVALID_DATE : unless_link(CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_DAMAGED));
   }
-  release_transfer_buffer();
   note_close(task_folder_close(&session.folder));
   note_close(resource_close());
 }

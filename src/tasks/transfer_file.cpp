@@ -46,13 +46,6 @@ long read_memo_text(const char *directory, const char *memo_name, unsigned char 
   return total;
 }
 
-// Memo texts pass through transfer_buffer while the program runs; tests and
-// tools that never allocated it get a buffer of the same size.
-unsigned char *memo_buffer() {
-  static unsigned char own[TRANSFER_BUFFER_SIZE];
-  return transfer_buffer ? transfer_buffer : own;
-}
-
 void put_bytes(std::vector<unsigned char> *out, const void *bytes, size_t count) {
   const unsigned char *p = static_cast<const unsigned char *>(bytes);
   out->insert(out->end(), p, p + count);
@@ -91,7 +84,7 @@ void encode_entry(TaskFolder *folder, const char *directory, uint16_t kind, Task
                   std::vector<unsigned char> *out) {
   task.flags |= TASK_NEW;
   long memo_length = -1;
-  unsigned char *text = memo_buffer();
+  unsigned char text[TRANSFER_MEMO_LIMIT];
   if (task.memo_mark != ' ') {
     memo_length = read_memo_text(directory, task_memo_name(folder, &task), text);
     // The reader expects a memo part exactly when the mark is not a blank.
@@ -285,7 +278,7 @@ int read_move_numbers(const char *directory, const char *name, const char *exten
   int result = TRANSFER_OK;
   if (file_seek(fd, from, 0) != from) result = TRANSFER_READ_FAILED;
   EntryReader reader(fd);
-  unsigned char *memo = memo_buffer();
+  unsigned char memo[TRANSFER_MEMO_LIMIT];
   while (result == TRANSFER_OK) {
     TransferEntryHead head;
     long memo_length = 0;
@@ -380,7 +373,7 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
   EntryReader reader(fd);
   std::vector<int> arrived;
   int result = TRANSFER_OK;
-  unsigned char *memo = memo_buffer();
+  unsigned char memo[TRANSFER_MEMO_LIMIT];
   for (;;) {
     TransferEntryHead head;
     long memo_length = 0;
