@@ -52,7 +52,7 @@ CommandLine defaults() {
   line.options.printer_test = 1;
   line.usage_error[0] = '\0';
   copy_bounded(line.data_directory, DEFAULT_DATA_DIRECTORY, sizeof line.data_directory);
-  copy_bounded(line.systems_label, DEFAULT_SYSTEMS_LABEL, sizeof line.systems_label);
+  copy_bounded(line.options.systems_label, DEFAULT_SYSTEMS_LABEL, sizeof line.options.systems_label);
   return line;
 }
 
@@ -61,7 +61,7 @@ CommandLine defaults() {
 void set_systems_label(CommandLine *line, const char *typed) {
   std::string label;
   utf8_to_cp437(typed, label);
-  copy_bounded(line->systems_label, label.c_str(), sizeof line->systems_label);
+  copy_bounded(line->options.systems_label, label.c_str(), sizeof line->options.systems_label);
 }
 
 // 0, or -1 when the directory does not fit.

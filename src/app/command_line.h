@@ -17,6 +17,7 @@ struct Options {
   int carriage_return_rule;  // 0 with -Q (reports send line feeds alone)
   int underline_with_dash;   // 1 with -X (headings underlined with "-")
   int printer_test;          // 0 with -Z (no printer-ready test)
+  char systems_label[17];    // -S in code page 437, else "Systems Affected"
 };
 
 enum CommandAction {
@@ -33,7 +34,6 @@ struct CommandLine {
   Options options;
   char usage_error[128];                      // the error line of ACTION_USAGE, else empty
   char data_directory[DATA_DIRECTORY_SIZE];   // -D, else the current directory
-  char systems_label[17];                     // -S in code page 437, else "Systems Affected"
 };
 
 // Reads the arguments (argv[1] .. argv[argc-1]), starting from the defaults.

@@ -7,7 +7,6 @@
 #include "platform/signals.h"
 #include "platform/version.h"
 #include "store/file_names.h"
-#include "store/text_helpers.h"
 #include "tasks/screens/line_mode.h"
 
 namespace {
@@ -30,6 +29,5 @@ int main(int argc, char **argv) {
   if (!check_data_directory(line.data_directory, stderr)) return EXIT_NO_DIRECTORY;
   set_data_directory(line.data_directory);  // fits: the parser checked its length
   if (line.action == ACTION_LINE_MODE) return run_line_mode(stdin, stdout);
-  copy_bounded(systems_label, line.systems_label, sizeof systems_label);
   return run_full_screen(line.options);
 }

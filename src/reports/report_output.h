@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/printer.h"
+#include "store/text_helpers.h"
 
 // What the report printers and walks return beside 0: the user cancelled
 // with Esc (the key's own code), or the walk found another entry.
@@ -20,6 +21,7 @@ struct ReportSettings {
   int carriage_returns;  // 1: a line feed is sent as CR LF (0 with -Q)
   int printer_test;      // 1: ask whether the printer is ready (0 with -Z)
   char underline_char;   // replaces "-" in heading underlines: 196, or '-' with -X
+  std::string systems_label = DEFAULT_SYSTEMS_LABEL;  // names the systems field (-S)
 };
 
 struct ReportOutput {

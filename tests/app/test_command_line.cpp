@@ -47,6 +47,9 @@ TEST(CommandLine, ReportOptionsBecomeTheReportSettings) {
   EXPECT_EQ(chosen.carriage_returns, 0);
   EXPECT_EQ(chosen.printer_test, 0);
   EXPECT_EQ(chosen.underline_char, '-');
+  EXPECT_EQ(plain.systems_label, "Systems Affected");
+  ASSERT_EQ((line = parse({"-c", "-s", "Dept"})).action, ACTION_FULL_SCREEN);
+  EXPECT_EQ(report_settings_of(line.options).systems_label, "Dept");
 }
 
 TEST(CommandLine, UsageErrors) {
@@ -100,7 +103,7 @@ TEST(CommandLine, OptionsAndTheirDefaults) {
   EXPECT_EQ(line.options.underline_with_dash, 0);
   EXPECT_EQ(line.options.printer_test, 1);
   EXPECT_STREQ(line.data_directory, ".");
-  EXPECT_STREQ(line.systems_label, "Systems Affected");
+  EXPECT_STREQ(line.options.systems_label, "Systems Affected");
 
   ASSERT_EQ((line = parse({"-a", "-B", "-q", "-X", "-z", "-p3", "-m", "-k", "-Cxyz"})).action, ACTION_USAGE);
   ASSERT_EQ((line = parse({"-a", "-B", "-q", "-X", "-z", "-p3", "-mono", "-k"})).action, ACTION_FULL_SCREEN);
@@ -117,7 +120,7 @@ TEST(CommandLine, OptionsAndTheirDefaults) {
   ASSERT_EQ((line = parse({"-c"})).action, ACTION_FULL_SCREEN);
   EXPECT_EQ(line.options.enter_mode, 1);
   EXPECT_STREQ(line.data_directory, ".");
-  EXPECT_STREQ(line.systems_label, "Systems Affected");
+  EXPECT_STREQ(line.options.systems_label, "Systems Affected");
 }
 
 TEST(CommandLine, DirectoryAndLabelKeepTheirCase) {
@@ -126,19 +129,19 @@ TEST(CommandLine, DirectoryAndLabelKeepTheirCase) {
   EXPECT_STREQ(line.data_directory, "C:/Data/Mixed");
 
   ASSERT_EQ((line = parse({"-c", "-s", "Department"})).action, ACTION_FULL_SCREEN);
-  EXPECT_STREQ(line.systems_label, "Department");
+  EXPECT_STREQ(line.options.systems_label, "Department");
   // The argument after -S is the label even when it looks like an option,
   // and text after the letter S is ignored.
   ASSERT_EQ((line = parse({"-sIgnored", "-m", "-c"})).action, ACTION_FULL_SCREEN);
-  EXPECT_STREQ(line.systems_label, "-m");
+  EXPECT_STREQ(line.options.systems_label, "-m");
   EXPECT_EQ(line.options.display_mode, DISPLAY_COLOUR);
   ASSERT_EQ((line = parse({"-c", "-s", "Equipment And Software"})).action, ACTION_FULL_SCREEN);
-  EXPECT_STREQ(line.systems_label, "Equipment And So");
+  EXPECT_STREQ(line.options.systems_label, "Equipment And So");
   // A label typed in UTF-8 is held in code page 437 (E acute is 0x90), and
   // cut by characters, not bytes.
   ASSERT_EQ((line = parse({"-c", "-s", "\xC3\x89quipe \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"})).action,
             ACTION_FULL_SCREEN);
-  EXPECT_STREQ(line.systems_label, "\x90quipe \x82\x82\x82\x82\x82\x82\x82\x82\x82");
+  EXPECT_STREQ(line.options.systems_label, "\x90quipe \x82\x82\x82\x82\x82\x82\x82\x82\x82");
 }
 
 TEST(CommandLine, LineModeStopsReadingTheOptions) {

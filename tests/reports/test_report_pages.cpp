@@ -250,6 +250,21 @@ TEST_F(ReportPages, WorkOrderPrintsTheMemoInFortyFiveLinesAndEndsThePage) {
   EXPECT_EQ(lines[59], std::string(66, ' '));
 }
 
+// The -S label reaches the report through its settings: the task block's
+// field name and the summary's sort line.
+TEST_F(ReportPages, SystemsLabelComesFromTheReportSettings) {
+  settings.systems_label = "Equipment";
+  start(REPORT_CRITICAL_DATES, SORT_SYSTEMS);
+  TaskRecord task = make_task(1, "JONES");
+  print_list_task(&report, &task);
+  print_task_block(&report, &task, 0);
+  print_report_summary(&report);
+  std::string text = finish();
+  EXPECT_NE(text.find("Task Number:    [0000000001]    Equipment:"), std::string::npos) << text;
+  EXPECT_NE(text.find("Sorted by Equipment\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Systems Affected"), std::string::npos) << text;
+}
+
 // A report of 3,000 lines is four block writes. Whichever of them fails,
 // the report is incomplete and nothing after the failed block reaches the
 // file; with every write sound the file holds all the bytes.

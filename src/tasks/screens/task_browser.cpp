@@ -443,7 +443,7 @@ static void key_repeat_search(TaskBrowser *b) {
 // --- Sort order, format, reports --------------------------------------------
 
 static void key_sort(TaskBrowser *b) {
-  open_select_menu(sort_menu_text().c_str(), 30, 8, shown_order() + 1, "");
+  open_select_menu(sort_menu_text(systems_label).c_str(), 30, 8, shown_order() + 1, "");
   set_window_title(SORT_MENU_TITLE);
   int choice = run_select_menu();
   close_select_menu();
@@ -454,7 +454,7 @@ static void key_sort(TaskBrowser *b) {
 
 static void key_format(TaskBrowser *b) {
   std::string items = "~Deadline^qhelp2|";
-  items += hotkey_label("", "DEHdeh", "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
+  items += hotkey_label("", systems_label, "DEHdeh", "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
   open_select_menu(items.c_str(), 30, 8, shown_format() + 1, "");
   set_window_title("Pick Format");
   int choice = run_select_menu();
