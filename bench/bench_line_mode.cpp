@@ -44,7 +44,7 @@ std::string worklark_path() {
 // Allocating once per page and writing the page's other slots directly keeps
 // the build linear in the number of pages scanned.
 bool build_folder() {
-  if (create_task_folder_file(FOLDER, "BCH") != 0) return false;
+  if (task_folder_create(data_directory, FOLDER, "BCH") != 0) return false;
   FolderHeader header;
   RecordFile *file = record_file_open(data_directory, FOLDER, FOLDER_EXTENSION, TASK_BODY_SIZE,
                                       FOLDER_HEADER_SIZE, &header, TASK_RECORDS_PER_PAGE,

@@ -94,7 +94,7 @@ bool fill_folder(TaskFolder *folder, const std::string &dir, int count, uint32_t
     task.task_number = first + static_cast<uint32_t>(i);
     if (memo_every && i % memo_every == 0) {
       task.memo_mark = '+';
-      std::ofstream(dir + "/" + cp437_to_utf8(task_memo_name(folder, &task)) + ".MMO") << memo;
+      std::ofstream(dir + "/" + cp437_to_utf8(task_memo_name(folder, &task)) + "." + MEMO_EXTENSION) << memo;
     }
     if (record_file_allocate(folder->file) != i + 1 || write_task(folder, i + 1, &task) == -1) return false;
   }

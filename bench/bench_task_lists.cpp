@@ -54,17 +54,18 @@ void random_task(std::mt19937 &rng, uint32_t number, TaskRecord *task) {
 // folder with its lists rebuilt.
 struct BenchFolder {
   std::string dir;
+  TaskFolder tasks;
   int spare = 0;
 };
 
-BenchFolder open_bench_folder(int tasks, bool with_spare = false) {
-  BenchFolder folder;
+void open_bench_folder(BenchFolder &folder, int tasks, bool with_spare = false) {
+  task_folder_init(&folder.tasks);
   folder.dir = (std::filesystem::temp_directory_path() /
                 ("worklark-bench-lists-" + std::to_string(std::random_device{}())))
                    .string();
   std::filesystem::create_directories(folder.dir);
   set_data_directory(folder.dir.c_str());
-  if (create_task_folder_file("BENCH", "AAA") != 0) return folder;
+  if (task_folder_create(data_directory, "BENCH", "AAA") != 0) return;
   int slots = tasks + 1 + (with_spare ? 1 : 0);  // header record, tasks, spare
   int pages = (slots + TASK_RECORDS_PER_PAGE - 1) / TASK_RECORDS_PER_PAGE;
   {
@@ -72,25 +73,23 @@ BenchFolder open_bench_folder(int tasks, bool with_spare = false) {
     std::vector<char> zeros(static_cast<size_t>(TASK_BODY_SIZE + 1) * TASK_RECORDS_PER_PAGE, 0);
     for (int p = 1; p < pages; ++p) out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
   }
-  snprintf(folder_name, sizeof folder_name, "BENCH");
-  if (open_task_folder() != 0) return folder;
+  if (task_folder_open(&folder.tasks, data_directory, "BENCH") != 0) return;
   std::mt19937 rng(4242);
   TaskRecord task;
   for (int n = 1; n <= tasks; ++n) {
     random_task(rng, static_cast<uint32_t>(n), &task);
-    record_file_write(open_folder_file, static_cast<uint16_t>(n), &task, RECORD_IN_USE);
+    record_file_write(folder.tasks.file, static_cast<uint16_t>(n), &task, RECORD_IN_USE);
   }
   if (with_spare) {
     folder.spare = tasks + 1;
     random_task(rng, static_cast<uint32_t>(folder.spare), &task);
-    record_file_write(open_folder_file, static_cast<uint16_t>(folder.spare), &task, 0);
+    record_file_write(folder.tasks.file, static_cast<uint16_t>(folder.spare), &task, 0);
   }
-  rebuild_folder_lists();
-  return folder;
+  rebuild_folder_lists(&folder.tasks);
 }
 
 void close_bench_folder(BenchFolder &folder) {
-  close_task_folder();
+  task_folder_close(&folder.tasks);
   std::error_code ec;
   std::filesystem::remove_all(folder.dir, ec);
 }
@@ -98,18 +97,17 @@ void close_bench_folder(BenchFolder &folder) {
 // One insert into all seven lists of a folder of N tasks (taken out again
 // outside the timing, so every iteration sees the same folder).
 void BM_LinkAll(benchmark::State &state) {
-  BenchFolder folder = open_bench_folder(static_cast<int>(state.range(0)), true);
+  BenchFolder folder;
+  open_bench_folder(folder, static_cast<int>(state.range(0)), true);
   std::mt19937 rng(7);
   TaskRecord task;
   for (auto _ : state) {
     state.PauseTiming();
     random_task(rng, static_cast<uint32_t>(rng() % 100000), &task);
     state.ResumeTiming();
-    current_record = folder.spare;
-    task_link_all(&task);
+    task_link_all(&folder.tasks, folder.spare, &task);
     state.PauseTiming();
-    current_record = folder.spare;
-    task_unlink_all(&task);
+    task_unlink_all(&folder.tasks, folder.spare, &task);
     state.ResumeTiming();
   }
   close_bench_folder(folder);
@@ -117,33 +115,36 @@ void BM_LinkAll(benchmark::State &state) {
 BENCHMARK(BM_LinkAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_Rebuild(benchmark::State &state) {
-  BenchFolder folder = open_bench_folder(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(rebuild_folder_lists());
+  BenchFolder folder;
+  open_bench_folder(folder, static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(rebuild_folder_lists(&folder.tasks));
   state.SetItemsProcessed(state.iterations() * state.range(0));
   close_bench_folder(folder);
 }
 BENCHMARK(BM_Rebuild)->Arg(1000)->Arg(10000)->Arg(32767)->Unit(benchmark::kMillisecond);
 
 void BM_RebuildWalking(benchmark::State &state) {
-  BenchFolder folder = open_bench_folder(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(rebuild_folder_lists_walking());
+  BenchFolder folder;
+  open_bench_folder(folder, static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(rebuild_folder_lists_walking(&folder.tasks));
   state.SetItemsProcessed(state.iterations() * state.range(0));
   close_bench_folder(folder);
 }
 BENCHMARK(BM_RebuildWalking)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-double seconds_of(int (*rebuild)(), int repetitions) {
+double seconds_of(int (*rebuild)(TaskFolder *), TaskFolder *folder, int repetitions) {
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < repetitions; ++i) rebuild();
+  for (int i = 0; i < repetitions; ++i) rebuild(folder);
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   return elapsed.count() / repetitions;
 }
 
 void print_walking_over_fast() {
-  BenchFolder folder = open_bench_folder(1000);
-  rebuild_folder_lists();
-  double fast = seconds_of(rebuild_folder_lists, 20);
-  double walking = seconds_of(rebuild_folder_lists_walking, 5);
+  BenchFolder folder;
+  open_bench_folder(folder, 1000);
+  rebuild_folder_lists(&folder.tasks);
+  double fast = seconds_of(rebuild_folder_lists, &folder.tasks, 20);
+  double walking = seconds_of(rebuild_folder_lists_walking, &folder.tasks, 5);
   close_bench_folder(folder);
   printf("rebuild of 1000 tasks: walking %.2f ms, fast %.3f ms, walking/fast = %.1f\n", walking * 1e3, fast * 1e3,
          fast > 0 ? walking / fast : 0.0);

@@ -71,7 +71,7 @@ struct BenchDirectory {
       task.flags = n % tag_every == 0 ? TASK_TAGGED : 0;
       if (memo_every && n % memo_every == 0) {
         task.memo_mark = '+';
-        std::ofstream(dir + "/" + cp437_to_utf8(task_memo_name(&folder, &task)) + ".MMO") << memo;
+        std::ofstream(dir + "/" + cp437_to_utf8(task_memo_name(&folder, &task)) + "." + MEMO_EXTENSION) << memo;
       }
       if (record_file_allocate(folder.file) != n || write_task(&folder, n, &task) == -1) return;
     }

@@ -14,30 +14,30 @@ void set_text(char *field, size_t size, const char *text) {
   field[size - 1] = '\0';
 }
 
-std::string fuzz_begin_folder(const char *name, const char *code) {
+std::string fuzz_begin_folder(FolderFixture *fx, const char *name, const char *code) {
   std::string directory = fuzz_enter_data_directory();
   FUZZ_CHECK(create_task_folder_file(name, code) == 0);
-  snprintf(folder_name, sizeof folder_name, "%s", name);
-  FUZZ_CHECK(open_task_folder() == 0);
+  snprintf(fx->folder.name, sizeof fx->folder.name, "%s", name);
+  FUZZ_CHECK(fx->open_task_folder() == 0);
   return directory;
 }
 
-void fuzz_add_task(TaskRecord *task, bool keep) {
-  int record = record_file_allocate(open_folder_file);
+void fuzz_add_task(FolderFixture *fx, TaskRecord *task, bool keep) {
+  int record = record_file_allocate(fx->folder.file);
   FUZZ_CHECK(record > 0);
-  current_record = record;
-  task_link_all(task);
-  ++folder_header.task_count;
+  fx->folder.current_record = record;
+  fx->task_link_all(task);
+  ++fx->folder.header.task_count;
   if (!keep) {
-    read_task(record, task);
-    task_unlink_all(task);
-    FUZZ_CHECK(record_file_delete(open_folder_file, static_cast<uint16_t>(record)) == 1);
-    --folder_header.task_count;
+    fx->read_task(record, task);
+    fx->task_unlink_all(task);
+    FUZZ_CHECK(record_file_delete(fx->folder.file, static_cast<uint16_t>(record)) == 1);
+    --fx->folder.header.task_count;
   }
 }
 
-std::vector<uint8_t> fuzz_end_folder(const std::string &directory, const char *name) {
-  FUZZ_CHECK(close_task_folder() == 0);
+std::vector<uint8_t> fuzz_end_folder(FolderFixture *fx, const std::string &directory, const char *name) {
+  FUZZ_CHECK(fx->close_task_folder() == 0);
   std::string file = std::string(name) + ".TSK";
   FolderCheck check;
   FUZZ_CHECK(check_folder_file(directory.c_str(), file.c_str(), &check) == CHECK_SOUND);

@@ -38,7 +38,8 @@ const ShellTask TASKS[] = {
 const std::vector<uint8_t> &template_folder() {
   static std::vector<uint8_t> bytes;
   if (!bytes.empty()) return bytes;
-  std::string directory = fuzz_begin_folder("FUZZ", "FZA");
+  FolderFixture fx;
+  std::string directory = fuzz_begin_folder(&fx, "FUZZ", "FZA");
   for (const ShellTask &planned : TASKS) {
     TaskRecord task;
     init_header_record(&task);
@@ -46,9 +47,9 @@ const std::vector<uint8_t> &template_folder() {
     set_text(task.description, sizeof task.description, "line mode fuzz task");
     set_text(task.hours_worked, sizeof task.hours_worked, planned.hours);
     task.task_number = planned.number;
-    fuzz_add_task(&task, planned.live);
+    fuzz_add_task(&fx, &task, planned.live);
   }
-  bytes = fuzz_end_folder(directory, "FUZZ");
+  bytes = fuzz_end_folder(&fx, directory, "FUZZ");
   return bytes;
 }
 
@@ -82,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   free(output);
   FUZZ_CHECK(result == 0 || result == 1);
   FUZZ_CHECK(closed_whole);
-  FUZZ_CHECK(open_folder_file == nullptr);
 
   FolderCheck check;
   FUZZ_CHECK(check_folder_file(directory.c_str(), "FUZZ.TSK", &check) == CHECK_SOUND);

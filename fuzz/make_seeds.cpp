@@ -57,7 +57,8 @@ const char *const HOURS[] = {"   1.50", "       ", "  10.00", "9999.99", "abc   
 // seven lists, count); every `deleted`-th one is deleted again. Returns the
 // folder's bytes.
 std::vector<uint8_t> make_folder(int count, int deleted) {
-  std::string directory = fuzz_begin_folder("SEED", "ABC");
+  FolderFixture fx;
+  std::string directory = fuzz_begin_folder(&fx, "SEED", "ABC");
   for (int i = 0; i < count; ++i) {
     TaskRecord task;
     init_header_record(&task);
@@ -76,9 +77,9 @@ std::vector<uint8_t> make_folder(int count, int deleted) {
     task.flags = static_cast<unsigned char>(i % 3 == 0 ? TASK_TAGGED : 0);
     task.memo_mark = i % 5 == 0 ? '*' : ' ';
     task.task_number = static_cast<uint32_t>(i % 9 == 8 ? i - 1 : i + 1);  // some numbers twice
-    fuzz_add_task(&task, !(deleted && i % deleted == deleted - 1));
+    fuzz_add_task(&fx, &task, !(deleted && i % deleted == deleted - 1));
   }
-  return fuzz_end_folder(directory, "SEED");
+  return fuzz_end_folder(&fx, directory, "SEED");
 }
 
 // A folder with its lists cut and counted wrong, through the record file.
@@ -86,21 +87,22 @@ std::vector<uint8_t> make_damaged_folder() {
   std::vector<uint8_t> sound = make_folder(12, 5);
   std::string directory = fuzz_enter_data_directory();
   fuzz_write_file(directory, "SEED.TSK", sound);
-  snprintf(folder_name, sizeof folder_name, "SEED");
-  FUZZ_CHECK(open_task_folder() == 0);
+  FolderFixture fx;
+  snprintf(fx.folder.name, sizeof fx.folder.name, "SEED");
+  FUZZ_CHECK(fx.open_task_folder() == 0);
   TaskRecord task;
-  read_task(3, &task);
+  fx.read_task(3, &task);
   task.next_link[SORT_PRIORITY] = 2;  // a cycle back
   task.prev_link[SORT_NAME] = 9;      // a link that does not link back
   task.next_link[SORT_DATE] = 400;    // past the end
-  write_task(3, &task);
-  read_task(7, &task);
+  fx.write_task(3, &task);
+  fx.read_task(7, &task);
   task.next_link[SORT_TASK] = -5;
-  write_task(7, &task);
+  fx.write_task(7, &task);
   // A live task that no list holds.
-  FUZZ_CHECK(record_file_write(open_folder_file, 5, &task, RECORD_IN_USE) >= 0);
-  folder_header.task_count = 40;
-  FUZZ_CHECK(close_task_folder() == 0);
+  FUZZ_CHECK(record_file_write(fx.folder.file, 5, &task, RECORD_IN_USE) >= 0);
+  fx.folder.header.task_count = 40;
+  FUZZ_CHECK(fx.close_task_folder() == 0);
   std::vector<uint8_t> bytes = fuzz_read_file(directory, "SEED.TSK");
   fuzz_leave_data_directory(directory);
   return bytes;
@@ -111,10 +113,11 @@ std::vector<uint8_t> make_free_header_folder() {
   std::vector<uint8_t> sound = make_folder(4, 0);
   std::string directory = fuzz_enter_data_directory();
   fuzz_write_file(directory, "SEED.TSK", sound);
-  snprintf(folder_name, sizeof folder_name, "SEED");
-  FUZZ_CHECK(open_task_folder() == 0);
-  FUZZ_CHECK(record_file_delete(open_folder_file, 0) == 1);
-  FUZZ_CHECK(close_task_folder() == 0);
+  FolderFixture fx;
+  snprintf(fx.folder.name, sizeof fx.folder.name, "SEED");
+  FUZZ_CHECK(fx.open_task_folder() == 0);
+  FUZZ_CHECK(record_file_delete(fx.folder.file, 0) == 1);
+  FUZZ_CHECK(fx.close_task_folder() == 0);
   std::vector<uint8_t> bytes = fuzz_read_file(directory, "SEED.TSK");
   fuzz_leave_data_directory(directory);
   return bytes;
@@ -154,7 +157,7 @@ void make_transfer_seeds() {
       task.memo_mark = '+';
       write_task(&folder, static_cast<int>(n), &task);
       std::string memo = "memo of task " + std::to_string(task.task_number) + "\r\nsecond line";
-      std::string name = cp437_to_utf8(task_memo_name(&folder, &task)) + ".MMO";
+      std::string name = cp437_to_utf8(task_memo_name(&folder, &task)) + "." + MEMO_EXTENSION;
       fuzz_write_file(directory, name.c_str(), std::vector<uint8_t>(memo.begin(), memo.end()));
     }
   }

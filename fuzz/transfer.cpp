@@ -25,7 +25,8 @@ constexpr size_t MAX_INPUT_BYTES = 1 << 16;
 const std::vector<uint8_t> &template_folder() {
   static std::vector<uint8_t> bytes;
   if (!bytes.empty()) return bytes;
-  std::string directory = fuzz_begin_folder("FUZZ", "FZA");
+  FolderFixture fx;
+  std::string directory = fuzz_begin_folder(&fx, "FUZZ", "FZA");
   const uint32_t numbers[] = {1, 2, 3, 100};
   for (uint32_t number : numbers) {
     TaskRecord task;
@@ -33,9 +34,9 @@ const std::vector<uint8_t> &template_folder() {
     set_text(task.description, sizeof task.description, "resident");
     set_text(task.priority, sizeof task.priority, number % 2 ? "1" : "2");
     task.task_number = number;
-    fuzz_add_task(&task, true);
+    fuzz_add_task(&fx, &task, true);
   }
-  bytes = fuzz_end_folder(directory, "FUZZ");
+  bytes = fuzz_end_folder(&fx, directory, "FUZZ");
   return bytes;
 }
 

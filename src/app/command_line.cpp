@@ -9,9 +9,6 @@
 #include "store/file_names.h"
 #include "store/text_helpers.h"
 
-Options options;
-const char *usage_error = "";
-
 namespace {
 
 constexpr const char *DEFAULT_DATA_DIRECTORY = ".";
@@ -21,9 +18,6 @@ const char *const ERROR_DISPLAY_MODE = "Give Exactly One Of -C (Colour) And -M (
 const char *const ERROR_NO_LABEL = "The -S Option Needs A Label After It";
 const char *const ERROR_PORT = "The -P Option Needs A Serial Port Number From 1 To 4";
 const char *const ERROR_DIRECTORY_LENGTH = "The -D Directory Is Longer Than 159 Characters";
-
-// The not-an-option error names the argument, cut so that it stays one line.
-char not_option_error[128];
 
 // The usage lines: they name every option.
 const char *const USAGE_LINES[] = {
@@ -46,24 +40,28 @@ const char *const USAGE_LINES[] = {
     "Option letters may be given in upper or lower case; options after -U are not read.",
 };
 
-void set_defaults() {
-  options.display_mode = -1;
-  options.enter_mode = 1;
-  options.mouse_enabled = 1;
-  options.modem_port = 0;
-  options.carriage_return_rule = 1;
-  options.underline_with_dash = 0;
-  options.printer_test = 1;
-  set_data_directory(DEFAULT_DATA_DIRECTORY);
-  copy_bounded(systems_label, DEFAULT_SYSTEMS_LABEL, sizeof systems_label);
+CommandLine defaults() {
+  CommandLine line;
+  line.action = ACTION_FULL_SCREEN;
+  line.options.display_mode = -1;
+  line.options.enter_mode = 1;
+  line.options.mouse_enabled = 1;
+  line.options.modem_port = 0;
+  line.options.carriage_return_rule = 1;
+  line.options.underline_with_dash = 0;
+  line.options.printer_test = 1;
+  line.usage_error[0] = '\0';
+  copy_bounded(line.data_directory, DEFAULT_DATA_DIRECTORY, sizeof line.data_directory);
+  copy_bounded(line.options.systems_label, DEFAULT_SYSTEMS_LABEL, sizeof line.options.systems_label);
+  return line;
 }
 
 // The label arrives as UTF-8 from the terminal; inside the program it is
 // code page 437, cut to 16 characters.
-void set_systems_label(const char *typed) {
+void set_systems_label(CommandLine *line, const char *typed) {
   std::string label;
   utf8_to_cp437(typed, label);
-  copy_bounded(systems_label, label.c_str(), sizeof systems_label);
+  copy_bounded(line->options.systems_label, label.c_str(), sizeof line->options.systems_label);
 }
 
 // Arguments from argv[first] on, which -U leaves unread, named on `err`.
@@ -74,27 +72,41 @@ void warn_unread(FILE *err, int first, int argc, char **argv) {
   fputs("\n", err);
 }
 
-CommandAction usage(const char *error) {
-  usage_error = error;
-  return ACTION_USAGE;
+// 0, or -1 when the directory does not fit.
+int set_directory(CommandLine *line, const char *directory) {
+  if (strlen(directory) >= sizeof line->data_directory) return -1;
+  copy_bounded(line->data_directory, directory, sizeof line->data_directory);
+  return 0;
+}
+
+CommandLine usage(CommandLine *line, const char *error) {
+  line->action = ACTION_USAGE;
+  copy_bounded(line->usage_error, error, sizeof line->usage_error);
+  return *line;
+}
+
+CommandLine ending(CommandLine *line, CommandAction action) {
+  line->action = action;
+  return *line;
 }
 
 }  // namespace
 
-CommandAction parse_command_line(int argc, char **argv) {
-  set_defaults();
-  usage_error = "";
-  if (argc < 2) return usage(ERROR_NO_OPTION);
+CommandLine parse_command_line(int argc, char **argv) {
+  CommandLine line = defaults();
+  Options &options = line.options;
+  if (argc < 2) return usage(&line, ERROR_NO_OPTION);
 
   int colour = 0, monochrome = 0;
   for (int i = 1; i < argc; i++) {
     const char *arg = argv[i];
-    if (strcmp(arg, "--help") == 0) return ACTION_HELP;
-    if (strcmp(arg, "--version") == 0) return ACTION_VERSION;
+    if (strcmp(arg, "--help") == 0) return ending(&line, ACTION_HELP);
+    if (strcmp(arg, "--version") == 0) return ending(&line, ACTION_VERSION);
     if (arg[0] != '-') {
-      snprintf(not_option_error, sizeof not_option_error,
-               "'%.60s' Is Not An Option (Options Begin With '-')", arg);
-      return usage(not_option_error);
+      // The error names the argument, cut so that it stays one line.
+      char not_option[sizeof line.usage_error];
+      snprintf(not_option, sizeof not_option, "'%.60s' Is Not An Option (Options Begin With '-')", arg);
+      return usage(&line, not_option);
     }
     // Only the letter and the -P port character are examined; they are
     // compared in upper case. The -D directory and the -S label keep their case.
@@ -104,28 +116,28 @@ CommandAction parse_command_line(int argc, char **argv) {
       case 'C': colour = 1; break;
       case 'M': monochrome = 1; break;
       case 'D':
-        if (set_data_directory(arg + 2) != 0) return usage(ERROR_DIRECTORY_LENGTH);
+        if (set_directory(&line, arg + 2) != 0) return usage(&line, ERROR_DIRECTORY_LENGTH);
         break;
       case 'P':
-        if (arg[2] < '1' || arg[2] > '4' || arg[3] != '\0') return usage(ERROR_PORT);
+        if (arg[2] < '1' || arg[2] > '4' || arg[3] != '\0') return usage(&line, ERROR_PORT);
         options.modem_port = arg[2];
         break;
       case 'Q': options.carriage_return_rule = 0; break;
       case 'S':
-        if (i + 1 >= argc) return usage(ERROR_NO_LABEL);
-        set_systems_label(argv[++i]);
+        if (i + 1 >= argc) return usage(&line, ERROR_NO_LABEL);
+        set_systems_label(&line, argv[++i]);
         break;
       case 'U':
         warn_unread(stderr, i + 1, argc, argv);
-        return ACTION_LINE_MODE;
+        return ending(&line, ACTION_LINE_MODE);
       case 'X': options.underline_with_dash = 1; break;
       case 'Z': options.printer_test = 0; break;
       default: break;  // letters not in the table are ignored
     }
   }
-  if (colour == monochrome) return usage(ERROR_DISPLAY_MODE);
+  if (colour == monochrome) return usage(&line, ERROR_DISPLAY_MODE);
   options.display_mode = colour ? DISPLAY_COLOUR : DISPLAY_MONOCHROME;
-  return ACTION_FULL_SCREEN;
+  return ending(&line, ACTION_FULL_SCREEN);
 }
 
 void show_usage_lines(FILE *out) {
@@ -137,9 +149,9 @@ void show_usage(FILE *out, const char *error) {
   show_usage_lines(out);
 }
 
-int check_data_directory(FILE *err) {
-  if (directory_exists(data_directory)) return 1;
+int check_data_directory(const char *directory, FILE *err) {
+  if (directory_exists(directory)) return 1;
   fprintf(err, "WORKLARK: data directory '%s' does not exist or is not a directory.\n",
-          data_directory);
+          directory);
   return 0;
 }

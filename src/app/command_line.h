@@ -2,12 +2,13 @@
 #pragma once
 #include <cstdio>
 
+#include "store/file_names.h"
+
 constexpr int DISPLAY_MONOCHROME = 0;  // -M
 constexpr int DISPLAY_COLOUR = 2;      // -C
 
-// Settings taken from the command line. The -D directory goes straight into
-// data_directory and the -S label into systems_label; the rest is applied by
-// start-up to the modules that own them.
+// Settings taken from the command line, applied by start-up to the modules
+// that own them.
 struct Options {
   int display_mode;          // DISPLAY_COLOUR or DISPLAY_MONOCHROME
   int enter_mode;            // 0 with -A (Enter accepts a form), else 1
@@ -16,9 +17,8 @@ struct Options {
   int carriage_return_rule;  // 0 with -Q (reports send line feeds alone)
   int underline_with_dash;   // 1 with -X (headings underlined with "-")
   int printer_test;          // 0 with -Z (no printer-ready test)
+  char systems_label[17];    // -S in code page 437, else "Systems Affected"
 };
-
-extern Options options;
 
 enum CommandAction {
   ACTION_FULL_SCREEN = 0,  // run the menu-driven program
@@ -28,14 +28,19 @@ enum CommandAction {
   ACTION_VERSION = 4,      // --version: print the version and end
 };
 
-// The error line of the last ACTION_USAGE result.
-extern const char *usage_error;
+// What the command line asks for.
+struct CommandLine {
+  CommandAction action;
+  Options options;
+  char usage_error[128];                      // the error line of ACTION_USAGE, else empty
+  char data_directory[DATA_DIRECTORY_SIZE];   // -D, else the current directory
+};
 
-// Reads the arguments (argv[1] .. argv[argc-1]) into options, data_directory
-// and systems_label, starting from the defaults each time. Stops at -U, so
-// later arguments are not read; they are named on standard error, so that a
-// script's "-U -Ddata" does not work on the current directory unnoticed.
-CommandAction parse_command_line(int argc, char **argv);
+// Reads the arguments (argv[1] .. argv[argc-1]), starting from the defaults.
+// Stops at -U, so later arguments are not read; they are named on standard
+// error, so that a script's "-U -Ddata" does not work on the current
+// directory unnoticed.
+CommandLine parse_command_line(int argc, char **argv);
 
 // Prints the usage lines alone (--help).
 void show_usage_lines(FILE *out);
@@ -43,6 +48,6 @@ void show_usage_lines(FILE *out);
 // Prints the error line and the usage text.
 void show_usage(FILE *out, const char *error);
 
-// 1 when data_directory names an existing directory; otherwise prints a
+// 1 when `directory` names an existing directory; otherwise prints a
 // message saying so on `err` and returns 0.
-int check_data_directory(FILE *err);
+int check_data_directory(const char *directory, FILE *err);

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "platform/signals.h"
 #include "platform/version.h"
+#include "store/file_names.h"
 #include "tasks/screens/line_mode.h"
 
 namespace {
@@ -15,17 +16,18 @@ constexpr int EXIT_NO_DIRECTORY = 1;
 
 int main(int argc, char **argv) {
   signals_ignore_file_limit();  // both modes: a write past `ulimit -f` fails like a full disk
-  CommandAction action = parse_command_line(argc, argv);
-  if (action == ACTION_HELP) {
+  CommandLine line = parse_command_line(argc, argv);
+  if (line.action == ACTION_HELP) {
     show_usage_lines(stdout);
     return 0;
   }
-  if (action == ACTION_VERSION) return print_version("worklark");
-  if (action == ACTION_USAGE) {
-    show_usage(stderr, usage_error);
+  if (line.action == ACTION_VERSION) return print_version("worklark");
+  if (line.action == ACTION_USAGE) {
+    show_usage(stderr, line.usage_error);
     return EXIT_USAGE;
   }
-  if (!check_data_directory(stderr)) return EXIT_NO_DIRECTORY;
-  if (action == ACTION_LINE_MODE) return run_line_mode(stdin, stdout);
-  return run_full_screen(options);
+  if (!check_data_directory(line.data_directory, stderr)) return EXIT_NO_DIRECTORY;
+  set_data_directory(line.data_directory);  // fits: the parser checked its length
+  if (line.action == ACTION_LINE_MODE) return run_line_mode(stdin, stdout);
+  return run_full_screen(line.options);
 }

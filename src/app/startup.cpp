@@ -25,7 +25,6 @@
 #include "tasks/screens/task_form.h"
 #include "tasks/task_folder.h"
 #include "tasks/task_state.h"
-#include "tasks/transfer_buffer.h"
 #include "ui/dialer.h"
 #include "ui/form.h"
 #include "ui/help_viewer.h"
@@ -43,7 +42,6 @@ namespace {
 
 const char INVALID_DATE[] = "Invalid System Date";
 const char CALENDAR_DAMAGED[] = "Cannot Open Calendar - File Damaged Or Disk Error";
-const char NO_MEMORY[] = "Not Enough Memory To Start";
 const char DATA_IN_USE[] = "Data Directory In Use By Another Copy";
 const char SETTINGS_UNREADABLE[] = "Cannot Read TSK.CFG - File Locked Or Unreadable";
 
@@ -136,8 +134,6 @@ void open_and_run(CalendarOpenResult calendar) {
     fail(unless_link("TSK", "CFG", SETTINGS_UNREADABLE));
   } else if (open_inbasket(session) != 0) {
     fail(unless_link(DEFAULT_FOLDER, FOLDER_EXTENSION, folder_failure_text()));
-  } else if (allocate_transfer_buffer() != 0) {
-    fail(NO_MEMORY);
   } else if (calendar == CALENDAR_OPENED) {
     // Tasks copied or moved to INBASKET while no program had it open arrive
     // now, as at every other opening of a folder.
@@ -148,7 +144,6 @@ void open_and_run(CalendarOpenResult calendar) {
   } else {
     fail(calendar == CALENDAR_INVALID_DATE ? INVALID_DATE : unless_link(CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_DAMAGED));
   }
-  release_transfer_buffer();
   note_close(task_folder_close(&session.folder));
   set_task_form_people(nullptr);
   note_close(resource_close(&session.resources));
@@ -214,6 +209,7 @@ ReportSettings report_settings_of(const Options &opts) {
   settings.carriage_returns = opts.carriage_return_rule;
   settings.printer_test = opts.printer_test;
   settings.underline_char = opts.underline_with_dash ? '-' : static_cast<char>(0xC4);
+  settings.systems_label = opts.systems_label;
   return settings;
 }
 
@@ -241,6 +237,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   init_screen(opts.display_mode, 1, 0xB0, opts.mouse_enabled);
   clock_delay_ms(10);
   set_enter_mode(opts.enter_mode);
+  copy_bounded(systems_label, opts.systems_label, sizeof systems_label);  // for the task screens
   set_report_settings(report_settings_of(opts));
   help_open(data_directory, HELP_FILE_NAME);
   // The modem strings are the configuration's own fields, read at each dial.

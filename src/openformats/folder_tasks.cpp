@@ -37,7 +37,7 @@ int collect_tasks(TaskFolder *folder, const char *directory, bool tagged_only, s
   if (!folder->file) return -1;
   uint32_t slots = record_file_slot_count(folder->file);
   tasks->reserve(folder->header.task_count > 0 ? folder->header.task_count : 0);
-  for (uint32_t n = 1; n < slots && n <= static_cast<uint32_t>(FOLDER_RECORD_LIMIT); ++n) {
+  for (uint32_t n = 1; n < slots && n <= static_cast<uint32_t>(MAX_LINKED_RECORD); ++n) {
     OutsideTask entry;
     int flag = read_task(folder, static_cast<int>(n), &entry.task);
     if (flag == -1) return -1;
@@ -97,7 +97,7 @@ struct HeldTask {
 static int index_folder(TaskFolder *folder, const TaskIds &ids,
                         std::unordered_map<std::string, int> *by_key, std::vector<HeldTask> *held) {
   uint32_t slots = record_file_slot_count(folder->file);
-  for (uint32_t n = 1; n < slots && n <= static_cast<uint32_t>(FOLDER_RECORD_LIMIT); ++n) {
+  for (uint32_t n = 1; n < slots && n <= static_cast<uint32_t>(MAX_LINKED_RECORD); ++n) {
     HeldTask entry;
     entry.record = static_cast<int>(n);
     int flag = read_task(folder, entry.record, &entry.task);
@@ -183,9 +183,9 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
     }
   }
   long have = folder->header.task_count > 0 ? folder->header.task_count : 0;
-  counts->room = FOLDER_RECORD_LIMIT - have > 0 ? FOLDER_RECORD_LIMIT - have : 0;
+  counts->room = MAX_LINKED_RECORD - have > 0 ? MAX_LINKED_RECORD - have : 0;
   counts->wanted = adding;
-  if (have + adding > FOLDER_RECORD_LIMIT) return ADD_FOLDER_FULL;
+  if (have + adding > MAX_LINKED_RECORD) return ADD_FOLDER_FULL;
 
   std::vector<std::pair<uint32_t, std::string>> new_ids;
   for (size_t i = 0; i < tasks->size(); ++i) {
@@ -245,7 +245,7 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
       break;
     }
     records.push_back(record);
-    if (record > FOLDER_RECORD_LIMIT || write_task(folder, record, &entry.task) == -1) ok = false;
+    if (record > MAX_LINKED_RECORD || write_task(folder, record, &entry.task) == -1) ok = false;
     if (ok && !entry.memo.empty()) {
       std::string name = task_memo_name(folder, &entry.task);
       if (!have_listing) {

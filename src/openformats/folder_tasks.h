@@ -32,9 +32,6 @@ struct ExportSet {
 // when a record could not be read.
 int collect_tasks(TaskFolder *folder, const char *directory, bool tagged_only, std::vector<OutsideTask> *tasks);
 
-// The most records a folder holds (links are signed 16-bit).
-constexpr int FOLDER_RECORD_LIMIT = 32767;
-
 // Why adding tasks failed.
 enum AddFailure {
   ADD_OK = 0,

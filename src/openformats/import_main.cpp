@@ -101,7 +101,7 @@ static int open_target(TaskFolder *folder, const std::string &directory, const s
 static std::string add_failure_text(AddFailure failure, const ImportCounts &counts, const std::string &directory) {
   switch (failure) {
     case ADD_FOLDER_FULL:
-      return "the folder holds at most " + std::to_string(FOLDER_RECORD_LIMIT) + " tasks and has room for " +
+      return "the folder holds at most " + std::to_string(MAX_LINKED_RECORD) + " tasks and has room for " +
              std::to_string(counts.room) + " more; the file would add " + std::to_string(counts.wanted);
     case ADD_NO_NUMBERS: {
       int fd = open_data_file(directory.c_str(), "SYS", "CFG", OPEN_READ);

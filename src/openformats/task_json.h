@@ -27,7 +27,7 @@ std::string tasks_to_json(const ExportSet &set);
 constexpr long JSON_IMPORT_LIMIT = 64L * 1024 * 1024;
 
 // Most entries an import file may have: more cannot fit one folder.
-constexpr long JSON_ENTRY_LIMIT = FOLDER_RECORD_LIMIT;
+constexpr long JSON_ENTRY_LIMIT = MAX_LINKED_RECORD;
 
 // The outcome of reading an import file.
 struct JsonImport {

@@ -12,7 +12,6 @@
 static const int DAYS_BEFORE[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 static const int MONTH_LENGTH[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int FIRST_MARCH_INDEX = 59;
-constexpr int16_t MAX_LINK = 0x7FFF;  // links are signed 16-bit
 
 int is_leap_year(int full_year) {
   return (full_year % 4 == 0 && full_year % 100 != 0) || full_year % 400 == 0;
@@ -148,7 +147,7 @@ int calendar_new_chain(CalendarFile *calendar, int full_year) {
   int record = record_file_allocate(calendar->file);
   if (record < 0) return -1;
   // A head must fit the person's signed 16-bit calendar link.
-  if (record > MAX_LINK) {
+  if (record > MAX_LINKED_RECORD) {
     record_file_delete(calendar->file, static_cast<uint16_t>(record));
     return -1;
   }

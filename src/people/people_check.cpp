@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int MOST_LINKED = 0x8000;  // links are signed 16-bit
+constexpr int MOST_LINKED = MAX_LINKED_RECORD + 1;  // slots a signed 16-bit link reaches
 
 // The two databases opened into handles of their own, closed again on
 // every path.

@@ -20,8 +20,7 @@ int resource_rebuild_list(ResourceDatabase *db) {
   if (resource_read(db, RESOURCE_HEAD, &head) != 0) return -1;
   std::vector<Stored> people;
   uint32_t slots = record_file_slot_count(db->file);
-  // Links are signed 16-bit: records past 0x7FFF cannot be in the list.
-  if (slots > 0x8000) slots = 0x8000;
+  if (slots > MAX_LINKED_RECORD + 1u) slots = MAX_LINKED_RECORD + 1u;
   people.reserve(slots);
   for (uint32_t record = 1; record < slots; ++record) {
     Stored stored;

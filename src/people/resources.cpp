@@ -13,7 +13,6 @@
 
 
 static const char OPEN_FAILED_MESSAGE[] = "Could Not Create Resource Database";
-constexpr int MAX_LINK = 0x7FFF;  // links are signed 16-bit
 
 // A text field of `width` blanks, zero-terminated and zero-filled after.
 static void blank_field(char *field, int size, int width) {
@@ -170,7 +169,7 @@ int resource_name_valid(const ResourceDatabase *db, char *name) {
 }
 
 int resource_insert(ResourceDatabase *db, int record, ResourceRecord *person) {
-  if (!db->file || record <= RESOURCE_HEAD || record > MAX_LINK) return -1;
+  if (!db->file || record <= RESOURCE_HEAD || record > MAX_LINKED_RECORD) return -1;
   ResourceRecord head;
   if (resource_read(db, RESOURCE_HEAD, &head) != 0) return -1;
   if (head.next == 0) {
@@ -216,7 +215,7 @@ int resource_insert(ResourceDatabase *db, int record, ResourceRecord *person) {
 }
 
 int resource_unlink(ResourceDatabase *db, int record, ResourceRecord *person) {
-  if (!db->file || record <= RESOURCE_HEAD || record > MAX_LINK) return -1;
+  if (!db->file || record <= RESOURCE_HEAD || record > MAX_LINKED_RECORD) return -1;
   // Already out of the list: unlinking again would cut the list.
   if (person->next < 0 || person->previous < 0) return 0;
   ResourceRecord before, after;

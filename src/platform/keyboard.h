@@ -21,6 +21,11 @@ enum KeyCode : int {
   KEY_CTRL_F5 = 226, KEY_ALT_F1 = 232,
   KEY_CTRL_LEFT = 243, KEY_CTRL_RIGHT = 244, KEY_CTRL_END = 245, KEY_CTRL_PGDN = 246,
   KEY_CTRL_HOME = 247,
+  // Ctrl-letters: the letter's code less 64 (Ctrl-I is also Tab).
+  KEY_CTRL_B = 2, KEY_CTRL_C = 3, KEY_CTRL_D = 4, KEY_CTRL_F = 6, KEY_CTRL_I = 9,
+  KEY_CTRL_K = 11, KEY_CTRL_L = 12, KEY_CTRL_O = 15, KEY_CTRL_P = 16, KEY_CTRL_S = 19,
+  KEY_CTRL_T = 20, KEY_CTRL_U = 21, KEY_CTRL_V = 22, KEY_CTRL_X = 24, KEY_CTRL_Y = 25,
+  KEY_CTRL_Z = 26,
 };
 
 // 1 when a key is waiting (decoding whatever bytes have arrived).

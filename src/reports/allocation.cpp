@@ -79,7 +79,7 @@ static int period_line(AllocationPrinter *printer, DayNumber from, DayNumber to,
   copy_bounded(to_text, date_to_screen(date_from_day_number(to)), sizeof to_text);
   if (printer->escape_pressed && printer->escape_pressed()) {
     report_put_text(printer->out, " << Report Canceled >>\n");
-    return 27;
+    return REPORT_CANCELLED;
   }
   report_printf(printer->out, "      %s - %s ... %s\n", from_text, to_text, result);
   count_allocation_line(printer);
@@ -118,7 +118,7 @@ int print_person_allocation(AllocationPrinter *printer, const IntervalList *list
     int result = hours_unknown_on(list, day)
                      ? period_line(printer, day, static_cast<DayNumber>(to), "<< Hours Unknown: No Calendar Year >>")
                      : print_allocation_line(printer, day, static_cast<DayNumber>(to), allocation_on(list, day));
-    if (result == 27) return 27;
+    if (result == REPORT_CANCELLED) return REPORT_CANCELLED;
     from = to + 1;
   }
   return 0;

@@ -48,12 +48,12 @@ struct AllocationPrinter {
   int (*escape_pressed)() = nullptr;
 };
 
-// Prints the period from..to with allocation x (a fraction); 27 when the
+// Prints the period from..to with allocation x (a fraction); REPORT_CANCELLED when the
 // user cancelled with Esc (the cancel mark is printed), else 0.
 int print_allocation_line(AllocationPrinter *printer, DayNumber from, DayNumber to, double x);
 // Prints every period of one person from today to the list's last day,
 // after a line for each year in `missing_years` that the person's calendar
-// lacks. 27 when cancelled, else 0.
+// lacks. REPORT_CANCELLED when cancelled, else 0.
 int print_person_allocation(AllocationPrinter *printer, const IntervalList *list, DayNumber today,
                             const std::vector<int> &missing_years = {});
 // The closing line saying how many open tasks of the people reported were

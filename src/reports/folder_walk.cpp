@@ -140,7 +140,7 @@ int print_timesheet(Report *report, FolderWalk *walk) {
   int cancelled = report->cancelled;
   start_report_pages(report);
   if (count) form_feed(report);
-  return cancelled ? 27 : 0;
+  return cancelled ? REPORT_CANCELLED : 0;
 }
 
 // Upper case, trailing blanks removed.
@@ -255,7 +255,7 @@ int next_allocation(FolderWalk *walk, const CalendarFile *calendar, const char *
   name_key(person, 12, wanted);
   DayNumber now = day_number(today);
   while (walk->position < walk->names.size()) {
-    if (escape_pressed && escape_pressed()) return 27;
+    if (escape_pressed && escape_pressed()) return REPORT_CANCELLED;
     const std::vector<AllocationTask> &tasks = scanned_folder(walk, walk->position);
     if (walk->scan_index >= tasks.size()) {
       ++walk->position;
@@ -274,7 +274,7 @@ int next_allocation(FolderWalk *walk, const CalendarFile *calendar, const char *
     double available = available_hours(walk, calendar, calendar_head, from, entry->last);
     entry->rate = available > 0.0 ? task.remaining / available : 99.0;
     entry->hours_unknown = note_missing_years(walk, calendar, calendar_head, from, entry->last);
-    return 98;
+    return REPORT_ENTRY_FOUND;
   }
   return 0;
 }

@@ -68,7 +68,7 @@ bool start_folder_walk(FolderWalk *walk);
 void end_folder_walk(FolderWalk *walk);
 
 // Prints the timesheet of report->person from the walk position to the end
-// of the list; 27 when the user cancelled, else 0. The first call of a
+// of the list; REPORT_CANCELLED when the user cancelled, else 0. The first call of a
 // report reads the folders (taking in their NAME.CPY) and keeps their open
 // tasks' lines for the people after. A task that cannot be read ends its
 // folder's list and marks the report's output.
@@ -78,8 +78,8 @@ int print_timesheet(Report *report, FolderWalk *walk);
 // (its days and required rate over the person's chain of `calendar`, from
 // `today` on; hours_unknown when the calendar lacks a year of the days from
 // today to the deadline, the year then noted in walk->missing_years) and
-// returns 98;
-// 0 after the last folder; 27 when Esc was pressed. A record that cannot be
-// read is passed over and noted in walk->read_failed.
+// returns REPORT_ENTRY_FOUND; 0 after the last folder; REPORT_CANCELLED when
+// Esc was pressed. A record that cannot be read is passed over and noted in
+// walk->read_failed.
 int next_allocation(FolderWalk *walk, const CalendarFile *calendar, const char *person, int calendar_head,
                     const char *today, AllocationInterval *entry, int (*escape_pressed)());

@@ -9,12 +9,19 @@
 #include <string>
 
 #include "platform/printer.h"
+#include "store/text_helpers.h"
+
+// What the report printers and walks return beside 0: the user cancelled
+// with Esc (the key's own code), or the walk found another entry.
+constexpr int REPORT_CANCELLED = 27;
+constexpr int REPORT_ENTRY_FOUND = 98;
 
 // Options of the command line that shape report bytes.
 struct ReportSettings {
   int carriage_returns;  // 1: a line feed is sent as CR LF (0 with -Q)
   int printer_test;      // 1: ask whether the printer is ready (0 with -Z)
   char underline_char;   // replaces "-" in heading underlines: 196, or '-' with -X
+  std::string systems_label = DEFAULT_SYSTEMS_LABEL;  // names the systems field (-S)
 };
 
 struct ReportOutput {

@@ -175,7 +175,8 @@ void print_report_summary(Report *report) {
   for (int i = 0; i < 3; ++i) print_report_line(report, "", 0);
   int selection = report->selection >= SELECT_ALL && report->selection <= SELECT_TAGGED ? report->selection : 1;
   print_report_line(report, SELECTION_LINES[selection - 1], 0);
-  print_report_line(report, sort_order_line(report->sort_order).c_str(), 0);
+  std::string sort_line = sort_order_line(report->sort_order, report->settings->systems_label.c_str());
+  print_report_line(report, sort_line.c_str(), 0);
   char line[64];
   snprintf(line, sizeof line, "Number of Tasks Printed: %d", report->tasks_printed);
   print_report_line(report, line, 0);
@@ -255,7 +256,7 @@ void print_task_block(Report *report, const TaskRecord *task, int trailing) {
   snprintf(line, sizeof line, "Project ID :    %s", bracket_field(task->project_id, 7));
   print_report_line(report, line, 6);
   char label[20];
-  snprintf(label, sizeof label, "%s:", systems_label);
+  snprintf(label, sizeof label, "%s:", report->settings->systems_label.c_str());
   snprintf(line, sizeof line, "Task Number:    [%010lu]    %-17s %s",
            static_cast<unsigned long>(task->task_number), label, bracket_field(task->systems_affected, 16));
   print_report_line(report, line, 6);

@@ -6,6 +6,9 @@
 
 constexpr int RECORD_IN_USE = 0x01;
 constexpr int KEEP_FLAG = 0xAA;  // write argument: leave the stored flag byte as it is
+// Highest record number a link can hold: links between records are signed
+// 16-bit and one of 0 or less ends a list, so no record above it can be listed.
+constexpr int MAX_LINKED_RECORD = 32767;
 
 // The body key: 22 non-NUL characters, part of the file format.
 extern const char BODY_KEY[23];

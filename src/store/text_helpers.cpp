@@ -105,7 +105,7 @@ void copy_bounded(char *out, const char *text, int size) {
 }
 
 
-const char *hotkey_label(const char *head, const char *used_letters, const char *tail) {
+const char *hotkey_label(const char *head, const char *label_text, const char *used_letters, const char *tail) {
   static char label[HOTKEY_LABEL_SIZE];
   size_t length = 0;
   auto add = [&](char c) {
@@ -113,7 +113,7 @@ const char *hotkey_label(const char *head, const char *used_letters, const char 
   };
   for (const char *p = head; *p; ++p) add(*p);
   int marked = 0;
-  for (const char *p = systems_label; *p; ++p) {
+  for (const char *p = label_text; *p; ++p) {
     if (!marked && !strchr(used_letters, *p)) {
       add('~');
       marked = 1;

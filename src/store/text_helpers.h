@@ -12,7 +12,9 @@ const char *bracket_field(const char *text, int width);
 const char *nth_word(const char *text, int n);
 int word_count(const char *text);
 void copy_bounded(char *out, const char *text, int size);
-const char *hotkey_label(const char *head, const char *used_letters, const char *tail);
+// head, then `label_text` with its first letter not in `used_letters` marked
+// as the hot key, then tail.
+const char *hotkey_label(const char *head, const char *label_text, const char *used_letters, const char *tail);
 // The label used for the systems_affected field (option -S), 16 chars + NUL.
 extern const char DEFAULT_SYSTEMS_LABEL[];
 extern char systems_label[17];

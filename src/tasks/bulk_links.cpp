@@ -14,8 +14,6 @@
 
 namespace {
 
-// Links are signed 16-bit, so no record above this can be in a list.
-constexpr int HIGHEST_LINKABLE_RECORD = 32767;
 
 struct FolderImage {
   std::vector<TaskRecord> records;  // index = record number; [0] is the header record
@@ -26,7 +24,7 @@ struct FolderImage {
 int load_image(TaskFolder *folder, FolderImage *image) {
   if (!folder->file) return -1;
   uint32_t slots = record_file_slot_count(folder->file);
-  int last = static_cast<int>(std::min<uint32_t>(slots ? slots - 1 : 0, HIGHEST_LINKABLE_RECORD));
+  int last = static_cast<int>(std::min<uint32_t>(slots ? slots - 1 : 0, MAX_LINKED_RECORD));
   image->records.resize(static_cast<size_t>(last) + 1);
   image->live.assign(static_cast<size_t>(last) + 1, 0);
   for (int n = 0; n <= last; ++n) {

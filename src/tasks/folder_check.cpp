@@ -21,13 +21,12 @@ constexpr long SLOT_SIZE = TASK_BODY_SIZE + 1;
 constexpr long PAGE_SIZE = SLOT_SIZE * TASK_RECORDS_PER_PAGE;
 // Record numbers are 16-bit: a file with more slots cannot be addressed.
 constexpr long MOST_SLOTS = 65536;
-// Links are signed 16-bit, so no record above this can be listed.
-constexpr int HIGHEST_LINKABLE_RECORD = 32767;
 
 static const char *list_name(int order) {
   static const char *const NAMES[SORT_ORDER_COUNT] = {"Priority", "Name",     "Task",      "Date",
                                                       "Deadline", "Systems",  "Start Date"};
-  if (order == SORT_SYSTEMS && systems_label[0]) return systems_label;
+  // The check program takes no -S: its lists go by the default label.
+  if (order == SORT_SYSTEMS) return DEFAULT_SYSTEMS_LABEL;
   return NAMES[order];
 }
 
@@ -139,9 +138,9 @@ static CheckOutcome check_records(FolderImage &image, FolderCheck *result) {
   int live = 0;
   for (long n = 1; n < image.slots; ++n) {
     if (!(image.flags[n] & RECORD_IN_USE)) continue;
-    if (n > HIGHEST_LINKABLE_RECORD) {
+    if (n > MAX_LINKED_RECORD) {
       set_message(result->message, CHECK_MESSAGE_SIZE, "live record %ld is beyond the %d a folder can list", n,
-                  HIGHEST_LINKABLE_RECORD);
+                  MAX_LINKED_RECORD);
       return CHECK_DAMAGED;
     }
     ++live;

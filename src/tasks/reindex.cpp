@@ -9,14 +9,10 @@
 
 #include "tasks/task_folder.h"
 
-// Links are signed 16-bit and a link of 0 or less ends a list, so no record
-// above this number can be a member of a list.
-constexpr uint32_t HIGHEST_LINKABLE_RECORD = 32767;
-
 static uint32_t last_linkable_record(const TaskFolder *folder) {
   uint32_t slots = record_file_slot_count(folder->file);
   if (slots == 0) return 0;
-  return std::min(slots - 1, HIGHEST_LINKABLE_RECORD);
+  return std::min(slots - 1, static_cast<uint32_t>(MAX_LINKED_RECORD));
 }
 
 struct LiveTask {

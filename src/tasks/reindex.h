@@ -9,6 +9,3 @@ int rebuild_folder_lists(TaskFolder *folder);
 // The same result by walking inserts (task_link_all), for comparison.
 int rebuild_folder_lists_walking(TaskFolder *folder);
 
-// The same on the shared folder.
-int rebuild_folder_lists();
-int rebuild_folder_lists_walking();

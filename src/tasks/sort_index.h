@@ -9,8 +9,6 @@
 
 #include "tasks/task_folder.h"
 
-// Highest record number a link can hold (links are signed 16-bit).
-constexpr int MAX_LINKED_RECORD = 32767;
 
 struct SortIndex {
   TaskFolder *folder = nullptr;  // the folder the index was built from

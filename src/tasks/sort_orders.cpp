@@ -28,14 +28,16 @@ bool valid_order(int order) { return order >= 0 && order < SORT_ORDER_COUNT; }
 
 }  // namespace
 
-const char *sort_order_name(int order) {
+const char *sort_order_name(int order, const char *systems_label) {
   if (!valid_order(order)) return "";
   return SORT_ORDERS[order].name ? SORT_ORDERS[order].name : systems_label;
 }
 
-std::string sort_order_line(int order) {
+std::string sort_order_line(int order, const char *systems_label) {
   if (!valid_order(order)) return "";
   return std::string("Sorted by ") + (SORT_ORDERS[order].line ? SORT_ORDERS[order].line : systems_label);
 }
 
-std::string sort_menu_text() { return hotkey_label(SORT_MENU_HEAD, SORT_MENU_USED, SORT_MENU_TAIL); }
+std::string sort_menu_text(const char *systems_label) {
+  return hotkey_label(SORT_MENU_HEAD, systems_label, SORT_MENU_USED, SORT_MENU_TAIL);
+}

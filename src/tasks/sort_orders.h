@@ -5,13 +5,13 @@
 
 #include "tasks/task_folder.h"
 
-// The name of an order in menus ("Priority", ..., the systems label, "Start Date").
-const char *sort_order_name(int order);
+// The name of an order in menus ("Priority", ..., `systems_label`, "Start Date").
+const char *sort_order_name(int order, const char *systems_label);
 // The sort line of a report summary ("Sorted by Priority", ...).
-std::string sort_order_line(int order);
+std::string sort_order_line(int order, const char *systems_label);
 // The item text of the sort-order select menu, items separated by "|" with
-// help identifier "shelp1"; the systems label gets the first hot letter not
+// help identifier "shelp1"; `systems_label` gets the first hot letter not
 // already taken by the other items.
-std::string sort_menu_text();
+std::string sort_menu_text(const char *systems_label);
 // Its window title.
 extern const char SORT_MENU_TITLE[];

@@ -151,8 +151,3 @@ int task_unlink(TaskFolder *folder, int record, TaskRecord *task, int order);
 int task_unlink_all(TaskFolder *folder, int record, TaskRecord *task);
 // Memo file name of a task of the folder (folder code + task number).
 const char *task_memo_name(const TaskFolder *folder, const TaskRecord *task);
-
-// The one shared folder of callers that do not pass a handle yet (the
-// line-mode shell, the folder check, the fuzz targets). These names work on
-// `shared_folder` and go once those callers pass their own handle.
-#include "tasks/shared_folder.h"

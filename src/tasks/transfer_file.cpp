@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int EXTENSION_LENGTH = 3;
-constexpr int HIGHEST_LINKABLE_RECORD = 32767;
 constexpr unsigned char KNOWN_FLAGS = TASK_TAGGED | TASK_NEW | TASK_EXPORTED;
 
 // Offsets of the NUL that ends each text field of a task record.
@@ -45,13 +44,6 @@ long read_memo_text(const char *directory, const char *memo_name, unsigned char 
   }
   file_close(fd);
   return total;
-}
-
-// Memo texts pass through transfer_buffer while the program runs; tests and
-// tools that never allocated it get a buffer of the same size.
-unsigned char *memo_buffer() {
-  static unsigned char own[TRANSFER_BUFFER_SIZE];
-  return transfer_buffer ? transfer_buffer : own;
 }
 
 void put_bytes(std::vector<unsigned char> *out, const void *bytes, size_t count) {
@@ -93,7 +85,7 @@ void encode_entry(TaskFolder *folder, ListedDataFiles *memos, uint16_t kind, Tas
                   std::vector<unsigned char> *out) {
   task.flags |= TASK_NEW;
   long memo_length = -1;
-  unsigned char *text = memo_buffer();
+  unsigned char text[TRANSFER_MEMO_LIMIT];
   if (task.memo_mark != ' ') {
     const char *memo_name = task_memo_name(folder, &task);
     if (data_file_listed(memos, memo_name)) memo_length = read_memo_text(memos->directory, memo_name, text);
@@ -288,7 +280,7 @@ int read_move_numbers(const char *directory, const char *name, const char *exten
   int result = TRANSFER_OK;
   if (file_seek(fd, from, 0) != from) result = TRANSFER_READ_FAILED;
   EntryReader reader(fd);
-  unsigned char *memo = memo_buffer();
+  unsigned char memo[TRANSFER_MEMO_LIMIT];
   while (result == TRANSFER_OK) {
     TransferEntryHead head;
     long memo_length = 0;
@@ -384,7 +376,7 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
   EntryReader reader(fd);
   std::vector<int> arrived;
   int result = TRANSFER_OK;
-  unsigned char *memo = memo_buffer();
+  unsigned char memo[TRANSFER_MEMO_LIMIT];
   for (;;) {
     TransferEntryHead head;
     long memo_length = 0;
@@ -414,7 +406,7 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
       result = TRANSFER_WRITE_FAILED;
       break;
     }
-    if (record > HIGHEST_LINKABLE_RECORD) {
+    if (record > MAX_LINKED_RECORD) {
       // The slot goes back; one that cannot would stay in use in no list,
       // so the whole change is dropped instead.
       result = record_file_delete(folder->file, static_cast<uint16_t>(record)) ? TRANSFER_FOLDER_FULL

@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "tasks/task_folder.h"
-#include "tasks/transfer_buffer.h"
 
 // Entry kinds: a copy gets a new task number in the folder that takes it in
 // and loses TASK_EXPORTED; a move keeps its number and flags.
 constexpr uint16_t TRANSFER_COPY = 0;
 constexpr uint16_t TRANSFER_MOVE = 1;
 
-constexpr int TRANSFER_MEMO_LIMIT = TRANSFER_BUFFER_SIZE;  // longest memo text an entry carries
+constexpr int TRANSFER_MEMO_LIMIT = 16000;  // longest memo text an entry carries
 
 constexpr const char *EXPORT_EXTENSION = "EXP";
 constexpr const char *COPY_EXTENSION = "CPY";

@@ -14,10 +14,6 @@ constexpr int TAB_STOP = 4;
 // A line that begins with this many blanks starts a paragraph: word wrap
 // never moves a word into it.
 constexpr int PARAGRAPH_INDENT = 4;
-constexpr int KEY_CTRL_B = 2;
-constexpr int KEY_CTRL_D = 4;
-constexpr int KEY_CTRL_T = 20;
-constexpr int KEY_CTRL_Y = 25;
 
 static long grid_size(const MemoGrid *g) { return (long)g->width * g->lines; }
 static char *line_at(MemoGrid *g, int line) { return g->cells + (long)line * g->width; }

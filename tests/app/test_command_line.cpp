@@ -14,7 +14,7 @@
 
 namespace {
 
-CommandAction parse(std::vector<std::string> args) {
+CommandLine parse(std::vector<std::string> args) {
   args.insert(args.begin(), "worklark");
   std::vector<char *> argv;
   for (std::string &arg : args) argv.push_back(arg.data());
@@ -36,26 +36,31 @@ std::string usage_text(const char *error) {
 // -Q, -Z and -X reach the reports: line feeds alone, no printer test,
 // headings underlined with "-".
 TEST(CommandLine, ReportOptionsBecomeTheReportSettings) {
-  ASSERT_EQ(parse({"-c"}), ACTION_FULL_SCREEN);
-  ReportSettings plain = report_settings_of(options);
+  CommandLine line;
+  ASSERT_EQ((line = parse({"-c"})).action, ACTION_FULL_SCREEN);
+  ReportSettings plain = report_settings_of(line.options);
   EXPECT_EQ(plain.carriage_returns, 1);
   EXPECT_EQ(plain.printer_test, 1);
   EXPECT_EQ(static_cast<unsigned char>(plain.underline_char), 0xC4);
-  ASSERT_EQ(parse({"-c", "-q", "-z", "-x"}), ACTION_FULL_SCREEN);
-  ReportSettings chosen = report_settings_of(options);
+  ASSERT_EQ((line = parse({"-c", "-q", "-z", "-x"})).action, ACTION_FULL_SCREEN);
+  ReportSettings chosen = report_settings_of(line.options);
   EXPECT_EQ(chosen.carriage_returns, 0);
   EXPECT_EQ(chosen.printer_test, 0);
   EXPECT_EQ(chosen.underline_char, '-');
+  EXPECT_EQ(plain.systems_label, "Systems Affected");
+  ASSERT_EQ((line = parse({"-c", "-s", "Dept"})).action, ACTION_FULL_SCREEN);
+  EXPECT_EQ(report_settings_of(line.options).systems_label, "Dept");
 }
 
 TEST(CommandLine, UsageErrors) {
-  ASSERT_EQ(parse({}), ACTION_USAGE);
-  std::string no_option = usage_error;
-  ASSERT_EQ(parse({"-c", "inbasket"}), ACTION_USAGE);
-  std::string not_option = usage_error;
+  CommandLine line;
+  ASSERT_EQ((line = parse({})).action, ACTION_USAGE);
+  std::string no_option = line.usage_error;
+  ASSERT_EQ((line = parse({"-c", "inbasket"})).action, ACTION_USAGE);
+  std::string not_option = line.usage_error;
   EXPECT_NE(not_option.find("inbasket"), std::string::npos) << not_option;
-  ASSERT_EQ(parse({"-m", "-c"}), ACTION_USAGE);
-  std::string display = usage_error;
+  ASSERT_EQ((line = parse({"-m", "-c"})).action, ACTION_USAGE);
+  std::string display = line.usage_error;
   EXPECT_NE(no_option, not_option);
   EXPECT_NE(no_option, display);
   EXPECT_NE(not_option, display);
@@ -72,79 +77,82 @@ TEST(CommandLine, UsageErrors) {
       {{"-c", "-p5"}, ""},         // no such port
       {{"-c", "-p"}, ""},
       {{"-c", "-p12"}, ""},
-      {{"-c", "-d" + std::string(160, 'x')}, ""},  // longer than data_directory holds
+      {{"-c", "-d" + std::string(160, 'x')}, ""},  // longer than a data directory holds
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(parse(c.args), ACTION_USAGE) << c.args[0];
+    EXPECT_EQ((line = parse(c.args)).action, ACTION_USAGE) << c.args[0];
     if (!c.error.empty()) {
-      EXPECT_EQ(usage_error, c.error) << c.args[0];
+      EXPECT_EQ(line.usage_error, c.error) << c.args[0];
     }
-    EXPECT_NE(std::string(usage_error), "") << c.args[0];
+    EXPECT_NE(std::string(line.usage_error), "") << c.args[0];
   }
   // The not-an-option error comes as soon as the argument is met, before the
   // display mode is checked; -U stops reading before a later argument.
-  EXPECT_EQ(parse({"-c", "-m", "x"}), ACTION_USAGE);
-  EXPECT_NE(std::string(usage_error).find("'x'"), std::string::npos);
+  EXPECT_EQ((line = parse({"-c", "-m", "x"})).action, ACTION_USAGE);
+  EXPECT_NE(std::string(line.usage_error).find("'x'"), std::string::npos);
 }
 
 TEST(CommandLine, OptionsAndTheirDefaults) {
-  ASSERT_EQ(parse({"-c"}), ACTION_FULL_SCREEN);
-  EXPECT_EQ(options.display_mode, DISPLAY_COLOUR);
-  EXPECT_EQ(options.enter_mode, 1);
-  EXPECT_EQ(options.mouse_enabled, 1);
-  EXPECT_EQ(options.modem_port, 0);
-  EXPECT_EQ(options.carriage_return_rule, 1);
-  EXPECT_EQ(options.underline_with_dash, 0);
-  EXPECT_EQ(options.printer_test, 1);
-  EXPECT_STREQ(data_directory, ".");
-  EXPECT_STREQ(systems_label, "Systems Affected");
+  CommandLine line;
+  ASSERT_EQ((line = parse({"-c"})).action, ACTION_FULL_SCREEN);
+  EXPECT_EQ(line.options.display_mode, DISPLAY_COLOUR);
+  EXPECT_EQ(line.options.enter_mode, 1);
+  EXPECT_EQ(line.options.mouse_enabled, 1);
+  EXPECT_EQ(line.options.modem_port, 0);
+  EXPECT_EQ(line.options.carriage_return_rule, 1);
+  EXPECT_EQ(line.options.underline_with_dash, 0);
+  EXPECT_EQ(line.options.printer_test, 1);
+  EXPECT_STREQ(line.data_directory, ".");
+  EXPECT_STREQ(line.options.systems_label, "Systems Affected");
 
-  ASSERT_EQ(parse({"-a", "-B", "-q", "-X", "-z", "-p3", "-m", "-k", "-Cxyz"}), ACTION_USAGE);
-  ASSERT_EQ(parse({"-a", "-B", "-q", "-X", "-z", "-p3", "-mono", "-k"}), ACTION_FULL_SCREEN);
-  EXPECT_EQ(options.display_mode, DISPLAY_MONOCHROME);
-  EXPECT_EQ(options.enter_mode, 0);
-  EXPECT_EQ(options.mouse_enabled, 0);
-  EXPECT_EQ(options.modem_port, '3');
-  EXPECT_EQ(options.carriage_return_rule, 0);
-  EXPECT_EQ(options.underline_with_dash, 1);
-  EXPECT_EQ(options.printer_test, 0);
+  ASSERT_EQ((line = parse({"-a", "-B", "-q", "-X", "-z", "-p3", "-m", "-k", "-Cxyz"})).action, ACTION_USAGE);
+  ASSERT_EQ((line = parse({"-a", "-B", "-q", "-X", "-z", "-p3", "-mono", "-k"})).action, ACTION_FULL_SCREEN);
+  EXPECT_EQ(line.options.display_mode, DISPLAY_MONOCHROME);
+  EXPECT_EQ(line.options.enter_mode, 0);
+  EXPECT_EQ(line.options.mouse_enabled, 0);
+  EXPECT_EQ(line.options.modem_port, '3');
+  EXPECT_EQ(line.options.carriage_return_rule, 0);
+  EXPECT_EQ(line.options.underline_with_dash, 1);
+  EXPECT_EQ(line.options.printer_test, 0);
 
   // Each parse starts again from the defaults.
-  ASSERT_EQ(parse({"-c", "-dsomewhere", "-s", "Dept"}), ACTION_FULL_SCREEN);
-  ASSERT_EQ(parse({"-c"}), ACTION_FULL_SCREEN);
-  EXPECT_EQ(options.enter_mode, 1);
-  EXPECT_STREQ(data_directory, ".");
-  EXPECT_STREQ(systems_label, "Systems Affected");
+  ASSERT_EQ((line = parse({"-c", "-dsomewhere", "-s", "Dept"})).action, ACTION_FULL_SCREEN);
+  ASSERT_EQ((line = parse({"-c"})).action, ACTION_FULL_SCREEN);
+  EXPECT_EQ(line.options.enter_mode, 1);
+  EXPECT_STREQ(line.data_directory, ".");
+  EXPECT_STREQ(line.options.systems_label, "Systems Affected");
 }
 
 TEST(CommandLine, DirectoryAndLabelKeepTheirCase) {
-  ASSERT_EQ(parse({"-c", "-dC:/Data/Mixed"}), ACTION_FULL_SCREEN);
-  EXPECT_STREQ(data_directory, "C:/Data/Mixed");
+  CommandLine line;
+  ASSERT_EQ((line = parse({"-c", "-dC:/Data/Mixed"})).action, ACTION_FULL_SCREEN);
+  EXPECT_STREQ(line.data_directory, "C:/Data/Mixed");
 
-  ASSERT_EQ(parse({"-c", "-s", "Department"}), ACTION_FULL_SCREEN);
-  EXPECT_STREQ(systems_label, "Department");
+  ASSERT_EQ((line = parse({"-c", "-s", "Department"})).action, ACTION_FULL_SCREEN);
+  EXPECT_STREQ(line.options.systems_label, "Department");
   // The argument after -S is the label even when it looks like an option,
   // and text after the letter S is ignored.
-  ASSERT_EQ(parse({"-sIgnored", "-m", "-c"}), ACTION_FULL_SCREEN);
-  EXPECT_STREQ(systems_label, "-m");
-  EXPECT_EQ(options.display_mode, DISPLAY_COLOUR);
-  ASSERT_EQ(parse({"-c", "-s", "Equipment And Software"}), ACTION_FULL_SCREEN);
-  EXPECT_STREQ(systems_label, "Equipment And So");
+  ASSERT_EQ((line = parse({"-sIgnored", "-m", "-c"})).action, ACTION_FULL_SCREEN);
+  EXPECT_STREQ(line.options.systems_label, "-m");
+  EXPECT_EQ(line.options.display_mode, DISPLAY_COLOUR);
+  ASSERT_EQ((line = parse({"-c", "-s", "Equipment And Software"})).action, ACTION_FULL_SCREEN);
+  EXPECT_STREQ(line.options.systems_label, "Equipment And So");
   // A label typed in UTF-8 is held in code page 437 (E acute is 0x90), and
   // cut by characters, not bytes.
-  ASSERT_EQ(parse({"-c", "-s", "\xC3\x89quipe \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}),
+  ASSERT_EQ((line = parse({"-c", "-s", "\xC3\x89quipe \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"})).action,
             ACTION_FULL_SCREEN);
-  EXPECT_STREQ(systems_label, "\x90quipe \x82\x82\x82\x82\x82\x82\x82\x82\x82");
+  EXPECT_STREQ(line.options.systems_label, "\x90quipe \x82\x82\x82\x82\x82\x82\x82\x82\x82");
 }
 
 TEST(CommandLine, LineModeStopsReadingTheOptions) {
-  ASSERT_EQ(parse({"-u"}), ACTION_LINE_MODE);
-  EXPECT_STREQ(data_directory, ".");
-  ASSERT_EQ(parse({"-d/Work", "-U", "-dElsewhere", "not-an-option"}), ACTION_LINE_MODE);
-  EXPECT_STREQ(data_directory, "/Work");
+  CommandLine line;
+  ASSERT_EQ((line = parse({"-u"})).action, ACTION_LINE_MODE);
+  EXPECT_STREQ(line.data_directory, ".");
+  ASSERT_EQ((line = parse({"-d/Work", "-U", "-dElsewhere", "not-an-option"})).action, ACTION_LINE_MODE);
+  EXPECT_STREQ(line.data_directory, "/Work");
   // The display-mode rule is checked after all options, which -U never reaches.
-  ASSERT_EQ(parse({"-c", "-m", "-u"}), ACTION_LINE_MODE);
-  ASSERT_EQ(parse({"x", "-u"}), ACTION_USAGE);
+  ASSERT_EQ((line = parse({"-c", "-m", "-u"})).action, ACTION_LINE_MODE);
+  ASSERT_EQ((line = parse({"x", "-u"})).action, ACTION_USAGE);
 }
 
 TEST(CommandLine, UsageTextNamesEveryOption) {
@@ -158,16 +166,14 @@ TEST(CommandLine, UsageTextNamesEveryOption) {
 
 TEST(CommandLine, DataDirectoryCheck) {
   std::string dir = make_temp_dir();
-  ASSERT_EQ(set_data_directory(dir.c_str()), 0);
   FILE *err = fopen("/dev/null", "w");
-  EXPECT_EQ(check_data_directory(err), 1);
+  EXPECT_EQ(check_data_directory(dir.c_str(), err), 1);
   fclose(err);
   std::string missing = dir + "/Missing";
-  ASSERT_EQ(set_data_directory(missing.c_str()), 0);
   char *buffer = nullptr;
   size_t length = 0;
   err = open_memstream(&buffer, &length);
-  EXPECT_EQ(check_data_directory(err), 0);
+  EXPECT_EQ(check_data_directory(missing.c_str(), err), 0);
   fclose(err);
   EXPECT_NE(std::string(buffer, length).find("'" + missing + "'"), std::string::npos);
   free(buffer);
@@ -177,12 +183,12 @@ TEST(CommandLine, DataDirectoryCheck) {
 // --help and --version end the reading wherever they stand before -U; they
 // are whole words, not option letters.
 TEST(CommandLine, HelpAndVersion) {
-  EXPECT_EQ(parse({"--help"}), ACTION_HELP);
-  EXPECT_EQ(parse({"-c", "--version"}), ACTION_VERSION);
-  EXPECT_EQ(parse({"--version", "stray"}), ACTION_VERSION);
-  EXPECT_EQ(parse({"-u", "--help"}), ACTION_LINE_MODE);
-  EXPECT_EQ(parse({"--HELP"}), ACTION_USAGE);  // read as the letter '-', ignored
-  EXPECT_EQ(parse({"-c", "--verbose"}), ACTION_FULL_SCREEN);
+  EXPECT_EQ(parse({"--help"}).action, ACTION_HELP);
+  EXPECT_EQ(parse({"-c", "--version"}).action, ACTION_VERSION);
+  EXPECT_EQ(parse({"--version", "stray"}).action, ACTION_VERSION);
+  EXPECT_EQ(parse({"-u", "--help"}).action, ACTION_LINE_MODE);
+  EXPECT_EQ(parse({"--HELP"}).action, ACTION_USAGE);  // read as the letter '-', ignored
+  EXPECT_EQ(parse({"-c", "--verbose"}).action, ACTION_FULL_SCREEN);
 }
 
 // The built program prints the usage on standard error and ends with
@@ -214,8 +220,9 @@ TEST(CommandLine, BuiltProgramUsage) {
   // The same errors as parse_command_line gives.
   std::string out;
   run_command(program + " -M -C 2>&1", &out);
-  ASSERT_EQ(parse({"-M", "-C"}), ACTION_USAGE);
-  EXPECT_EQ(out, usage_text(usage_error));
+  CommandLine line = parse({"-M", "-C"});
+  ASSERT_EQ(line.action, ACTION_USAGE);
+  EXPECT_EQ(out, usage_text(line.usage_error));
 
   // A -D directory that does not exist: a message, no usage, non-zero status.
   std::string dir = make_temp_dir();

@@ -48,6 +48,7 @@ Options colour_options() {
   o.carriage_return_rule = 1;
   o.underline_with_dash = 0;
   o.printer_test = 1;
+  copy_bounded(o.systems_label, DEFAULT_SYSTEMS_LABEL, sizeof o.systems_label);
   return o;
 }
 

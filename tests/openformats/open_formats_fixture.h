@@ -93,7 +93,7 @@ class OpenFormatsTest : public DataDirTest {
       ASSERT_EQ(task_link_all(&folder, record, &entry.task), 0);
       ++folder.header.task_count;
       if (!entry.memo.empty()) {
-        int fd = open_data_file(dir.c_str(), task_memo_name(&folder, &entry.task), "MMO", OPEN_REWRITE);
+        int fd = open_data_file(dir.c_str(), task_memo_name(&folder, &entry.task), MEMO_EXTENSION, OPEN_REWRITE);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(file_write(fd, entry.memo.data(), static_cast<long>(entry.memo.size())),
                   static_cast<long>(entry.memo.size()));

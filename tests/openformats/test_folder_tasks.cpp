@@ -43,7 +43,7 @@ TEST_F(FolderTasksTest, AMemoMarkWithoutItsFileTravelsWithoutMemo) {
   TaskFolder folder;
   task_folder_init(&folder);
   ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "WORK"), 0);
-  ASSERT_EQ(delete_data_file(dir.c_str(), task_memo_name(&folder, &tasks[2].task), "MMO"), 0);
+  ASSERT_EQ(delete_data_file(dir.c_str(), task_memo_name(&folder, &tasks[2].task), MEMO_EXTENSION), 0);
   task_folder_close(&folder);
   std::vector<OutsideTask> back = through_json("WORK");
   EXPECT_EQ(back[2].memo, "");
@@ -116,7 +116,7 @@ TEST_F(FolderTasksTest, NoTaskNumbersMeansNothingAdded) {
 
 TEST_F(FolderTasksTest, AFolderThatCannotHoldThemAddsNothing) {
   make_folder("WORK", sample_shapes());
-  std::vector<OutsideTask> incoming(FOLDER_RECORD_LIMIT - 2, task_from_shape(sample_shapes()[0]));
+  std::vector<OutsideTask> incoming(MAX_LINKED_RECORD - 2, task_from_shape(sample_shapes()[0]));
   std::vector<unsigned char> before = read_file_bytes(path("WORK.TSK"));
   EXPECT_EQ(add_to("WORK", &incoming), ADD_FOLDER_FULL);
   EXPECT_EQ(read_file_bytes(path("WORK.TSK")), before);
@@ -148,7 +148,7 @@ static int fail_each_write(FolderTasksTest *test, const std::vector<OutsideTask>
     test->check_sound("HOME");
     EXPECT_EQ(home.size(), 1u) << "write " << n;
     for (const OutsideTask &arrived : tasks)
-      EXPECT_FALSE(file_exists(dir + "/" + memo_file_name("AAB", arrived.task.task_number) + ".MMO")) << n;
+      EXPECT_FALSE(file_exists(dir + "/" + memo_file_name("AAB", arrived.task.task_number) + "." + MEMO_EXTENSION)) << n;
   }
   EXPECT_EQ(failure, ADD_OK) << "write " << last << " should come after the addition's last";
   return failed;

@@ -143,7 +143,7 @@ TEST_F(ProgramsTest, UnreadableSettingsRefuseANewFolderAndChangeNothing) {
 
 TEST_F(ProgramsTest, LimitsAreSaidWithNumbersAndLeaveNoNewFolder) {
   std::string entries = "[";
-  for (int i = 0; i <= FOLDER_RECORD_LIMIT; ++i) entries += std::string(i ? "," : "") + "{\"description\":\"x\"}";
+  for (int i = 0; i <= MAX_LINKED_RECORD; ++i) entries += std::string(i ? "," : "") + "{\"description\":\"x\"}";
   std::string output;
   EXPECT_EQ(run("worklark-import", "NEW " + write_input("many.json", entries + "]"), &output), 1);
   EXPECT_NE(output.find("the file has 32768 entries; a folder holds at most 32767 tasks; nothing added"),
@@ -155,7 +155,7 @@ TEST_F(ProgramsTest, LimitsAreSaidWithNumbersAndLeaveNoNewFolder) {
   make_folder("WORK", sample_shapes());
   std::vector<unsigned char> before = read_file_bytes(path("WORK.TSK"));
   entries = "[";
-  for (int i = 0; i < FOLDER_RECORD_LIMIT - 2; ++i) entries += std::string(i ? "," : "") + "{\"description\":\"x\"}";
+  for (int i = 0; i < MAX_LINKED_RECORD - 2; ++i) entries += std::string(i ? "," : "") + "{\"description\":\"x\"}";
   EXPECT_EQ(run("worklark-import", "WORK " + write_input("many.json", entries + "]"), &output), 1);
   EXPECT_NE(output.find("folder WORK: the folder holds at most 32767 tasks and has room for 32764 more; the file "
                         "would add 32765; nothing added"),

@@ -231,7 +231,7 @@ TEST_F(ReportPages, WorkOrderPrintsTheMemoInFortyFiveLinesAndEndsThePage) {
   memo += std::string(55, 'b');
   // The memo under the name the task's memo has, as the editor saves it.
   std::string name = memo_file_name("AAA", 1);
-  int fd = open_data_file(dir.c_str(), name.c_str(), "MMO", OPEN_REWRITE);
+  int fd = open_data_file(dir.c_str(), name.c_str(), MEMO_EXTENSION, OPEN_REWRITE);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(file_write(fd, memo.data(), static_cast<long>(memo.size())), static_cast<long>(memo.size()));
   ASSERT_EQ(file_close(fd), 0);
@@ -248,6 +248,21 @@ TEST_F(ReportPages, WorkOrderPrintsTheMemoInFortyFiveLinesAndEndsThePage) {
   EXPECT_EQ(lines[15], std::string(11, ' ') + std::string(55, 'a'));
   EXPECT_EQ(lines[16], std::string(11, ' ') + std::string(55, 'b'));
   EXPECT_EQ(lines[59], std::string(66, ' '));
+}
+
+// The -S label reaches the report through its settings: the task block's
+// field name and the summary's sort line.
+TEST_F(ReportPages, SystemsLabelComesFromTheReportSettings) {
+  settings.systems_label = "Equipment";
+  start(REPORT_CRITICAL_DATES, SORT_SYSTEMS);
+  TaskRecord task = make_task(1, "JONES");
+  print_list_task(&report, &task);
+  print_task_block(&report, &task, 0);
+  print_report_summary(&report);
+  std::string text = finish();
+  EXPECT_NE(text.find("Task Number:    [0000000001]    Equipment:"), std::string::npos) << text;
+  EXPECT_NE(text.find("Sorted by Equipment\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Systems Affected"), std::string::npos) << text;
 }
 
 // A report of 3,000 lines is four block writes. Whichever of them fails,

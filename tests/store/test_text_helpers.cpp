@@ -32,13 +32,10 @@ TEST(TextHelpers, BracketFieldCutsOrPads) {
 }
 
 TEST(TextHelpers, HotkeyLabelMarksTheFirstUnusedLetter) {
-  std::string saved = systems_label;
-  EXPECT_STREQ(hotkey_label("Sort by ", "PNTDea", " Order"), "Sort by ~Systems Affected Order");
-  EXPECT_STREQ(hotkey_label("", "Sy", ""), "Sy~stems Affected");
-  strcpy(systems_label, "Ab");
-  EXPECT_STREQ(hotkey_label("<", "bA", ">"), "<Ab>");  // every letter used: no marker
-  EXPECT_STREQ(hotkey_label("<", "ab", ">"), "<~Ab>");  // compared with case
-  strcpy(systems_label, saved.c_str());
+  EXPECT_STREQ(hotkey_label("Sort by ", "Systems Affected", "PNTDea", " Order"), "Sort by ~Systems Affected Order");
+  EXPECT_STREQ(hotkey_label("", "Systems Affected", "Sy", ""), "Sy~stems Affected");
+  EXPECT_STREQ(hotkey_label("<", "Ab", "bA", ">"), "<Ab>");  // every letter used: no marker
+  EXPECT_STREQ(hotkey_label("<", "Ab", "ab", ">"), "<~Ab>");  // compared with case
 }
 
 TEST(TextHelpers, TrimAndCompare) {

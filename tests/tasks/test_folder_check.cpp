@@ -16,12 +16,13 @@
 #include "tasks/folder_check.h"
 #include "tasks/task_folder.h"
 #include "data_dir_fixture.h"
+#include "folder_fixture.h"
 #include "held_file.h"
 #include "test_support.h"
 
 namespace {
 
-class FolderCheckTest : public DataDirTest {
+class FolderCheckTest : public DataDirTest, public FolderFixture {
  protected:
   void TearDown() override {
     close_task_folder();
@@ -33,16 +34,16 @@ class FolderCheckTest : public DataDirTest {
     ASSERT_EQ(load_configuration(), CONFIG_LOADED);
     ASSERT_EQ(open_default_folder("INBASKET"), 0);
     for (int i = 0; i < count; ++i) {
-      int r = record_file_allocate(open_folder_file);
+      int r = record_file_allocate(folder.file);
       ASSERT_GT(r, 0);
       TaskRecord task;
       init_header_record(&task);
       task.priority[0] = static_cast<char>('1' + i % 3);
       task.task_number = static_cast<uint32_t>(i + 1);
       write_task(r, &task);
-      current_record = r;
+      folder.current_record = r;
       task_link_all(&task);
-      ++folder_header.task_count;
+      ++folder.header.task_count;
     }
     ASSERT_EQ(close_task_folder(), 0);
   }
@@ -50,7 +51,7 @@ class FolderCheckTest : public DataDirTest {
   // Changes record n of INBASKET through the record file.
   template <typename Change>
   void change_record(int n, Change change) {
-    snprintf(folder_name, sizeof folder_name, "INBASKET");
+    snprintf(folder.name, sizeof folder.name, "INBASKET");
     ASSERT_EQ(open_task_folder(), 0);
     TaskRecord task;
     ASSERT_NE(read_task(n, &task), -1);

@@ -22,6 +22,7 @@
 #include "tasks/screens/quit_command.h"
 #include "tasks/task_folder.h"
 #include "data_dir_fixture.h"
+#include "folder_fixture.h"
 #include "held_file.h"
 #include "test_support.h"
 #include "ui/key_help.h"
@@ -62,23 +63,23 @@ std::string message_at(const std::vector<std::string> &rows, const std::string &
 }
 #define EXPECT_MESSAGE(rows, text) EXPECT_EQ(message_at(rows, text), std::string(text))
 
-// The commands run on the test's open folder; one that opened another file
-// in it has the folder's name shown on the title line, as the program does.
-void note_switch(int switched) {
-  if (switched) title_names.push_back(shared_folder.display_name);
-}
-void create_folder(int column, int row) { note_switch(create_folder(&shared_folder, column, row)); }
-void select_folder(int column, int row) { note_switch(select_folder(&shared_folder, column, row)); }
-void delete_folder(int column, int row) { note_switch(delete_folder(&shared_folder, column, row)); }
-
 bool shows(const std::vector<std::string> &rows, const std::string &needle) {
   for (const std::string &row : rows)
     if (row.find(needle) != std::string::npos) return true;
   return false;
 }
 
-class FolderCommands : public DataDirTest {
+class FolderCommands : public DataDirTest, public FolderFixture {
  protected:
+  // The commands run on the test's open folder; one that opened another file
+  // in it has the folder's name shown on the title line, as the program does.
+  void note_switch(int switched) {
+    if (switched) title_names.push_back(folder.display_name);
+  }
+  void create_folder(int column, int row) { note_switch(::create_folder(&folder, column, row)); }
+  void select_folder(int column, int row) { note_switch(::select_folder(&folder, column, row)); }
+  void delete_folder(int column, int row) { note_switch(::delete_folder(&folder, column, row)); }
+
   std::vector<int> held;  // descriptors standing in for another copy's locks
 
   void SetUp() override {
@@ -136,10 +137,10 @@ class FolderCommands : public DataDirTest {
   // The open folder is `name`: its file is held by us (a second open is
   // refused), the header in memory is the file's, the title says so.
   void expect_open_folder(const char *name, const char *code) {
-    EXPECT_STREQ(folder_name, name);
-    EXPECT_STREQ(shared_folder.display_name, name);
-    ASSERT_NE(open_folder_file, nullptr);
-    EXPECT_STREQ(folder_header.folder_code, code);
+    EXPECT_STREQ(folder.name, name);
+    EXPECT_STREQ(folder.display_name, name);
+    ASSERT_NE(folder.file, nullptr);
+    EXPECT_STREQ(folder.header.folder_code, code);
     EXPECT_LT(open_data_file(data_directory, name, "TSK", OPEN_READ), 0);
     EXPECT_EQ(file_last_failure(), OPEN_FAILED_HELD);
   }
@@ -160,10 +161,10 @@ TEST_F(FolderCommands, CreateMakesAnEmptyFolderTheOpenOne) {
   EXPECT_GE(clock_monotonic_ms() - start, 2300);  // "New Folder Created" was flashed
 
   expect_open_folder("PROJ1", "AAB");
-  EXPECT_EQ(+folder_header.task_count, 0);
+  EXPECT_EQ(+folder.header.task_count, 0);
   EXPECT_EQ(title_names, std::vector<std::string>({"PROJ1"}));
   EXPECT_TRUE(can_open("INBASKET"));  // closed
-  EXPECT_EQ(current_record, 0);
+  EXPECT_EQ(folder.current_record, 0);
   EXPECT_STREQ(config.next_folder_code, "AAC");
 
   // 8-byte header (reserved 0, count 0, code AAB), one page, record 0 in use.
@@ -309,7 +310,7 @@ TEST_F(FolderCommands, SelectOpensThePickedFolder) {
   expect_open_folder("PROJ1", "AAB");
   EXPECT_TRUE(can_open("INBASKET"));
   EXPECT_EQ(title_names, std::vector<std::string>({"PROJ1"}));
-  EXPECT_EQ(current_record, 0);
+  EXPECT_EQ(folder.current_record, 0);
 
   // Esc in the list changes nothing.
   title_names.clear();
@@ -329,7 +330,7 @@ TEST_F(FolderCommands, SelectOpensThePickedFolder) {
 // cannot be written stays open (the next write-back may succeed).
 TEST_F(FolderCommands, SelectWritesTheOpenFolderBack) {
   make_folder("PROJ1", "AAB");
-  folder_header.task_count = 3;  // as a task command leaves it
+  folder.header.task_count = 3;  // as a task command leaves it
   fault_fail_nth_write(1);
   script({'P', KEY_ENTER}, {{}});
   select_folder(0, 0);
@@ -337,7 +338,7 @@ TEST_F(FolderCommands, SelectWritesTheOpenFolderBack) {
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_MESSAGE(screens[0], "Disk Write Error - Changes Not Saved");
   expect_open_folder("INBASKET", "AAA");
-  EXPECT_EQ(+folder_header.task_count, 3);
+  EXPECT_EQ(+folder.header.task_count, 3);
 
   script({'P', KEY_ENTER}, {});
   select_folder(0, 0);
@@ -402,7 +403,7 @@ TEST_F(FolderCommands, SelectRefusesALinkOnAnyHandle) {
   ASSERT_EQ(task_folder_open(&own, data_directory, "OWN"), 0);
   // INBASKET, LINKED, OWN: the list starts on INBASKET.
   script({'L', KEY_ENTER}, {{}});
-  EXPECT_EQ(select_folder(&own, 0, 0), 1);
+  EXPECT_EQ(::select_folder(&own, 0, 0), 1);
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_MESSAGE(screens[0], "Folder LINKED Is A Symbolic Link - Refused");
   EXPECT_STREQ(own.name, "OWN");
@@ -435,7 +436,7 @@ TEST_F(FolderCommands, DeleteRefusals) {
   make_folder("PROJ1", "AAE");
   script({'P', KEY_ENTER}, {});
   select_folder(0, 0);  // PROJ1 is the open folder
-  ASSERT_STREQ(folder_name, "PROJ1");
+  ASSERT_STREQ(folder.name, "PROJ1");
   // The list: BAD, FULL, HELD, INBASKET, KEEP, PROJ1.
   struct Case {
     std::vector<int> pick;

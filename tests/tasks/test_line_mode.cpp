@@ -118,7 +118,7 @@ class LineModeTest : public ::testing::Test {
   // A folder holding the given tasks in records 1, 2, ... (a task that is not
   // live is written, then its slot freed).
   void make_folder(const char *name, const std::vector<TaskSeed> &tasks) {
-    ASSERT_EQ(create_task_folder_file(name, "AAA"), 0);
+    ASSERT_EQ(task_folder_create(data_directory, name, "AAA"), 0);
     FolderHeader header;
     RecordFile *file = record_file_open(data_directory, name, FOLDER_EXTENSION, TASK_BODY_SIZE,
                                         FOLDER_HEADER_SIZE, &header, TASK_RECORDS_PER_PAGE,

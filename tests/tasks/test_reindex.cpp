@@ -12,11 +12,12 @@
 #include "store/record_file.h"
 #include "tasks/reindex.h"
 #include "tasks/task_folder.h"
+#include "folder_fixture.h"
 #include "test_support.h"
 
 namespace {
 
-class Reindex : public ::testing::Test {
+class Reindex : public ::testing::Test, public FolderFixture {
  protected:
   std::string fast_dir, walk_dir;
   void SetUp() override {
@@ -36,7 +37,7 @@ class Reindex : public ::testing::Test {
 
   void open_in(const std::string &dir) {
     ASSERT_EQ(set_data_directory(dir.c_str()), 0);
-    snprintf(folder_name, sizeof folder_name, "%s", "JOBS");
+    snprintf(folder.name, sizeof folder.name, "%s", "JOBS");
     ASSERT_EQ(open_task_folder(), 0);
   }
 };
@@ -93,10 +94,10 @@ TEST_F(Reindex, FastRebuildMatchesWalkingInsertsByteForByte) {
     build_random_folder(walk_dir, slots, rng);
 
     open_in(fast_dir);
-    int fast_count = rebuild_folder_lists();
+    int fast_count = rebuild_folder_lists(&folder);
     ASSERT_EQ(close_task_folder(), 0);
     open_in(walk_dir);
-    int walk_count = rebuild_folder_lists_walking();
+    int walk_count = rebuild_folder_lists_walking(&folder);
     ASSERT_EQ(close_task_folder(), 0);
 
     EXPECT_EQ(fast_count, walk_count) << slots;
@@ -117,9 +118,9 @@ TEST_F(Reindex, EmptyFolderGetsEmptyListsAndCountZero) {
   std::mt19937 rng(1);
   build_random_folder(fast_dir, 1, rng);
   open_in(fast_dir);
-  folder_header.task_count = 12;
-  EXPECT_EQ(rebuild_folder_lists(), 0);
-  EXPECT_EQ(int{folder_header.task_count}, 0);
+  folder.header.task_count = 12;
+  EXPECT_EQ(rebuild_folder_lists(&folder), 0);
+  EXPECT_EQ(int{folder.header.task_count}, 0);
   TaskRecord header;
   ASSERT_NE(read_task(0, &header), -1);
   for (int k = 0; k < SORT_ORDER_COUNT; ++k) EXPECT_EQ(int{header.next_link[k]}, 0);
@@ -131,15 +132,15 @@ TEST_F(Reindex, FailedReadLeavesTheFolderUnchanged) {
   std::vector<unsigned char> before = read_file_bytes(fast_dir + "/JOBS.TSK");
   open_in(fast_dir);
   fault_fail_nth_read(3);
-  EXPECT_EQ(rebuild_folder_lists(), -1);
+  EXPECT_EQ(rebuild_folder_lists(&folder), -1);
   fault_reset();
   ASSERT_EQ(close_task_folder(), 0);
   EXPECT_TRUE(read_file_bytes(fast_dir + "/JOBS.TSK") == before);
 }
 
 TEST_F(Reindex, NoOpenFolderIsAFailure) {
-  EXPECT_EQ(rebuild_folder_lists(), -1);
-  EXPECT_EQ(rebuild_folder_lists_walking(), -1);
+  EXPECT_EQ(rebuild_folder_lists(&folder), -1);
+  EXPECT_EQ(rebuild_folder_lists_walking(&folder), -1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data_dir_fixture.h"
+#include "folder_fixture.h"
 #include "tasks/folder_check.h"
 #include "tasks/sort_index.h"
 #include "tasks/task_fields.h"
@@ -34,19 +35,20 @@ void random_task(std::mt19937 &random, uint32_t number, TaskRecord *task) {
 
 // Runs `steps` random adds, deletes and deadline changes on the open folder;
 // with an index they link through it, else by walking.
-void run_operations(std::mt19937 &random, int steps, SortIndex *index, std::vector<int> *live, uint32_t *number) {
+void run_operations(FolderFixture &fx, std::mt19937 &random, int steps, SortIndex *index, std::vector<int> *live,
+                    uint32_t *number) {
   for (int i = 0; i < steps; ++i) {
     int what = static_cast<int>(random() % 10);
     if (what < 6 || live->empty()) {
       TaskRecord task;
       random_task(random, ++*number, &task);
-      int r = record_file_allocate(open_folder_file);
+      int r = record_file_allocate(fx.folder.file);
       ASSERT_GT(r, 0);
       if (index) {
         ASSERT_EQ(sort_index_link_all(index, &task, r), 0);
       } else {
-        current_record = r;
-        task_link_all(&task);
+        fx.folder.current_record = r;
+        fx.task_link_all(&task);
       }
       live->push_back(r);
       continue;
@@ -54,15 +56,15 @@ void run_operations(std::mt19937 &random, int steps, SortIndex *index, std::vect
     size_t pick = random() % live->size();
     int r = (*live)[pick];
     TaskRecord task;
-    ASSERT_NE(read_task(r, &task), -1);
+    ASSERT_NE(fx.read_task(r, &task), -1);
     if (what < 8) {
       if (index) {
         ASSERT_EQ(sort_index_unlink_all(index, &task, r), 0);
       } else {
-        current_record = r;
-        task_unlink_all(&task);
+        fx.folder.current_record = r;
+        fx.task_unlink_all(&task);
       }
-      record_file_delete(open_folder_file, static_cast<uint16_t>(r));
+      record_file_delete(fx.folder.file, static_cast<uint16_t>(r));
       live->erase(live->begin() + static_cast<long>(pick));
       continue;
     }
@@ -72,8 +74,8 @@ void run_operations(std::mt19937 &random, int steps, SortIndex *index, std::vect
       if (index) {
         ASSERT_EQ(sort_index_unlink(index, &task, k, r), 0);
       } else {
-        current_record = r;
-        task_unlink(&task, k);
+        fx.folder.current_record = r;
+        fx.task_unlink(&task, k);
       }
     }
     memcpy(task.deadline, deadline, 6);
@@ -81,21 +83,21 @@ void run_operations(std::mt19937 &random, int steps, SortIndex *index, std::vect
       if (index) {
         ASSERT_EQ(sort_index_link(index, &task, k, r), 0);
       } else {
-        current_record = r;
-        task_link(&task, k);
+        fx.folder.current_record = r;
+        fx.task_link(&task, k);
       }
     }
     if (index) {
-      ASSERT_NE(write_task(r, &task), -1);
+      ASSERT_NE(fx.write_task(r, &task), -1);
     }
   }
 }
 
-class SortIndexTest : public DataDirTest {
+class SortIndexTest : public DataDirTest, public FolderFixture {
  protected:
   void open_folder(const char *name) {
     ASSERT_EQ(create_task_folder_file(name, "AAA"), 0);
-    snprintf(folder_name, sizeof folder_name, "%s", name);
+    snprintf(folder.name, sizeof folder.name, "%s", name);
     ASSERT_EQ(open_task_folder(), 0);
   }
   // Builds folder `name`: `walked` steps by walking, then `indexed` steps
@@ -105,14 +107,14 @@ class SortIndexTest : public DataDirTest {
     std::mt19937 random(seed);
     std::vector<int> live;
     uint32_t number = 0;
-    ASSERT_NO_FATAL_FAILURE(run_operations(random, walked, nullptr, &live, &number));
+    ASSERT_NO_FATAL_FAILURE(run_operations(*this, random, walked, nullptr, &live, &number));
     SortIndex index;
     if (use_index) {
-      ASSERT_EQ(sort_index_build(&index, &shared_folder), 0);
+      ASSERT_EQ(sort_index_build(&index, &folder), 0);
       ASSERT_EQ(index.usable, 1);
     }
-    ASSERT_NO_FATAL_FAILURE(run_operations(random, indexed, use_index ? &index : nullptr, &live, &number));
-    folder_header.task_count = static_cast<int16_t>(live.size());
+    ASSERT_NO_FATAL_FAILURE(run_operations(*this, random, indexed, use_index ? &index : nullptr, &live, &number));
+    folder.header.task_count = static_cast<int16_t>(live.size());
     ASSERT_EQ(close_task_folder(), 0);
   }
 };
@@ -136,12 +138,12 @@ TEST_F(SortIndexTest, RemovingManyAtOnceEqualsRemovingOneByOne) {
     std::mt19937 random(7);
     std::vector<int> live;
     uint32_t number = 0;
-    ASSERT_NO_FATAL_FAILURE(run_operations(random, 200, nullptr, &live, &number));
+    ASSERT_NO_FATAL_FAILURE(run_operations(*this, random, 200, nullptr, &live, &number));
     std::vector<int> doomed;
     for (size_t i = 0; i < live.size(); i += 2) doomed.push_back(live[i]);
     SortIndex index;
     if (at_once) {
-      ASSERT_EQ(sort_index_build(&index, &shared_folder), 0);
+      ASSERT_EQ(sort_index_build(&index, &folder), 0);
       ASSERT_EQ(sort_index_remove_many(&index, doomed), 0);
     } else {
       for (int r : doomed) {
@@ -149,10 +151,10 @@ TEST_F(SortIndexTest, RemovingManyAtOnceEqualsRemovingOneByOne) {
         ASSERT_NE(read_task(r, &task), -1);
         task.flags = 0;
         task_unlink_all(&task);
-        record_file_delete(open_folder_file, static_cast<uint16_t>(r));
+        record_file_delete(folder.file, static_cast<uint16_t>(r));
       }
     }
-    folder_header.task_count = static_cast<int16_t>(live.size() - doomed.size());
+    folder.header.task_count = static_cast<int16_t>(live.size() - doomed.size());
     ASSERT_EQ(close_task_folder(), 0);
   }
   EXPECT_EQ(read_file_bytes(path("ONEBYONE.TSK")), read_file_bytes(path("ATONCE.TSK")));
@@ -166,10 +168,10 @@ TEST_F(SortIndexTest, DamagedListsMakeTheIndexFallBackToWalking) {
     std::mt19937 random(9);
     std::vector<int> live;
     uint32_t number = 0;
-    ASSERT_NO_FATAL_FAILURE(run_operations(random, 20, nullptr, &live, &number));
+    ASSERT_NO_FATAL_FAILURE(run_operations(*this, random, 20, nullptr, &live, &number));
     ASSERT_GE(live.size(), 2u);
     SortIndex index;
-    ASSERT_EQ(sort_index_build(&index, &shared_folder), 0);
+    ASSERT_EQ(sort_index_build(&index, &folder), 0);
     ASSERT_EQ(index.usable, 1);
     int damaged_order = lost_head ? SORT_TASK : SORT_DEADLINE;
     if (lost_head) {
@@ -184,7 +186,7 @@ TEST_F(SortIndexTest, DamagedListsMakeTheIndexFallBackToWalking) {
       memcpy(task.deadline, "010180", 6);
       ASSERT_NE(write_task(last, &task), -1);
     }
-    ASSERT_EQ(sort_index_build(&index, &shared_folder), 0);
+    ASSERT_EQ(sort_index_build(&index, &folder), 0);
     EXPECT_EQ(index.usable, 0);
     EXPECT_EQ(sort_index_last(&index, damaged_order), 0);
     close_task_folder();
@@ -199,7 +201,7 @@ TEST_F(SortIndexTest, SearchFindsTheFirstMatchInListOrderFromAnyTask) {
   std::mt19937 random(21);
   std::vector<int> live;
   uint32_t number = 0;
-  ASSERT_NO_FATAL_FAILURE(run_operations(random, 600, nullptr, &live, &number));
+  ASSERT_NO_FATAL_FAILURE(run_operations(*this, random, 600, nullptr, &live, &number));
   for (int r : live) {
     TaskRecord task;
     ASSERT_NE(read_task(r, &task), -1);
@@ -207,7 +209,7 @@ TEST_F(SortIndexTest, SearchFindsTheFirstMatchInListOrderFromAnyTask) {
     ASSERT_NE(write_task(r, &task), -1);
   }
   SortIndex index;
-  ASSERT_EQ(sort_index_build(&index, &shared_folder), 0);
+  ASSERT_EQ(sort_index_build(&index, &folder), 0);
   ASSERT_EQ(index.usable, 1);
   int far_matches = 0;
   for (int k = 0; k < SORT_ORDER_COUNT; ++k) {

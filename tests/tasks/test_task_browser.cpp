@@ -467,7 +467,7 @@ TEST_F(TaskBrowserFaults, DeletingIsWholeOrNothingWithEveryMemo) {
       for (uint32_t t = 1; t <= 6; ++t) {
         ASSERT_NO_FATAL_FAILURE(put_task(t, "Task", t % 2 ? TASK_TAGGED : 0));
         std::string memo = "memo of " + std::to_string(t);
-        write_file_bytes(path(memo_file_name("AAA", t) + std::string(".MMO")),
+        write_file_bytes(path(memo_file_name("AAA", t) + std::string(".") + MEMO_EXTENSION),
                          std::vector<unsigned char>(memo.begin(), memo.end()));
       }
       ASSERT_EQ(task_folder_flush(&folder), 0);
@@ -481,7 +481,7 @@ TEST_F(TaskBrowserFaults, DeletingIsWholeOrNothingWithEveryMemo) {
       bool refused_now = some_shot_shows("Disk Write Error - Changes Not Saved");
       for (uint32_t t = 1; t <= 6; ++t) {
         bool gone = !refused_now && std::count(c.doomed.begin(), c.doomed.end(), t);
-        EXPECT_EQ(file_exists(path(memo_file_name("AAA", t) + std::string(".MMO"))), !gone) << "memo " << t;
+        EXPECT_EQ(file_exists(path(memo_file_name("AAA", t) + std::string(".") + MEMO_EXTENSION)), !gone) << "memo " << t;
       }
       if (refused_now) {
         ++refused;
@@ -502,7 +502,7 @@ TEST_F(TaskBrowserFaults, DeletingIsWholeOrNothingWithEveryMemo) {
 // user is told, and it stays on disk.
 TEST_F(TaskBrowserTest, AMemoThatCannotBeDeletedIsSaid) {
   put_task(1, "Task 1", TASK_TAGGED);
-  std::string memo = memo_file_name("AAA", 1) + std::string(".MMO");
+  std::string memo = memo_file_name("AAA", 1) + std::string(".") + MEMO_EXTENSION;
   write_file_bytes(path(memo), {'m'});
   HeldFile reader(dir, memo.c_str());
   ASSERT_TRUE(reader.holding);

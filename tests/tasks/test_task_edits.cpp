@@ -46,7 +46,7 @@ TEST_F(TaskEdits, DeleteRemovesTheRecordsThenTheMemosAndSaysWhichStay) {
   int two = add("two", "2", true, "memo two");
   add("three", "3", true, "memo three");
   std::vector<SeenTask> before = tasks();
-  HeldFile reader(dir, (cp437_to_utf8(memo_file_name("AAA", before[1].number)) + ".MMO").c_str());
+  HeldFile reader(dir, (cp437_to_utf8(memo_file_name("AAA", before[1].number)) + "." + MEMO_EXTENSION).c_str());
   ASSERT_TRUE(reader.holding);
   int left = -1;
   EXPECT_EQ(task_delete(&folder, dir.c_str(), {one, two}, 0, &left), TASK_EDIT_MEMO_LEFT);

@@ -21,12 +21,13 @@
 #include "tasks/task_folder.h"
 #include "tasks/task_state.h"
 #include "data_dir_fixture.h"
+#include "folder_fixture.h"
 #include "held_file.h"
 #include "test_support.h"
 
 namespace {
 
-class FolderFile : public DataDirTest {
+class FolderFile : public DataDirTest, public FolderFixture {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
@@ -63,10 +64,10 @@ TaskRecord decode_slot(const std::vector<unsigned char> &bytes, int n) {
 
 TEST_F(FolderFile, NewDefaultFolderHoldsTheHeaderRecordOnly) {
   ASSERT_EQ(open_default_folder("INBASKET"), 0);
-  EXPECT_STREQ(folder_name, "INBASKET");
+  EXPECT_STREQ(folder.name, "INBASKET");
   EXPECT_STREQ(today, "030526");
   EXPECT_STREQ(systems_prompt, "Systems Affected: [_______________]");
-  EXPECT_STREQ(folder_header.folder_code, "AAA");
+  EXPECT_STREQ(folder.header.folder_code, "AAA");
   EXPECT_STREQ(config.next_folder_code, "AAB");
   ASSERT_EQ(close_task_folder(), 0);
 
@@ -89,7 +90,7 @@ TEST_F(FolderFile, NewDefaultFolderHoldsTheHeaderRecordOnly) {
 
   // Opening it again takes no new folder code.
   ASSERT_EQ(open_default_folder("INBASKET"), 0);
-  EXPECT_STREQ(folder_header.folder_code, "AAA");
+  EXPECT_STREQ(folder.header.folder_code, "AAA");
   EXPECT_STREQ(config.next_folder_code, "AAB");
   EXPECT_STREQ(task_memo_name(&header), "AAA00000");
 }
@@ -114,8 +115,8 @@ TEST_F(FolderFile, FolderHeldByAnotherCopyIsNeitherOpenedNorReplaced) {
   HeldFile held(dir, "INBASKET.TSK");
   ASSERT_TRUE(held.holding);
   EXPECT_EQ(open_default_folder("INBASKET"), -1);
-  EXPECT_EQ(folder_open_failure, OPEN_FAILED_HELD);
-  EXPECT_EQ(open_folder_file, nullptr);
+  EXPECT_EQ(folder.open_failure, OPEN_FAILED_HELD);
+  EXPECT_EQ(folder.file, nullptr);
   EXPECT_STREQ(config.next_folder_code, "AAA");  // no code was taken
   held.let_go();
   EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), before);
@@ -124,8 +125,8 @@ TEST_F(FolderFile, FolderHeldByAnotherCopyIsNeitherOpenedNorReplaced) {
 TEST_F(FolderFile, FolderThatCannotBeCreatedFails) {
   ASSERT_EQ(set_data_directory((dir + "/missing").c_str()), 0);
   EXPECT_EQ(open_default_folder("INBASKET"), -1);
-  EXPECT_NE(folder_open_failure, OPEN_FAILED_NONE);
-  EXPECT_EQ(open_folder_file, nullptr);
+  EXPECT_NE(folder.open_failure, OPEN_FAILED_NONE);
+  EXPECT_EQ(folder.file, nullptr);
 }
 
 TEST_F(FolderFile, FolderWithoutItsHeaderRecordIsRefusedAndKept) {
@@ -136,29 +137,29 @@ TEST_F(FolderFile, FolderWithoutItsHeaderRecordIsRefusedAndKept) {
   for (const auto &bytes : {no_page, free_head}) {
     write_file_bytes(path("INBASKET.TSK"), bytes);
     EXPECT_EQ(open_default_folder("INBASKET"), -1);
-    EXPECT_EQ(folder_open_failure, OPEN_FAILED_OTHER);
-    EXPECT_EQ(open_folder_file, nullptr);
+    EXPECT_EQ(folder.open_failure, OPEN_FAILED_OTHER);
+    EXPECT_EQ(folder.file, nullptr);
     EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), bytes);
-    strcpy(folder_name, "INBASKET");
+    strcpy(folder.name, "INBASKET");
     EXPECT_EQ(open_task_folder(), -1);
   }
 }
 
 TEST_F(FolderFile, ReadSetsCurrentRecordAndWriteKeepsTheFlag) {
   ASSERT_EQ(open_default_folder("INBASKET"), 0);
-  int r = record_file_allocate(open_folder_file);
+  int r = record_file_allocate(folder.file);
   ASSERT_EQ(r, 1);
   TaskRecord task = blank_task();
-  ASSERT_NE(record_file_write(open_folder_file, r, &task, RECORD_IN_USE | TASK_TAGGED), -1);
+  ASSERT_NE(record_file_write(folder.file, r, &task, RECORD_IN_USE | TASK_TAGGED), -1);
   SET(task, description, "changed");
   EXPECT_EQ(write_task(r, &task), RECORD_IN_USE | TASK_TAGGED);
-  current_record = 0;
+  folder.current_record = 0;
   TaskRecord back;
   EXPECT_EQ(read_task(r, &back), RECORD_IN_USE | TASK_TAGGED);
-  EXPECT_EQ(current_record, r);
+  EXPECT_EQ(folder.current_record, r);
   EXPECT_EQ(memcmp(&back, &task, sizeof task), 0);
   EXPECT_EQ(read_task(8, &back), -1);  // past the only page
-  EXPECT_EQ(current_record, r);
+  EXPECT_EQ(folder.current_record, r);
 }
 
 TEST_F(FolderFile, SortComparisonFollowsEachOrdersKeys) {
@@ -215,14 +216,14 @@ TEST_F(FolderFile, SortComparisonFollowsEachOrdersKeys) {
 }
 
 // Walks list k from the header record, checking the back links.
-std::vector<int> walk_list(int k) {
+std::vector<int> walk_list(FolderFixture &fx, int k) {
   std::vector<int> records;
   TaskRecord task;
-  EXPECT_NE(read_task(0, &task), -1);
+  EXPECT_NE(fx.read_task(0, &task), -1);
   int previous = 0;
   int link = task.next_link[k];
   while (link > 0 && records.size() < 10000) {
-    EXPECT_NE(read_task(link, &task), -1);
+    EXPECT_NE(fx.read_task(link, &task), -1);
     EXPECT_EQ(int{task.prev_link[k]}, previous) << "list " << k << " record " << link;
     records.push_back(link);
     previous = link;
@@ -273,16 +274,16 @@ TEST_F(FolderFile, SevenListsStaySortedThroughInsertsAndRemovals) {
         EXPECT_EQ(int{back.next_link[k]}, -1);
         EXPECT_EQ(int{back.prev_link[k]}, -1);
       }
-      ASSERT_EQ(record_file_delete(open_folder_file, r), 1);
+      ASSERT_EQ(record_file_delete(folder.file, r), 1);
       live.erase(live.begin() + i);
     } else {
-      int r = record_file_allocate(open_folder_file);
+      int r = record_file_allocate(folder.file);
       ASSERT_GT(r, 0);
       TaskRecord task = random_task(rng);
       ASSERT_NE(write_task(r, &task), -1);
-      current_record = r;
+      folder.current_record = r;
       task_link_all(&task);
-      EXPECT_EQ(current_record, r);
+      EXPECT_EQ(folder.current_record, r);
       live.push_back({r, step, task});
     }
     if (step % 50 != 49) continue;
@@ -294,7 +295,7 @@ TEST_F(FolderFile, SevenListsStaySortedThroughInsertsAndRemovals) {
                        [k](const Live &a, const Live &b) { return task_sorts_after(&b.task, &a.task, k) != 0; });
       std::vector<int> records;
       for (const Live &e : expected) records.push_back(e.record);
-      ASSERT_EQ(walk_list(k), records) << "order " << k << " after step " << step;
+      ASSERT_EQ(walk_list(*this, k), records) << "order " << k << " after step " << step;
     }
   }
   TaskRecord header;
@@ -307,30 +308,30 @@ TEST_F(FolderFile, SingleListLinkAndUnlink) {
   int records[3];
   const char *priorities[] = {"2", "1", "3"};
   for (int i = 0; i < 3; ++i) {
-    records[i] = record_file_allocate(open_folder_file);
+    records[i] = record_file_allocate(folder.file);
     TaskRecord task = blank_task();
     SET(task, priority, priorities[i]);
     write_task(records[i], &task);
-    current_record = records[i];
+    folder.current_record = records[i];
     task_link(&task, SORT_PRIORITY);
   }
-  EXPECT_EQ(walk_list(SORT_PRIORITY), (std::vector<int>{records[1], records[0], records[2]}));
-  EXPECT_TRUE(walk_list(SORT_TASK).empty());
+  EXPECT_EQ(walk_list(*this, SORT_PRIORITY), (std::vector<int>{records[1], records[0], records[2]}));
+  EXPECT_TRUE(walk_list(*this, SORT_TASK).empty());
   TaskRecord task;
   read_task(records[0], &task);
   task_unlink(&task, SORT_PRIORITY);
-  EXPECT_EQ(walk_list(SORT_PRIORITY), (std::vector<int>{records[1], records[2]}));
+  EXPECT_EQ(walk_list(*this, SORT_PRIORITY), (std::vector<int>{records[1], records[2]}));
   read_task(records[1], &task);
   task_unlink(&task, SORT_PRIORITY);
   read_task(records[2], &task);
   task_unlink(&task, SORT_PRIORITY);
-  EXPECT_TRUE(walk_list(SORT_PRIORITY).empty());
+  EXPECT_TRUE(walk_list(*this, SORT_PRIORITY).empty());
 }
 
 TEST_F(FolderFile, InsertingIntoDamagedCyclicListEnds) {
   ASSERT_EQ(open_default_folder("INBASKET"), 0);
-  int a = record_file_allocate(open_folder_file);
-  int b = record_file_allocate(open_folder_file);
+  int a = record_file_allocate(folder.file);
+  int b = record_file_allocate(folder.file);
   TaskRecord task = blank_task();
   SET(task, priority, "1");
   for (int k = 0; k < SORT_ORDER_COUNT; ++k) task.next_link[k] = static_cast<int16_t>(b);
@@ -341,12 +342,12 @@ TEST_F(FolderFile, InsertingIntoDamagedCyclicListEnds) {
   read_task(0, &header);
   for (int k = 0; k < SORT_ORDER_COUNT; ++k) header.next_link[k] = static_cast<int16_t>(a);
   write_task(0, &header);
-  int c = record_file_allocate(open_folder_file);
+  int c = record_file_allocate(folder.file);
   TaskRecord last = blank_task();
   SET(last, priority, "9");
-  current_record = c;
+  folder.current_record = c;
   task_link_all(&last);  // must return although a and b point at each other
-  EXPECT_EQ(current_record, c);
+  EXPECT_EQ(folder.current_record, c);
 }
 
 TEST_F(FolderFile, StatusFollowsTheDates) {
@@ -381,7 +382,7 @@ TEST_F(FolderFile, StatusFollowsTheDates) {
   EXPECT_STREQ(task_status(&task, 0), "LATE !!");
 }
 
-// On a handle, reads leave current_record alone and linking uses the record
+// On a handle, reads leave folder.current_record alone and linking uses the record
 // number it is given. A write that fails in the middle of a re-link reaches
 // the caller, later changes are refused, and the list rebuild mends the lists.
 TEST_F(FolderFile, FailedWriteDuringARelinkIsReportedAndTheRebuildMendsIt) {
@@ -395,32 +396,32 @@ TEST_F(FolderFile, FailedWriteDuringARelinkIsReportedAndTheRebuildMendsIt) {
     int r = record_file_allocate(folder.file);
     ASSERT_GT(r, 0);
     TaskRecord task = random_task(rng);
-    ASSERT_NE(write_task(&folder, r, &task), -1);
-    ASSERT_EQ(task_link_all(&folder, r, &task), 0);
+    ASSERT_NE(::write_task(&folder, r, &task), -1);
+    ASSERT_EQ(::task_link_all(&folder, r, &task), 0);
   }
   folder.header.task_count = TASKS;
   ASSERT_EQ(task_folder_flush(&folder), 0);
 
   folder.current_record = 7;
   TaskRecord task;
-  ASSERT_NE(read_task(&folder, 50, &task), -1);
+  ASSERT_NE(::read_task(&folder, 50, &task), -1);
   EXPECT_EQ(folder.current_record, 7);
 
   int r = record_file_allocate(folder.file);
   TaskRecord added = random_task(rng);
-  ASSERT_NE(write_task(&folder, r, &added), -1);
+  ASSERT_NE(::write_task(&folder, r, &added), -1);
   fault_fail_nth_write(1);  // the first page written back to make room
-  EXPECT_EQ(task_link_all(&folder, r, &added), -1);
+  EXPECT_EQ(::task_link_all(&folder, r, &added), -1);
   fault_reset();
-  EXPECT_EQ(write_task(&folder, r, &added), -1);  // refused until written back
+  EXPECT_EQ(::write_task(&folder, r, &added), -1);  // refused until written back
   ASSERT_EQ(task_folder_flush(&folder), 0);
   EXPECT_EQ(rebuild_folder_lists(&folder), TASKS + 1);
   for (int k = 0; k < SORT_ORDER_COUNT; ++k) {
     int count = 0, previous = 0;
     TaskRecord walk;
-    ASSERT_NE(read_task(&folder, 0, &walk), -1);
+    ASSERT_NE(::read_task(&folder, 0, &walk), -1);
     for (int link = walk.next_link[k]; link > 0 && count <= TASKS + 1; link = walk.next_link[k]) {
-      ASSERT_NE(read_task(&folder, link, &walk), -1);
+      ASSERT_NE(::read_task(&folder, link, &walk), -1);
       EXPECT_EQ(int{walk.prev_link[k]}, previous);
       previous = link;
       ++count;

@@ -64,7 +64,7 @@ class TransferTest : public DataDirTest {
     task.flags = tagged ? TASK_TAGGED : 0;
     if (memo) {
       task.memo_mark = '+';
-      std::string name = cp437_to_utf8(task_memo_name(&folder, &task)) + ".MMO";
+      std::string name = cp437_to_utf8(task_memo_name(&folder, &task)) + "." + MEMO_EXTENSION;
       write_file_bytes(path(name), std::vector<unsigned char>(memo, memo + strlen(memo)));
     }
     int record = record_file_allocate(folder.file);
@@ -92,7 +92,7 @@ class TransferTest : public DataDirTest {
   }
 
   std::string memo_path(const char *code, uint32_t number) {
-    return path(cp437_to_utf8(memo_file_name(code, number)) + ".MMO");
+    return path(cp437_to_utf8(memo_file_name(code, number)) + "." + MEMO_EXTENSION);
   }
   std::string memo_text(const char *code, uint32_t number) {
     std::vector<unsigned char> bytes = read_file_bytes(memo_path(code, number));

@@ -97,7 +97,7 @@ void run_settings_form(const FormScreen *form) {
 }  // namespace
 
 void setup_display_format(int, int) {
-  const char *text = hotkey_label("~Deadline^qhelp2|", "Deh",
+  const char *text = hotkey_label("~Deadline^qhelp2|", systems_label, "Deh",
                                   "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
   int choice = choose_from_menu(text, 45, 6, config.default_display_format + 1, "Pick Format");
   if (choice <= 0) {
@@ -109,7 +109,8 @@ void setup_display_format(int, int) {
 }
 
 void setup_sort_order(int, int) {
-  int choice = choose_from_menu(sort_menu_text().c_str(), 45, 7, config.default_sort_order + 1, SORT_MENU_TITLE);
+  int choice =
+      choose_from_menu(sort_menu_text(systems_label).c_str(), 45, 7, config.default_sort_order + 1, SORT_MENU_TITLE);
   if (choice <= 0) {
     flash_message(0, 10, SETUP_CANCELED);
     return;

@@ -439,8 +439,8 @@ int create_next_year(Editor *e) {
   CalendarYear held;
   if (calendar_read_year(e->calendar, e->year_record, &held) != 0) return load_year(e, e->year_record);
   int record = record_file_allocate(e->calendar->file);
-  if (record > 0x7FFF) record_file_delete(e->calendar->file, static_cast<uint16_t>(record));
-  if (record <= 0 || record > 0x7FFF) {
+  if (record > MAX_LINKED_RECORD) record_file_delete(e->calendar->file, static_cast<uint16_t>(record));
+  if (record <= 0 || record > MAX_LINKED_RECORD) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return -1;
   }

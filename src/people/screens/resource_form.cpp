@@ -125,8 +125,8 @@ ResourceEditResult resource_add(const PeopleFiles *people, ResourceRecord *curre
   }
   int record = record_file_allocate(db->file);
   // A record number must fit the list's signed 16-bit links.
-  if (record > 0x7FFF) record_file_delete(db->file, static_cast<uint16_t>(record));
-  if (record <= RESOURCE_HEAD || record > 0x7FFF) {
+  if (record > MAX_LINKED_RECORD) record_file_delete(db->file, static_cast<uint16_t>(record));
+  if (record <= RESOURCE_HEAD || record > MAX_LINKED_RECORD) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }

@@ -129,13 +129,13 @@ void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles 
     AllocationInterval entry;
     int found;
     while ((found = next_allocation(&run.walk, people->calendar, run.person.name, run.person.calendar_head, today,
-                                    &entry, report_escape_pressed)) == 98)
+                                    &entry, report_escape_pressed)) == REPORT_ENTRY_FOUND)
       add_interval(&intervals, entry);
-    if (found == 27) cancelled = true;
+    if (found == REPORT_CANCELLED) cancelled = true;
     ++printer.person_index;
     printer.person_name = run.person.name;
     std::sort(run.walk.missing_years.begin(), run.walk.missing_years.end());
-    if (!cancelled && print_person_allocation(&printer, &intervals, now, run.walk.missing_years) == 27)
+    if (!cancelled && print_person_allocation(&printer, &intervals, now, run.walk.missing_years) == REPORT_CANCELLED)
       cancelled = true;
   }
   if (!cancelled) print_allocation_left_out(&printer, run.walk.no_start_date);
@@ -183,7 +183,7 @@ void timeslips_report(TaskFolder *folder, const char *today, const PeopleFiles *
     report.person[sizeof report.person - 1] = '\0';
     start_timesheet(&report);
     start_folder_walk(&run.walk);
-    if (print_timesheet(&report, &run.walk) == 27) cancelled = true;
+    if (print_timesheet(&report, &run.walk) == REPORT_CANCELLED) cancelled = true;
   }
   if (run.walk.read_failed) report_read_failed(&out);
   end_folder_walk(&run.walk);

@@ -45,7 +45,8 @@ void start_report(Report *report, ReportOutput *out, int format, const TaskFolde
 
 // Sort order and selection; 0 when either menu was left with Esc.
 int choose_order_and_selection(Report *report) {
-  int order = choose_from_menu(sort_menu_text().c_str(), 30, 8, 1, SORT_MENU_TITLE);
+  std::string menu = sort_menu_text(report_settings()->systems_label.c_str());
+  int order = choose_from_menu(menu.c_str(), 30, 8, 1, SORT_MENU_TITLE);
   if (order <= 0) return 0;
   int selection = choose_from_menu(SELECTION_MENU, 32, 10, 1, "Select");
   if (selection <= 0) return 0;

@@ -434,7 +434,7 @@ static void key_repeat_search(TaskBrowser *b) {
 // --- Sort order, format, reports --------------------------------------------
 
 static void key_sort(TaskBrowser *b) {
-  open_select_menu(sort_menu_text().c_str(), 30, 8, shown_order() + 1, "");
+  open_select_menu(sort_menu_text(systems_label).c_str(), 30, 8, shown_order() + 1, "");
   set_window_title(SORT_MENU_TITLE);
   int choice = run_select_menu();
   close_select_menu();
@@ -445,7 +445,7 @@ static void key_sort(TaskBrowser *b) {
 
 static void key_format(TaskBrowser *b) {
   std::string items = "~Deadline^qhelp2|";
-  items += hotkey_label("", "DEHdeh", "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
+  items += hotkey_label("", systems_label, "DEHdeh", "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
   open_select_menu(items.c_str(), 30, 8, shown_format() + 1, "");
   set_window_title("Pick Format");
   int choice = run_select_menu();
@@ -516,13 +516,20 @@ struct AuxLine {
   int code;
 };
 static const AuxLine AUX_LINES[] = {
-    {3, "S  - Select a new Sorting Order", 19},         {4, "F  - Select a new Edit Window Format", 6},
-    {5, "L  - Clone the Highlighted Task", 12},         {6, "I  - Import Tasks from .EXP file", 9},
-    {7, "X  - Export Tagged Tasks to .EXP file", 24},   {8, "O  - Copy Tagged Tasks to Another Folder", 15},
-    {9, "V  - Move Tagged Tasks to Another Folder", 22}, {10, "P  - Print Report", 16},
-    {11, "T  - Tag all Tasks", 20},                     {12, "U  - Untag all Tagged Tasks", 21},
-    {13, "C  - Close all Tagged Tasks", 3},             {14, "Y  - Delete all Tagged Tasks", 25},
-    {15, "Z  - Acknowledge all New Tasks", 26},         {16, "F5 - Search for String Match", KEY_CTRL_F5},
+    {3, "S  - Select a new Sorting Order", KEY_CTRL_S},
+    {4, "F  - Select a new Edit Window Format", KEY_CTRL_F},
+    {5, "L  - Clone the Highlighted Task", KEY_CTRL_L},
+    {6, "I  - Import Tasks from .EXP file", KEY_CTRL_I},
+    {7, "X  - Export Tagged Tasks to .EXP file", KEY_CTRL_X},
+    {8, "O  - Copy Tagged Tasks to Another Folder", KEY_CTRL_O},
+    {9, "V  - Move Tagged Tasks to Another Folder", KEY_CTRL_V},
+    {10, "P  - Print Report", KEY_CTRL_P},
+    {11, "T  - Tag all Tasks", KEY_CTRL_T},
+    {12, "U  - Untag all Tagged Tasks", KEY_CTRL_U},
+    {13, "C  - Close all Tagged Tasks", KEY_CTRL_C},
+    {14, "Y  - Delete all Tagged Tasks", KEY_CTRL_Y},
+    {15, "Z  - Acknowledge all New Tasks", KEY_CTRL_Z},
+    {16, "F5 - Search for String Match", KEY_CTRL_F5},
 };
 
 static int aux_code_of(int key) {
@@ -579,7 +586,7 @@ static const BrowserKey BROWSER_KEYS[] = {
     {KEY_ENTER, NEEDS_ROW, key_enter},
     {KEY_INS, ANY_TIME, key_insert},
     {'+', ANY_TIME, key_insert},
-    {12, ANY_TIME, key_clone},
+    {KEY_CTRL_L, ANY_TIME, key_clone},
     {KEY_DEL, NEEDS_RECORD, key_delete},
     {'-', NEEDS_RECORD, key_delete},
     {'T', NEEDS_RECORD, key_tag},
@@ -587,18 +594,18 @@ static const BrowserKey BROWSER_KEYS[] = {
     {KEY_F10, NEEDS_RECORD, key_memo},
     {KEY_CTRL_F5, ANY_TIME, key_new_search},
     {KEY_F5, BEEP_WHEN_EMPTY, key_repeat_search},
-    {19, NEEDS_ROW, key_sort},
-    {6, NEEDS_RECORD, key_format},
-    {3, BEEP_WHEN_EMPTY, key_close_tagged},
-    {20, BEEP_WHEN_EMPTY, key_tag_all},
-    {21, BEEP_WHEN_EMPTY, key_untag_all},
-    {26, BEEP_WHEN_EMPTY, key_acknowledge_all},
-    {25, BEEP_WHEN_EMPTY, key_delete_tagged},
-    {15, BEEP_WHEN_EMPTY, key_copy},
-    {22, BEEP_WHEN_EMPTY, key_move},
-    {24, BEEP_WHEN_EMPTY, key_export},
-    {9, ANY_TIME, key_import},  // Tab sends the same code
-    {16, BEEP_WHEN_EMPTY, key_report},
+    {KEY_CTRL_S, NEEDS_ROW, key_sort},
+    {KEY_CTRL_F, NEEDS_RECORD, key_format},
+    {KEY_CTRL_C, BEEP_WHEN_EMPTY, key_close_tagged},
+    {KEY_CTRL_T, BEEP_WHEN_EMPTY, key_tag_all},
+    {KEY_CTRL_U, BEEP_WHEN_EMPTY, key_untag_all},
+    {KEY_CTRL_Z, BEEP_WHEN_EMPTY, key_acknowledge_all},
+    {KEY_CTRL_Y, BEEP_WHEN_EMPTY, key_delete_tagged},
+    {KEY_CTRL_O, BEEP_WHEN_EMPTY, key_copy},
+    {KEY_CTRL_V, BEEP_WHEN_EMPTY, key_move},
+    {KEY_CTRL_X, BEEP_WHEN_EMPTY, key_export},
+    {KEY_CTRL_I, ANY_TIME, key_import},  // Tab sends the same code
+    {KEY_CTRL_P, BEEP_WHEN_EMPTY, key_report},
 };
 
 // Alt-keys of the menu bar: queued for the bar, and the browser ends.
@@ -718,7 +725,7 @@ void run_task_browser(TaskFolder *folder, const char *today) {
       pending_menu_key = static_cast<unsigned char>(key);
       break;
     }
-    if (key == 11) {
+    if (key == KEY_CTRL_K) {
       key = show_aux_keys();
       set_key_help(KEY_HELP_BROWSER);
     }

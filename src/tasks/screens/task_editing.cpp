@@ -22,6 +22,9 @@
 #include "ui/screen.h"
 #include "ui/windows.h"
 
+// The alert of an add whose record could not be allocated or written.
+static const char TASK_NOT_ADDED[] = "Disk Write Error - Task Not Added";
+
 void show_write_error() { show_alert(0, 10, DISK_WRITE_ERROR); }
 
 void show_memo_not_deleted(int count) {
@@ -81,7 +84,7 @@ int add_task(TaskFolder *folder, const char *today, TaskRecord *current, int clo
   int record = task_allocate(folder);
   if (record < 0) {
     undo_add(folder, current, 0, saved_number, saved_mark);
-    show_alert(0, 10, record == TASK_EDIT_FOLDER_FULL ? "Task Folder Full" : "Disk Write Error - Task Not Added");
+    show_alert(0, 10, record == TASK_EDIT_FOLDER_FULL ? "Task Folder Full" : TASK_NOT_ADDED);
     return 0;
   }
   // A clone's copied memo is marked, so it shows and travels with the task.
@@ -104,7 +107,7 @@ int add_task(TaskFolder *folder, const char *today, TaskRecord *current, int clo
   folder->current_record = record;
   int stored = task_store_new(folder, record, &task);
   if (stored == TASK_EDIT_FAILED) {
-    show_alert(0, 10, "Disk Write Error - Task Not Added");
+    show_alert(0, 10, TASK_NOT_ADDED);
     undo_add(folder, current, 0, saved_number, saved_mark);
     folder->current_record = saved_record;
     return 0;
