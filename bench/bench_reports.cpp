@@ -5,13 +5,15 @@
 // report within 10x of the time `cat` needs for the same bytes (the task
 // lists under 300 ms, the work orders under 500 ms, Timeslips under 500 ms,
 // Res. Allocation under 300 ms). Each figure is the median of five runs; the
-// counters give the report's MB/s, cat's MB/s for the file it wrote, and
-// x_cat, how many times cat's time the report took. The report's time
-// includes its closing sync, as a user waits for it.
+// counters give the report's MB/s, cat's MB/s for copying the file it wrote
+// into a file beside it (synced, as the report's own file is), and x_cat,
+// how many times cat's time the report took. The report's time includes its
+// closing sync, as a user waits for it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -157,24 +159,33 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 // The seconds `cat FILE > /dev/null` takes (the best of three).
+// The time `cat` needs to write the same bytes into a file beside the
+// report and make them durable as the report does (the report file is
+// synced at its end): cat FILE > COPY, then fsync of COPY. Best of three.
 double cat_seconds(const std::string &file) {
   double best = 1e9;
+  std::string copy = file + ".CAT";
   for (int run = 0; run < 3; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) break;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
     char program[] = "cat";
     std::string path = file;
     char *argv[] = {program, path.data(), nullptr};
-    auto start = std::chrono::steady_clock::now();
     pid_t pid;
     if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) == 0) {
       int status;
       waitpid(pid, &status, 0);
+      fsync(out);
       best = std::min(best, seconds_since(start));
     }
+    close(out);
     posix_spawn_file_actions_destroy(&actions);
   }
+  unlink(copy.c_str());
   return best;
 }
 
