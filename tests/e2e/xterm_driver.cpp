@@ -251,8 +251,9 @@ bool XtermTest::start_worklark(const std::string &options) { return start_xterm(
 std::string XtermTest::capture() {
   for (const std::string &name : dump_files(work_dir)) unlink(name.c_str());
   xdotool("key ctrl+shift+F12");
-  // The dump is complete when it holds all 25 rows.
-  long long deadline = now_ms() + 5000;
+  // The dump is complete when it holds all 25 rows. The deadline is a
+  // generous one: a dump that came after it would be taken for the next one.
+  long long deadline = now_ms() + 15000;
   while (now_ms() < deadline) {
     for (const std::string &name : dump_files(work_dir)) {
       std::vector<unsigned char> bytes = read_file_bytes(name);

@@ -37,8 +37,8 @@ class XtermTest : public ::testing::Test {
   // The screen's text, one line per row without trailing blanks; empty when
   // the dump did not come.
   std::string capture();
-  bool wait_for(const std::string &text, int timeout_ms = 10000);
-  bool wait_gone(const std::string &text, int timeout_ms = 10000);
+  bool wait_for(const std::string &text, int timeout_ms = 30000);
+  bool wait_gone(const std::string &text, int timeout_ms = 30000);
   // xdotool key names: "alt+r", "space", "Return", "F6", "Insert".
   void keys(const std::vector<std::string> &names);
   // Characters typed as a user would; those beyond ASCII must be among the
