@@ -37,9 +37,9 @@ std::string tmux_capture(const TmuxSession &session);
 // The same with the colours and attributes as SGR sequences (capture-pane -e).
 std::string tmux_capture_colours(const TmuxSession &session);
 // Waits until the pane shows `text` (true) or `timeout_ms` passed (false).
-bool tmux_wait_for(const TmuxSession &session, const std::string &text, int timeout_ms = 10000);
+bool tmux_wait_for(const TmuxSession &session, const std::string &text, int timeout_ms = 30000);
 // Waits until the pane no longer shows `text`.
-bool tmux_wait_gone(const TmuxSession &session, const std::string &text, int timeout_ms = 10000);
+bool tmux_wait_gone(const TmuxSession &session, const std::string &text, int timeout_ms = 30000);
 // Key names as tmux's send-keys takes them: "Enter", "Down", "M-t", "Escape".
 void tmux_keys(const TmuxSession &session, const std::vector<std::string> &keys);
 // Characters sent as typed.
@@ -56,7 +56,7 @@ int tmux_pane_pid(const TmuxSession &session);
 // A live process named `name` that descends from `ancestor`, or -1.
 int find_descendant_process(int ancestor, const std::string &name);
 // Waits until process `pid` has ended (true) or the time-out passed.
-bool wait_process_gone(int pid, int timeout_ms = 10000);
+bool wait_process_gone(int pid, int timeout_ms = 30000);
 // A shell-quoted word.
 std::string shell_quote(const std::string &text);
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -33,6 +32,49 @@ const char DUMP_PREFIX[] = "screen";
 const char BYTE_ECHO[] =
     "; status=$?; stty -icanon -echo min 1; echo \"[exit $status]\"; "
     "while :; do printf '%s' \"$(dd bs=1 count=1 2>/dev/null | od -An -tx1)\"; done";
+
+// The characters beyond ASCII that tests type, each on a key of its own in
+// the keymap the server has before the xterm starts. Left to itself, xdotool
+// binds such a character to a spare key for the moment of the key press and
+// unbinds it again; an xterm that reads the press only after the unbinding
+// (a loaded machine) finds no character there and the letter is lost.
+struct ExtraKey {
+  const char *utf8;
+  const char *key;     // the XKB name of a key no test uses
+  const char *keysym;  // its keysym: for Latin-1 the code point
+};
+const ExtraKey EXTRA_KEYS[] = {{"\xc3\xa9", "FK13", "0xe9"}, {"\xc3\xb2", "FK14", "0xf2"}};
+
+// Xvfb's own keymap (pc105, us) with the extra keys.
+std::string keymap_source() {
+  std::string symbols;
+  for (const ExtraKey &k : EXTRA_KEYS) symbols += std::string("    key <") + k.key + "> { [ " + k.keysym + " ] };\n";
+  return "xkb_keymap {\n"
+         "  xkb_keycodes { include \"evdev+aliases(qwerty)\" };\n"
+         "  xkb_types { include \"complete\" };\n"
+         "  xkb_compat { include \"complete\" };\n"
+         "  xkb_symbols { include \"pc+us+inet(evdev)\"\n" +
+         symbols +
+         "  };\n"
+         "  xkb_geometry { include \"pc(pc105)\" };\n"
+         "};\n";
+}
+
+// The first character of `text` beyond ASCII that has no key of its own,
+// or empty.
+std::string unkeyed_character(const std::string &text) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+    std::string character = text.substr(i, length);
+    i += length;
+    if (length == 1) continue;
+    bool keyed = false;
+    for (const ExtraKey &k : EXTRA_KEYS) keyed = keyed || character == k.utf8;
+    if (!keyed) return character;
+  }
+  return std::string();
+}
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -72,42 +114,72 @@ std::vector<std::string> dump_files(const std::string &dir) {
   return names;
 }
 
-// Starts Xvfb, which picks a free display number itself and writes it to
-// the pipe once it takes connections. -1 when it did not start.
-int start_xvfb(const std::string &log, int *pid) {
-  int ready[2];
-  if (pipe(ready) != 0) return -1;
+// The display numbers tried, from a start that differs between test
+// processes so that parallel tests rarely meet on one.
+const int FIRST_DISPLAY = 100;
+const int DISPLAY_SPAN = 400;
+const int DISPLAY_TRIES = 60;
+
+// Starts Xvfb on display `number`: true once it takes connections, false
+// when it ended (the number was taken) or did not get ready in time. The
+// server claims the number with its lock file /tmp/.X<n>-lock, which it holds
+// from before it makes its sockets until after it removes them; -displayfd
+// would skip that lock, and a server ending on a number then unlinks the
+// socket of a new one that took the number in between, whose clients cannot
+// connect. A server started with SIGUSR1 ignored sends SIGUSR1 to its parent
+// once it is ready. -noreset: the keymap the xterm gets stays when the last
+// client leaves.
+bool start_xvfb_on(int number, int log, int *pid) {
+  sigset_t usr1, old;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &usr1, &old);
   *pid = fork();
   if (*pid == 0) {
     end_with_parent();
-    close(ready[0]);
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    std::string fd = std::to_string(ready[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+    signal(SIGUSR1, SIG_IGN);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    dup2(log, 1);
+    dup2(log, 2);
+    std::string display = ":" + std::to_string(number);
+    execlp("Xvfb", "Xvfb", display.c_str(), "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
            static_cast<char *>(nullptr));
     _exit(127);
   }
-  close(ready[1]);
-  if (*pid < 0) {
-    close(ready[0]);
-    return -1;
+  bool ready = false, ended = *pid < 0;
+  long long deadline = now_ms() + 30000;
+  while (!ready && !ended && now_ms() < deadline) {
+    timespec wait{0, 200 * 1000 * 1000};
+    siginfo_t info{};
+    if (sigtimedwait(&usr1, &info, &wait) == SIGUSR1 && info.si_pid == *pid)
+      ready = true;
+    else
+      ended = waitpid(*pid, nullptr, WNOHANG) == *pid;
   }
-  std::string number;
-  long long deadline = now_ms() + 15000;
-  while (number.find('\n') == std::string::npos && now_ms() < deadline) {
-    pollfd p{ready[0], POLLIN, 200};
-    if (poll(&p, 1, 200) <= 0) continue;
-    char buffer[16];
-    ssize_t n = read(ready[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    number.append(buffer, static_cast<size_t>(n));
+  if (!ready) {
+    if (!ended) end_process(*pid);
+    *pid = -1;
   }
-  close(ready[0]);
-  return number.find('\n') == std::string::npos ? -1 : atoi(number.c_str());
+  // A signal the server sent late must not reach the test once unblocked.
+  timespec none{0, 0};
+  while (sigtimedwait(&usr1, nullptr, &none) == SIGUSR1) {
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return ready;
+}
+
+// Starts Xvfb on the first free display number it finds; that number, or
+// -1 when none started (the log says why).
+int start_xvfb(const std::string &log_path, int *pid) {
+  int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int first = FIRST_DISPLAY + static_cast<int>(getpid() % DISPLAY_SPAN);
+  int found = -1;
+  for (int i = 0; i < DISPLAY_TRIES && found < 0; ++i) {
+    int number = FIRST_DISPLAY + (first - FIRST_DISPLAY + i) % DISPLAY_SPAN;
+    if (start_xvfb_on(number, log, pid)) found = number;
+  }
+  if (log >= 0) close(log);
+  return found;
 }
 
 }  // namespace
@@ -138,6 +210,14 @@ int XtermTest::xdotool(const std::string &arguments, std::string *output) {
 }
 
 bool XtermTest::start_xterm(const std::string &command) {
+  std::string keymap = work_dir + "/keymap.xkb";
+  std::string source = keymap_source();
+  write_file_bytes(keymap, std::vector<unsigned char>(source.begin(), source.end()));
+  std::string said;
+  if (run_command("xkbcomp -w 0 " + shell_quote(keymap) + " :" + std::to_string(display) + " 2>&1", &said) != 0) {
+    ADD_FAILURE() << "xkbcomp could not load the keymap " << keymap << ": " << said;
+    return false;
+  }
   std::string inner = "cd " + shell_quote(dir) + " && " + command + BYTE_ECHO;
   std::string dump = "XTerm*printFileImmediate: " + work_dir + "/" + DUMP_PREFIX;
   xterm_pid = fork();
@@ -171,8 +251,9 @@ bool XtermTest::start_worklark(const std::string &options) { return start_xterm(
 std::string XtermTest::capture() {
   for (const std::string &name : dump_files(work_dir)) unlink(name.c_str());
   xdotool("key ctrl+shift+F12");
-  // The dump is complete when it holds all 25 rows.
-  long long deadline = now_ms() + 5000;
+  // The dump is complete when it holds all 25 rows. The deadline is a
+  // generous one: a dump that came after it would be taken for the next one.
+  long long deadline = now_ms() + 15000;
   while (now_ms() < deadline) {
     for (const std::string &name : dump_files(work_dir)) {
       std::vector<unsigned char> bytes = read_file_bytes(name);
@@ -214,4 +295,11 @@ void XtermTest::keys(const std::vector<std::string> &names) {
   xdotool("key --delay 40" + words);
 }
 
-void XtermTest::type(const std::string &text) { xdotool("type --delay 40 " + shell_quote(text)); }
+void XtermTest::type(const std::string &text) {
+  std::string character = unkeyed_character(text);
+  if (!character.empty()) {
+    ADD_FAILURE() << "\"" << character << "\" has no key of its own: add it to EXTRA_KEYS";
+    return;
+  }
+  xdotool("type --delay 40 " + shell_quote(text));
+}

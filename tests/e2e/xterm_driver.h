@@ -20,13 +20,14 @@ class XtermTest : public ::testing::Test {
   std::string work_dir;   // HOME of the xterm, its screen dumps and the server's log
   int xvfb_pid = -1;
   int xterm_pid = -1;
-  int display = -1;       // the number Xvfb chose (-displayfd): free, never shared
+  int display = -1;       // the server's display number, held by its lock file
   std::string window;     // the xterm's window id
 
   void SetUp() override;
   void TearDown() override;
-  // Starts `command` (a shell command line) in the data directory in an
-  // 80x25 xterm with a UTF-8 locale and gives that window the keyboard.
+  // Loads the keymap with the extra keys, then starts `command` (a shell
+  // command line) in the data directory in an 80x25 xterm with a UTF-8
+  // locale and gives that window the keyboard.
   // After the command ends the xterm shows "[exit N]", then the bytes of
   // every key typed there in hex (" 1b 72"), so a test can see how the
   // terminal was left.
@@ -36,11 +37,12 @@ class XtermTest : public ::testing::Test {
   // The screen's text, one line per row without trailing blanks; empty when
   // the dump did not come.
   std::string capture();
-  bool wait_for(const std::string &text, int timeout_ms = 10000);
-  bool wait_gone(const std::string &text, int timeout_ms = 10000);
+  bool wait_for(const std::string &text, int timeout_ms = 30000);
+  bool wait_gone(const std::string &text, int timeout_ms = 30000);
   // xdotool key names: "alt+r", "space", "Return", "F6", "Insert".
   void keys(const std::vector<std::string> &names);
-  // Characters typed as a user would (non-ASCII ones included).
+  // Characters typed as a user would; those beyond ASCII must be among the
+  // driver's EXTRA_KEYS, keys of their own in the xterm's keymap.
   void type(const std::string &text);
 
  private:

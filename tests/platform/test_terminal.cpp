@@ -570,7 +570,15 @@ TEST_F(PtyTerminal, MouseReportsAreMappedToTheCentredScreen) {
   output();
   auto report = [&](const std::string &bytes) {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    usleep(20000);
+    // The pty hands the bytes to the other side later, longer on a loaded
+    // machine: wait until they are all there to be read.
+    int waiting = 0;
+    for (int tries = 0; tries < 5000; ++tries) {
+      ASSERT_EQ(ioctl(slave, FIONREAD, &waiting), 0);
+      if (waiting >= static_cast<int>(bytes.size())) break;
+      usleep(2000);
+    }
+    ASSERT_GE(waiting, static_cast<int>(bytes.size()));
   };
   report("\x1b[<0;56;10M\x1b[<0;56;10m");  // the Reports title on a centred menu bar
   EXPECT_EQ(mouse_driver_buttons(), 1);
