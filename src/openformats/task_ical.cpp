@@ -63,8 +63,8 @@ static void append_todo(std::string &out, const OutsideTask &entry, const Export
   out += ical_line("SUMMARY:" + ical_text(field_text(t.description, 49)));
   // DTSTART must come before DUE; a start on or after the deadline is left out.
   std::string due = compact_date(t.deadline), start = compact_date(t.start_date);
-  if (!start.empty() && start < due) out += ical_line("DTSTART;VALUE=DATE:" + start);
-  out += ical_line("DUE;VALUE=DATE:" + due);
+  if (!start.empty() && (due.empty() || start < due)) out += ical_line("DTSTART;VALUE=DATE:" + start);
+  if (!due.empty()) out += ical_line("DUE;VALUE=DATE:" + due);
   out += ical_line(std::string("STATUS:") + (closed ? "COMPLETED" : "NEEDS-ACTION"));
   if (closed) out += ical_line("COMPLETED:" + dates->of(t.date_completed));
   int priority = ical_priority(t.priority[0]);
@@ -74,6 +74,12 @@ static void append_todo(std::string &out, const OutsideTask &entry, const Export
   std::string memo = memo_text(entry.memo);
   if (!memo.empty()) out += ical_line("DESCRIPTION:" + ical_text(memo));
   out += "END:VTODO\r\n";
+}
+
+std::string task_to_vtodo(const OutsideTask &task, const ExportSet &set, MidnightStamps *dates) {
+  std::string out;
+  append_todo(out, task, set, utc_timestamp_of(set.now), dates);
+  return out;
 }
 
 std::string tasks_to_ical(const ExportSet &set) {
