@@ -325,6 +325,26 @@ bool write_folder(Run *run) {
   return rebuild_folder_lists(run->folder) >= 0 && task_folder_flush(run->folder) == 0;
 }
 
+// The token to keep. The one read at the start predates this run's own
+// writes, and a server need not report a resource that was made and deleted
+// after a token, so the token is moved past our writes when everything the
+// server reports since is our own (ETags we hold); else the older one is
+// kept and the next run sorts the others' changes out.
+std::string token_after_writes(Run *run, const std::string &token) {
+  if (token.empty() || (!run->report->uploaded && !run->report->sent && !run->report->deleted)) return token;
+  SyncDelta delta;
+  if (!dav_sync_changes(run->session, token, &delta).ok() || delta.token.empty()) return token;
+  std::map<std::string, std::string> ours;
+  for (const SyncEntry &e : run->state.entries) ours[key_of(e.href)] = e.etag;
+  for (const DavResource &r : delta.changed) {
+    auto at = ours.find(key_of(r.href));
+    if (at == ours.end() || at->second.empty() || at->second != r.etag) return token;
+  }
+  for (const std::string &href : delta.removed)
+    if (ours.count(key_of(href))) return token;
+  return delta.token;
+}
+
 }  // namespace
 
 SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name, DavSession *session,
@@ -505,7 +525,7 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
     report->failure = "the folder could not be written; the next run sends and fetches again";
     return SYNC_INCOMPLETE;
   }
-  if (!run.server_failed) run.state.token = token;
+  if (!run.server_failed) run.state.token = token_after_writes(&run, token);
   if (save_sync_state(directory, name, run.state) != 0) {
     report->failure = std::string("the sync state ") + name + "." + SYNC_STATE_EXTENSION + " cannot be written";
     return SYNC_INCOMPLETE;

@@ -2,6 +2,9 @@
 // changes and deletions on each side, conflicts, a second data directory on
 // the same collection, and the faults a run must survive.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "sync_fixture.h"
 
@@ -60,6 +63,171 @@ TEST_P(SyncTest, FirstSyncResyncAndASecondDirectorySeeTheSameTasks) {
   EXPECT_NE(out.find("0 sent new, 0 sent changed"), std::string::npos) << out;
   EXPECT_EQ(server_tasks().size(), 3u);
   remove_tree(other);
+}
+
+// Another client's edit: the text `from` of the resource holding it becomes `to`.
+void edit_on_server(const DavServer &server, const std::string &from, const std::string &to) {
+  DavSession session;
+  std::string why;
+  ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+  std::vector<DavResource> listed, fetched;
+  ASSERT_TRUE(dav_list_todos(&session, &listed).ok());
+  std::vector<std::string> hrefs;
+  for (const DavResource &r : listed) hrefs.push_back(r.href);
+  ASSERT_TRUE(dav_fetch(&session, hrefs, &fetched).ok());
+  const DavResource *r = find_resource(fetched, from);
+  ASSERT_NE(r, nullptr) << from;
+  std::string data = r->data;
+  data.replace(data.find(from), from.size(), to);
+  DavResult put = dav_put(&session, r->href, data, r->etag);
+  ASSERT_TRUE(put.ok()) << put.status << " " << put.reason;
+}
+
+void set_description(TaskRecord *t, const char *text) { set_field(t->description, 49, text); }
+
+TEST_P(SyncTest, ChangesOnEachSideMergeAndBothSidesChangingAFieldIsAConflict) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  unsigned printer = 0;
+  edit_folder(dir, "WORK", [&](TaskRecord *t) {
+    std::string d = field_text(t->description, 49);
+    if (d.rfind("Printer", 0) == 0) {
+      printer = t->task_number;
+      set_field(t->project_id, 7, "OFFICE");  // here only
+      set_description(t, "Printer: both sides");
+      return WRITE;
+    }
+    if (d == "No dates at all") {
+      set_field(t->priority, 1, "5");  // here, while the server changes the summary
+      return WRITE;
+    }
+    return KEEP;
+  });
+  edit_on_server(server, "SUMMARY:No dates at all", "SUMMARY:Dated elsewhere");
+  edit_on_server(server, "SUMMARY:Printer in room 4", "SUMMARY:Printer (server)");
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("task " + std::to_string(printer) +
+                     ": conflict in description: folder \"Printer: both sides\", server \"Printer (server) jams, "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("1 conflict\n"), std::string::npos) << out;
+
+  std::vector<OutsideTask> here = tasks_in(dir, "WORK");
+  const OutsideTask *merged = find_task(here, "Dated elsewhere");
+  ASSERT_NE(merged, nullptr) << "the server's change did not come down";
+  EXPECT_EQ(merged->task.priority[0], '5');
+  ASSERT_NE(find_task(here, "Printer: both sides"), nullptr);
+  std::vector<DavResource> there = server_tasks();
+  EXPECT_NE(find_resource(there, "PRIORITY:5"), nullptr);
+  EXPECT_NE(find_resource(there, "SUMMARY:Printer: both sides"), nullptr);
+  EXPECT_NE(find_resource(there, "CATEGORIES:OFFICE"), nullptr);
+  expect_sound_in(dir, "WORK");
+
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 0 sent changed, 0 deleted on the server; 0 new, 0 changed here; 0 conflicts"),
+            std::string::npos)
+      << out;
+}
+
+TEST_P(SyncTest, DeletedHereIsDeletedThereAndDeletedThereIsTaggedHere) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  edit_folder(dir, "WORK", [](TaskRecord *t) {
+    if (field_text(t->description, 49) == "No dates at all") return DELETE;
+    t->flags &= ~TASK_TAGGED;
+    return WRITE;
+  });
+  {
+    DavSession session;
+    std::string why;
+    ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+    const DavResource *r = nullptr;
+    std::vector<DavResource> there = server_tasks();
+    ASSERT_NE(r = find_resource(there, "SUMMARY:M\xC3\xBCller"), nullptr);
+    ASSERT_TRUE(dav_delete(&session, r->href, r->etag).ok());
+  }
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("1 deleted on the server"), std::string::npos) << out;
+  EXPECT_NE(out.find(": deleted on the server; tagged here"), std::string::npos) << out;
+  std::vector<DavResource> there = server_tasks();
+  EXPECT_EQ(there.size(), 1u);
+  EXPECT_EQ(find_resource(there, "No dates at all"), nullptr);
+  std::vector<OutsideTask> here = tasks_in(dir, "WORK");
+  ASSERT_EQ(here.size(), 2u);
+  const OutsideTask *kept = find_task(here, "M\xC3\xBCller's report");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_TRUE(kept->task.flags & TASK_TAGGED);
+  expect_sound_in(dir, "WORK");
+  // Left alone, it stays here and is not sent again; changed, it goes up again.
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new"), std::string::npos) << out;
+  EXPECT_EQ(server_tasks().size(), 1u);
+  edit_folder(dir, "WORK", [](TaskRecord *t) {
+    if (field_text(t->description, 49) != "M\xC3\xBCller's report") return KEEP;
+    set_description(t, "Report: wanted after all");
+    return WRITE;
+  });
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("1 sent new"), std::string::npos) << out;
+  EXPECT_EQ(server_tasks().size(), 2u);
+}
+
+TEST_P(SyncTest, ServerStoppedPartWayThenTheNextRunCompletesWithoutDuplicates) {
+  std::vector<TaskShape> many;
+  std::vector<std::string> names(300);
+  for (size_t i = 0; i < names.size(); ++i) {
+    names[i] = "Task number " + std::to_string(i);
+    many.push_back({names[i].c_str(), "BULK", "3", "", "", "", "030126", "040126", "", "", -1, -1, 0, "memo"});
+  }
+  make_folder("WORK", many);
+  std::string out;
+  int killer = fork();
+  if (killer == 0) {
+    usleep(400 * 1000);
+    kill(server.pid, SIGTERM);
+    _exit(0);
+  }
+  int status = sync(dir, "WORK", &out);
+  waitpid(killer, nullptr, 0);
+  waitpid(server.pid, nullptr, 0);
+  server.pid = -1;
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("run it again"), std::string::npos) << out;
+  expect_sound_in(dir, "WORK");
+  std::string why;
+  ASSERT_TRUE(server.start_again(&why)) << why;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_EQ(server_tasks().size(), names.size());
+  EXPECT_EQ(tasks_in(dir, "WORK").size(), names.size());
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 0 sent changed"), std::string::npos) << out;
+}
+
+TEST_P(SyncTest, RefusalsNameTheirReason) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  EXPECT_EQ(sync(dir, "WORK", &out, server.plain_url), 1) << out;
+  EXPECT_NE(out.find("not a CalDAV calendar collection; nothing synced"), std::string::npos) << out;
+  if (!server.wrong_netrc.empty()) {
+    EXPECT_EQ(sync(dir, "WORK", &out, "", server.wrong_netrc), 1) << out;
+    EXPECT_NE(out.find("401"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not-it"), std::string::npos) << out;
+  }
+  {
+    TaskFolder held;
+    task_folder_init(&held);
+    ASSERT_EQ(task_folder_open(&held, dir.c_str(), "WORK"), 0);
+    EXPECT_EQ(sync(dir, "WORK", &out), 1) << out;
+    EXPECT_NE(out.find("in use"), std::string::npos) << out;
+    task_folder_close(&held);
+  }
+  std::string other = server.make_calendar("other");
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_EQ(sync(dir, "WORK", &out, other), 1) << out;
+  EXPECT_NE(out.find("the folder is synced with " + server.collection_url), std::string::npos) << out;
+  EXPECT_EQ(server_tasks().size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SyncTest, ::testing::Values(RADICALE, XANDIKOS),
