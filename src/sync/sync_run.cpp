@@ -367,6 +367,13 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
                       "; remove " + name + "." + SYNC_STATE_EXTENSION + " to sync it with another collection";
     return SYNC_REFUSED;
   }
+  std::string code(folder->header.folder_code, strnlen(folder->header.folder_code, 3));
+  if (!run.state.folder_code.empty() && run.state.folder_code != code) {
+    report->failure = std::string(name) + "." + SYNC_STATE_EXTENSION + " belongs to another folder (code " +
+                      run.state.folder_code + "); remove it to sync this folder afresh";
+    return SYNC_REFUSED;
+  }
+  run.state.folder_code = code;
   CollectionInfo info;
   DavResult r = dav_collection_info(session, &info);
   if (!r.ok()) {

@@ -20,6 +20,7 @@ struct SyncEntry {
 
 struct SyncState {
   std::string url;
+  std::string folder_code;  // of the folder it was made for: a state copied beside another folder is refused
   std::string token;
   std::vector<SyncEntry> entries;
 };

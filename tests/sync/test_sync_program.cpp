@@ -223,6 +223,18 @@ TEST_P(SyncTest, RefusalsNameTheirReason) {
     EXPECT_NE(out.find("in use"), std::string::npos) << out;
     task_folder_close(&held);
   }
+  // A state file copied beside another folder of the same name.
+  std::string elsewhere = make_temp_dir();
+  char code[4];
+  ASSERT_EQ(take_folder_code(code), 0);
+  ASSERT_EQ(task_folder_create(elsewhere.c_str(), "WORK", code), 0);
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  ASSERT_EQ(run_command("cp '" + dir + "/WORK.SYN' '" + elsewhere + "/'", nullptr), 0);
+  EXPECT_EQ(sync(elsewhere, "WORK", &out), 1) << out;
+  EXPECT_NE(out.find("WORK.SYN belongs to another folder"), std::string::npos) << out;
+  remove_tree(elsewhere);
+  EXPECT_EQ(server_tasks().size(), 3u);
+
   std::string other = server.make_calendar("other");
   ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
   EXPECT_EQ(sync(dir, "WORK", &out, other), 1) << out;
