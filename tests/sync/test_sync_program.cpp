@@ -240,6 +240,17 @@ TEST_P(SyncTest, RefusalsNameTheirReason) {
   EXPECT_EQ(sync(dir, "WORK", &out, other), 1) << out;
   EXPECT_NE(out.find("the folder is synced with " + server.collection_url), std::string::npos) << out;
   EXPECT_EQ(server_tasks().size(), 3u);
+
+  // worklark-check reads the state; a damaged one is reported and refused.
+  std::string check = built_program("worklark-check") + " -D '" + dir + "' 2>&1";
+  ASSERT_EQ(run_command(check, &out), 0) << out;
+  EXPECT_NE(out.find("WORK.SYN: sound, 3 tasks synced with " + server.collection_url), std::string::npos) << out;
+  write_file_bytes(path("WORK.SYN"), {'{', '"'});
+  EXPECT_EQ(run_command(check, &out), 1) << out;
+  EXPECT_NE(out.find("WORK.SYN: the sync state WORK.SYN is damaged"), std::string::npos) << out;
+  EXPECT_EQ(sync(dir, "WORK", &out), 1) << out;
+  EXPECT_NE(out.find("the sync state WORK.SYN is damaged; nothing synced"), std::string::npos) << out;
+  EXPECT_EQ(server_tasks().size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SyncTest, ::testing::Values(RADICALE, XANDIKOS),
