@@ -73,9 +73,10 @@ SyncFields merge_fields(const SyncFields &local, const SyncFields &base, const S
     if (there && !here) {
       merged.value[f] = server.value[f];
       *folder_changes = true;
-    } else if (here) {
+    } else if (here && server.value[f] != local.value[f]) {
+      // Both sides may have made the same change: nothing then to send.
       *server_changes = true;
-      if (there && server.value[f] != local.value[f]) conflicts->push_back({f, local.value[f], server.value[f]});
+      if (there) conflicts->push_back({f, local.value[f], server.value[f]});
     }
   }
   return merged;

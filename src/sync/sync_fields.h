@@ -45,7 +45,7 @@ struct FieldConflict {
 // every value, so a server change is judged against that). A field changed
 // on one side takes that side's value; changed on both to different values,
 // the folder's value stays and a conflict is listed. The merged values;
-// `local_changed`/`server_changed` say whether the folder and the server
+// `folder_changes`/`server_changes` say whether the folder and the server
 // need writing.
 SyncFields merge_fields(const SyncFields &local, const SyncFields &base, const SyncFields &server,
                         const SyncFields &base_on_server, std::vector<FieldConflict> *conflicts, bool *folder_changes,

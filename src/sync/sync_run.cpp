@@ -191,7 +191,12 @@ bool send(Run *run, SyncEntry *entry, const LocalTask &t, DavResource *res, bool
 // Merges the server's resource into the task and sends the result when the
 // folder has changes the server lacks.
 void merge_task(Run *run, SyncEntry *entry, LocalTask *t, DavResource res) {
+  // Every attempt merges the folder's own version with the latest read.
+  const OutsideTask before = t->task;
+  const bool changed_before = t->changed;
   for (int attempt = 0; attempt < MERGE_ATTEMPTS && !run->server_failed; ++attempt) {
+    t->task = before;
+    t->changed = changed_before;
     OutsideTask theirs;
     std::string uid, error;
     if (!task_from_vtodo(res.data, run->today, &theirs, &uid, &error)) {
@@ -306,11 +311,18 @@ int write_local(Run *run, LocalTask *t) {
 
 bool write_folder(Run *run) {
   bool any = false;
+  // The memos are made durable together, before the folder that names them.
+  int batch = file_begin_sync_batch(run->directory);
+  if (batch < 0) return false;
   for (LocalTask &t : run->local)
     if (t.changed) {
-      if (write_local(run, &t) != 0) return false;
+      if (write_local(run, &t) != 0) {
+        file_close(batch);
+        return false;
+      }
       any = true;
     }
+  if (file_end_sync_batch(batch) != 0) return false;
   if (!run->downloads.empty()) {
     // New task numbers come from SYS.CFG, made when the directory has none.
     if (load_configuration() == CONFIG_UNREADABLE) return false;
