@@ -110,11 +110,13 @@ int read_local(Run *run) {
     TaskRecord t;
     int flag = read_task(run->folder, static_cast<int>(n), &t);
     if (flag == -1) return -1;
-    if (flag & RECORD_IN_USE) records[t.task_number] = static_cast<int>(n);
+    unsigned number = t.task_number;  // packed: copied before it is bound to a reference
+    if (flag & RECORD_IN_USE) records[number] = static_cast<int>(n);
   }
   for (OutsideTask &t : tasks) {
-    run->by_number[t.task.task_number] = run->local.size();
-    run->local.push_back({std::move(t), records[t.task.task_number], false});
+    unsigned number = t.task.task_number;
+    run->by_number[number] = run->local.size();
+    run->local.push_back({std::move(t), records[number], false});
   }
   return 0;
 }
