@@ -174,6 +174,38 @@ TEST_P(SyncTest, DeletedHereIsDeletedThereAndDeletedThereIsTaggedHere) {
   EXPECT_EQ(server_tasks().size(), 2u);
 }
 
+// A token the server no longer knows (expired, or a server restored from a
+// backup): the run compares the ETags of every VTODO instead.
+TEST_P(SyncTest, ATokenTheServerRefusesFallsBackToComparingEtags) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  std::vector<unsigned char> bytes = read_file_bytes(path("WORK.SYN"));
+  std::string state(bytes.begin(), bytes.end());
+  size_t at = state.find("\"token\": \"");
+  ASSERT_NE(at, std::string::npos) << state;
+  state.insert(at + 10, "gone-");
+  write_file_bytes(path("WORK.SYN"), std::vector<unsigned char>(state.begin(), state.end()));
+  edit_on_server(server, "SUMMARY:No dates at all", "SUMMARY:Changed elsewhere");
+  {
+    DavSession session;
+    std::string why;
+    ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+    std::vector<DavResource> there = server_tasks();
+    const DavResource *r = find_resource(there, "SUMMARY:M\xC3\xBCller");
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(dav_delete(&session, r->href, r->etag).ok());
+  }
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 new, 1 changed here"), std::string::npos) << out;
+  EXPECT_NE(out.find(": deleted on the server; tagged here"), std::string::npos) << out;
+  EXPECT_NE(find_task(tasks_in(dir, "WORK"), "Changed elsewhere"), nullptr);
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 0 sent changed, 0 deleted on the server; 0 new, 0 changed here"),
+            std::string::npos)
+      << out;
+}
+
 TEST_P(SyncTest, ServerStoppedPartWayThenTheNextRunCompletesWithoutDuplicates) {
   std::vector<TaskShape> many;
   std::vector<std::string> names(300);
