@@ -81,6 +81,13 @@ void note(Run *run, const char *format, ...) {
   run->report->notes.push_back(line);
 }
 
+// A memo's lines joined with "\n" written out, for a one-line listing.
+std::string one_line(const std::string &text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out;
+}
+
 std::string own_uid(const Run &run, unsigned number) {
   char uid[64];
   snprintf(uid, sizeof uid, "%.3s-%010u@worklark", run.folder->header.folder_code, number);
@@ -225,8 +232,10 @@ void merge_task(Run *run, SyncEntry *entry, LocalTask *t, DavResource res) {
     if (send(run, entry, *t, &res, &retry)) {
       for (const FieldConflict &c : conflicts) {
         ++run->report->conflicts;
-        note(run, "task %u: conflict in %s: folder \"%s\", server \"%s\"; the folder's value kept",
-             t->task.task.task_number, sync_field_name(c.field), c.folder_value.c_str(), c.server_value.c_str());
+        // Whole values, however long: the server's is replaced by ours.
+        run->report->notes.push_back("task " + std::to_string(t->task.task.task_number) + ": conflict in " +
+                                     sync_field_name(c.field) + ": folder \"" + one_line(c.folder_value) +
+                                     "\", server \"" + one_line(c.server_value) + "\"; the folder's value kept");
       }
       ++run->report->sent;
       if (folder_changes) ++run->report->received;

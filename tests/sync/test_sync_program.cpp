@@ -105,13 +105,34 @@ TEST_P(SyncTest, ChangesOnEachSideMergeAndBothSidesChangingAFieldIsAConflict) {
     return KEEP;
   });
   edit_on_server(server, "SUMMARY:No dates at all", "SUMMARY:Dated elsewhere");
+  // A long memo changed on both sides is listed whole.
+  {
+    TaskFolder folder;
+    task_folder_init(&folder);
+    ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "WORK"), 0);
+    std::string code(folder.header.folder_code, 3);
+    task_folder_close(&folder);
+    FieldLoss loss;
+    std::string memo = memo_from_text("Changed here", &loss);
+    write_file_bytes(path(std::string(memo_file_name(code.c_str(), printer)) + ".MMO"),
+                     std::vector<unsigned char>(memo.begin(), memo.end()));
+  }
+  std::string long_memo(1200, 'x');
+  edit_on_server(server, "DESCRIPTION:Toner low", "DESCRIPTION:" + long_memo + "\\nToner low");
   edit_on_server(server, "SUMMARY:Printer in room 4", "SUMMARY:Printer (server)");
   ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
   EXPECT_NE(out.find("task " + std::to_string(printer) +
                      ": conflict in description: folder \"Printer: both sides\", server \"Printer (server) jams, "),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("1 conflict\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(": conflict in memo: folder \"Changed here\", "
+                     "server \"" + long_memo.substr(0, 55) + "\\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("xxxxx\\nToner low; call the vendor.\\n\\nThen the help desk, please.\"; the folder's value kept"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("2 conflicts\n"), std::string::npos) << out;
 
   std::vector<OutsideTask> here = tasks_in(dir, "WORK");
   const OutsideTask *merged = find_task(here, "Dated elsewhere");
