@@ -195,6 +195,28 @@ TEST_P(SyncTest, DeletedHereIsDeletedThereAndDeletedThereIsTaggedHere) {
   EXPECT_EQ(server_tasks().size(), 2u);
 }
 
+// A run killed after its uploads, before it saved its state: the next run
+// finds its own VTODOs by UID and neither sends nor fetches duplicates.
+TEST_P(SyncTest, UploadsWithoutTheirStateAreFoundAgainByUid) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  ASSERT_EQ(remove(path("WORK.SYN").c_str()), 0);
+  edit_folder(dir, "WORK", [](TaskRecord *t) {
+    if (field_text(t->description, 49) != "No dates at all") return KEEP;
+    set_field(t->description, 49, "Changed meanwhile");
+    return WRITE;
+  });
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 1 sent changed, 0 deleted on the server; 0 new, 0 changed here; 0 conflicts"),
+            std::string::npos)
+      << out;
+  std::vector<DavResource> there = server_tasks();
+  EXPECT_EQ(there.size(), 3u);
+  EXPECT_NE(find_resource(there, "SUMMARY:Changed meanwhile"), nullptr);
+  EXPECT_EQ(tasks_in(dir, "WORK").size(), 3u);
+}
+
 // A token the server no longer knows (expired, or a server restored from a
 // backup): the run compares the ETags of every VTODO instead.
 TEST_P(SyncTest, ATokenTheServerRefusesFallsBackToComparingEtags) {
