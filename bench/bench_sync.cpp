@@ -1,7 +1,9 @@
-// worklark-sync against a real Radicale on 127.0.0.1, run as the built
-// program: the first sync of a 1,000-task folder (goal < 10 s), a resync with
-// nothing changed (goal < 300 ms), and a resync with 10 tasks changed in the
-// folder and 10 others changed on the server (goal < 1 s).
+// worklark-sync against a real Radicale (the goals' server) and Xandikos on
+// 127.0.0.1, run as the built program: the first sync of a 1,000-task folder
+// (goal < 10 s), a resync with nothing changed (goal < 300 ms), and a resync
+// with 10 tasks changed in the folder and 10 others changed on the server
+// (goal < 1 s). Radicale 3.1 checks every PUT's UID against every item of
+// the collection, so its first sync grows with the square of the tasks.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -81,11 +83,11 @@ bool change_both_sides(const DavServer &server, const std::string &dir) {
   return true;
 }
 
-void BM_SyncWithRadicale(benchmark::State &state) {
+void BM_Sync(benchmark::State &state) {
   for (auto _ : state) {
     DavServer server;
     std::string why, out;
-    if (!server.start(RADICALE, &why)) {
+    if (!server.start(static_cast<DavServerKind>(state.range(0)), &why)) {
       state.SkipWithError(why.c_str());
       return;
     }
@@ -110,7 +112,13 @@ void BM_SyncWithRadicale(benchmark::State &state) {
     state.counters["resync_10_each_side_ms"] = ten * 1000;
   }
 }
-BENCHMARK(BM_SyncWithRadicale)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Sync)
+    ->ArgName("xandikos")
+    ->Arg(RADICALE)
+    ->Arg(XANDIKOS)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -146,7 +146,9 @@ std::string xml_escaped(const std::string &text) {
 
 }  // namespace
 
-bool same_href(const std::string &a, const std::string &b) { return decoded(href_path(a)) == decoded(href_path(b)); }
+std::string href_key(const std::string &href) { return decoded(href_path(href)); }
+
+bool same_href(const std::string &a, const std::string &b) { return href_key(a) == href_key(b); }
 
 DavResult dav_collection_info(DavSession *session, CollectionInfo *info) {
   *info = CollectionInfo();

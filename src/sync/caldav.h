@@ -57,6 +57,9 @@ DavResult dav_delete(DavSession *session, const std::string &href, const std::st
 // The href of a resource named after a UID in the collection (the UID's
 // characters outside [A-Za-z0-9@._-] percent-encoded).
 std::string href_for_uid(const DavSession &session, const std::string &uid);
+// One spelling of an href for comparing and as a map key: the path, with
+// percent-encoding undone.
+std::string href_key(const std::string &href);
 // True when two hrefs name the same resource (percent-encoding and a full
 // URL against a path do not count).
 bool same_href(const std::string &a, const std::string &b);

@@ -45,20 +45,6 @@ struct Run {
   bool server_failed = false;            // stop writing to the server, the run is incomplete
 };
 
-std::string key_of(const std::string &href) {
-  // same_href compares decoded paths; a map needs one spelling.
-  std::string key;
-  for (size_t i = 0; i < href.size(); ++i) {
-    if (href[i] == '%' && i + 2 < href.size()) {
-      key += static_cast<char>(std::stoi(href.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      key += href[i];
-    }
-  }
-  return key;
-}
-
 std::string said(const DavResult &r) {
   return r.status ? std::to_string(r.status) + " " + r.reason : r.reason;
 }
@@ -250,17 +236,17 @@ void merge_task(Run *run, SyncEntry *entry, LocalTask *t, DavResource res) {
 bool server_changes(Run *run, const CollectionInfo &info, std::map<std::string, DavResource> *changed,
                     std::set<std::string> *removed, std::string *token) {
   std::map<std::string, const SyncEntry *> known;
-  for (const SyncEntry &e : run->state.entries) known[key_of(e.href)] = &e;
+  for (const SyncEntry &e : run->state.entries) known[href_key(e.href)] = &e;
   auto take = [&](const DavResource &r) {
-    auto at = known.find(key_of(r.href));
-    if (at == known.end() || at->second->etag.empty() || at->second->etag != r.etag) (*changed)[key_of(r.href)] = r;
+    auto at = known.find(href_key(r.href));
+    if (at == known.end() || at->second->etag.empty() || at->second->etag != r.etag) (*changed)[href_key(r.href)] = r;
   };
   if (!info.sync_token.empty()) {
     SyncDelta delta;
     DavResult r = dav_sync_changes(run->session, run->state.token, &delta);
     if (r.ok()) {
       for (const DavResource &res : delta.changed) take(res);
-      for (const std::string &href : delta.removed) removed->insert(key_of(href));
+      for (const std::string &href : delta.removed) removed->insert(href_key(href));
       *token = delta.token;
       return true;
     }
@@ -277,11 +263,11 @@ bool server_changes(Run *run, const CollectionInfo &info, std::map<std::string, 
   }
   std::set<std::string> present;
   for (const DavResource &res : all) {
-    present.insert(key_of(res.href));
+    present.insert(href_key(res.href));
     take(res);
   }
   for (const SyncEntry &e : run->state.entries)
-    if (!e.gone && e.task_number && !present.count(key_of(e.href))) removed->insert(key_of(e.href));
+    if (!e.gone && e.task_number && !present.count(href_key(e.href))) removed->insert(href_key(e.href));
   *token = info.sync_token;
   return true;
 }
@@ -358,13 +344,13 @@ std::string token_after_writes(Run *run, const std::string &token) {
   SyncDelta delta;
   if (!dav_sync_changes(run->session, token, &delta).ok() || delta.token.empty()) return token;
   std::map<std::string, std::string> ours;
-  for (const SyncEntry &e : run->state.entries) ours[key_of(e.href)] = e.etag;
+  for (const SyncEntry &e : run->state.entries) ours[href_key(e.href)] = e.etag;
   for (const DavResource &r : delta.changed) {
-    auto at = ours.find(key_of(r.href));
+    auto at = ours.find(href_key(r.href));
     if (at == ours.end() || at->second.empty() || at->second != r.etag) return token;
   }
   for (const std::string &href : delta.removed)
-    if (ours.count(key_of(href))) return token;
+    if (ours.count(href_key(href))) return token;
   return delta.token;
 }
 
@@ -422,10 +408,10 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
   std::map<std::string, size_t> entry_of_uid;
   for (size_t i = 0; i < run.state.entries.size(); ++i) {
     const SyncEntry &e = run.state.entries[i];
-    entry_of[key_of(e.href)] = i;
+    entry_of[href_key(e.href)] = i;
     entry_of_uid[e.uid] = i;
     LocalTask *t = local_task(&run, e.task_number);
-    if (t && !e.gone && !changed.count(key_of(e.href)) && !removed.count(key_of(e.href)) &&
+    if (t && !e.gone && !changed.count(href_key(e.href)) && !removed.count(href_key(e.href)) &&
         !(fields_of_task(t->task) == e.base))
       to_read.push_back(e.href);
   }
@@ -442,9 +428,9 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
       if (why != "no VTODO in the calendar data") note(&run, "%s: %s; left alone", res.href.c_str(), why.c_str());
       continue;
     }
-    handled.insert(key_of(res.href));
+    handled.insert(href_key(res.href));
     SyncEntry *entry = nullptr;
-    if (auto at = entry_of.find(key_of(res.href)); at != entry_of.end()) entry = &run.state.entries[at->second];
+    if (auto at = entry_of.find(href_key(res.href)); at != entry_of.end()) entry = &run.state.entries[at->second];
     else if (auto by_uid = entry_of_uid.find(uid); by_uid != entry_of_uid.end())
       entry = &run.state.entries[by_uid->second];
     if (!entry) {
@@ -478,7 +464,7 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
   std::vector<SyncEntry> kept;
   for (SyncEntry &e : run.state.entries) {
     LocalTask *t = e.task_number ? local_task(&run, e.task_number) : nullptr;
-    bool gone_there = removed.count(key_of(e.href)) && !handled.count(key_of(e.href));
+    bool gone_there = removed.count(href_key(e.href)) && !handled.count(href_key(e.href));
     if (e.task_number == 0 || (t && !gone_there)) {
       kept.push_back(e);
     } else if (t) {

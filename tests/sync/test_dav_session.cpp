@@ -84,3 +84,16 @@ TEST(DavUrl, SplitsHostPortAndPath) {
   EXPECT_FALSE(is_loopback_host("127.example.org"));
   EXPECT_FALSE(parse_dav_url("http:///path", &parts));
 }
+
+TEST(DavHref, OneKeyForEverySpellingAndNoFaultOnBadEscapes) {
+  struct Case {
+    const char *href, *key;
+  } cases[] = {
+      {"/cal/a%40b.ics", "/cal/a@b.ics"},
+      {"https://dav.example.org/cal/a@b.ics", "/cal/a@b.ics"},
+      {"/cal/x%20y.ics", "/cal/x y.ics"},
+      {"/cal/%zz%4", "/cal/%zz%4"},  // not an escape: kept as written
+  };
+  for (const Case &c : cases) EXPECT_EQ(href_key(c.href), c.key) << c.href;
+  EXPECT_TRUE(same_href("/cal/a%40b.ics", "http://h:1/cal/a@b.ics"));
+}
