@@ -83,6 +83,31 @@ bool DavServer::start(DavServerKind which, std::string *why) {
   return start_again(why) && (make_calendar("tasks") == collection_url || (*why = name + ": MKCALENDAR failed", false));
 }
 
+bool DavServer::start_tls(std::string *why) {
+  kind = RADICALE;
+  name = "Radicale (https)";
+  root = make_temp_dir();
+  port = free_port();
+  tls = true;
+  origin = "https://127.0.0.1:" + std::to_string(port);
+  std::string made;
+  if (run_command("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout '" + root +
+                      "/key.pem' -out '" + root + "/cert.pem' 2>&1",
+                  &made) != 0) {
+    *why = "openssl could not make a certificate (Debian package openssl): " + made;
+    return false;
+  }
+  write_text(root + "/users", std::string(LOGIN) + ":" + PASSWORD + "\n");
+  write_text(root + "/config", "[server]\nhosts = 127.0.0.1:" + std::to_string(port) + "\nssl = True\ncertificate = " +
+                                   root + "/cert.pem\nkey = " + root + "/key.pem\n[auth]\ntype = htpasswd\n"
+                                   "htpasswd_filename = " + root + "/users\nhtpasswd_encryption = plain\ndelay = 0\n"
+                                   "[storage]\nfilesystem_folder = " + root + "/collections\n[logging]\nlevel = warning\n");
+  netrc = root + "/netrc";
+  write_text(netrc, "machine 127.0.0.1 login " + std::string(LOGIN) + " password " + PASSWORD + "\n");
+  collection_url = origin + "/" + LOGIN + "/tasks/";
+  return start_again(why);
+}
+
 bool DavServer::start_again(std::string *why) {
   std::string log = root + "/log";
   std::string program = kind == RADICALE ? "radicale" : "xandikos";

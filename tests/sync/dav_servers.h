@@ -18,11 +18,15 @@ struct DavServer {
   std::string collection_url;  // the task collection, ending in '/'
   std::string plain_url;       // a WebDAV collection that is no calendar
   std::string netrc;           // a netrc file with the right credentials
+  bool tls = false;
   std::string wrong_netrc;     // the same user with a wrong password ("" where the server has no login)
 
   // Starts the server and makes the collections. False, with `why` naming
   // the server and what failed.
   bool start(DavServerKind which, std::string *why);
+  // Radicale over https with a self-signed certificate made for the test
+  // (which the system's certificate store does not trust).
+  bool start_tls(std::string *why);
   // Stops it (SIGTERM, then SIGKILL) and removes its directory.
   void stop();
   // Stops the server but keeps its data, for a test of a server gone away;

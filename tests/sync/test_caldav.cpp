@@ -137,3 +137,18 @@ TEST(CalDavLogin, WrongPasswordIsReported401) {
   EXPECT_EQ(result.reason.find("not-it"), std::string::npos);
   server.stop();
 }
+
+// https is checked against the system's certificate store: a certificate
+// nobody signed is refused before any credentials are sent.
+TEST(CalDavTls, AnUntrustedCertificateIsRefused) {
+  DavServer server;
+  std::string why;
+  ASSERT_TRUE(server.start_tls(&why)) << why;
+  DavSession session;
+  ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+  CollectionInfo info;
+  DavResult result = dav_collection_info(&session, &info);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.reason.find("certificate"), std::string::npos) << result.reason;
+  server.stop();
+}
