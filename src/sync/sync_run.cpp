@@ -43,6 +43,12 @@ struct Run {
   std::vector<OutsideTask> downloads;    // new tasks for the folder
   std::vector<std::string> download_uids;  // their UIDs, which find their entries
   bool server_failed = false;            // stop writing to the server, the run is incomplete
+  // What the server said changed since the last run (by href key), and the
+  // token it gave with it.
+  std::map<std::string, DavResource> changed;
+  std::set<std::string> removed;
+  std::set<std::string> handled;  // href keys of the resources read and merged
+  std::string token;
 };
 
 std::string said(const DavResult &r) {
@@ -334,6 +340,143 @@ bool write_folder(Run *run) {
   return rebuild_folder_lists(run->folder) >= 0 && task_folder_flush(run->folder) == 0;
 }
 
+// The resources to read: changed on the server, or whose task changed here.
+std::vector<std::string> resources_to_read(Run *run) {
+  std::vector<std::string> hrefs;
+  for (const SyncEntry &e : run->state.entries) {
+    LocalTask *t = local_task(run, e.task_number);
+    std::string key = href_key(e.href);
+    if (t && !e.gone && !run->changed.count(key) && !run->removed.count(key) && !(fields_of_task(t->task) == e.base))
+      hrefs.push_back(e.href);
+  }
+  for (const auto &c : run->changed) hrefs.push_back(c.second.href);
+  return hrefs;
+}
+
+// Merges each resource read into its task, or queues it as a new one.
+void take_fetched(Run *run, std::vector<DavResource> *fetched) {
+  std::map<std::string, size_t> entry_of, entry_of_uid;  // href key or UID -> index into state.entries
+  for (size_t i = 0; i < run->state.entries.size(); ++i) {
+    entry_of[href_key(run->state.entries[i].href)] = i;
+    entry_of_uid[run->state.entries[i].uid] = i;
+  }
+  for (DavResource &res : *fetched) {
+    if (run->server_failed) break;
+    OutsideTask theirs;
+    std::string uid, why;
+    if (!task_from_vtodo(res.data, run->today, &theirs, &uid, &why)) {
+      if (why != "no VTODO in the calendar data") note(run, "%s: %s; left alone", res.href.c_str(), why.c_str());
+      continue;
+    }
+    run->handled.insert(href_key(res.href));
+    SyncEntry *entry = nullptr;
+    if (auto at = entry_of.find(href_key(res.href)); at != entry_of.end()) entry = &run->state.entries[at->second];
+    else if (auto by_uid = entry_of_uid.find(uid); by_uid != entry_of_uid.end())
+      entry = &run->state.entries[by_uid->second];
+    if (!entry) {
+      // A VTODO the folder does not know. One of our own whose upload was
+      // not recorded (a stopped run) is taken back as that task.
+      unsigned number = uid.size() > 4 ? static_cast<unsigned>(atol(uid.c_str() + 4)) : 0;
+      LocalTask *mine = number && uid == own_uid(*run, number) ? local_task(run, number) : nullptr;
+      if (mine && !in_state(*run, number)) {
+        run->state.entries.push_back({number, uid, res.href, res.etag, false, fields_of_task(theirs)});
+        merge_task(run, &run->state.entries.back(), mine, res);
+      } else {
+        queue_download(run, nullptr, theirs, uid, res);
+      }
+      continue;
+    }
+    entry->href = res.href;
+    LocalTask *t = local_task(run, entry->task_number);
+    if (t) {
+      entry->gone = false;
+      merge_task(run, entry, t, res);
+    } else {
+      // Deleted here but changed on the server: the change is not lost.
+      note(run, "task %u was deleted here but changed on the server; it comes back as a new task",
+           entry->task_number);
+      queue_download(run, entry, theirs, uid, res);
+    }
+  }
+}
+
+// Deleted on the server: the task is tagged here and the user decides.
+// Deleted here: deleted on the server, only over the version last seen.
+void settle_deletions(Run *run) {
+  std::vector<SyncEntry> kept;
+  for (SyncEntry &e : run->state.entries) {
+    LocalTask *t = e.task_number ? local_task(run, e.task_number) : nullptr;
+    bool gone_there = run->removed.count(href_key(e.href)) && !run->handled.count(href_key(e.href));
+    if (e.task_number == 0 || (t && !gone_there)) {
+      kept.push_back(e);
+    } else if (t) {
+      if (!(t->task.task.flags & TASK_TAGGED)) t->changed = true;
+      t->task.task.flags |= TASK_TAGGED;
+      e.gone = true;
+      e.etag.clear();
+      kept.push_back(e);
+    } else if (gone_there || e.gone) {
+      // Gone on both sides: forgotten.
+    } else if (run->server_failed) {
+      kept.push_back(e);
+    } else if (DavResult d = dav_delete(run->session, e.href, e.etag); d.ok() || d.status == 404) {
+      ++run->report->deleted;
+    } else if (d.status == 412) {
+      // Forgotten here, the resource comes down as new at the next run.
+      note(run, "task %u was deleted here but changed on the server; it comes back at the next run",
+           e.task_number);
+    } else {
+      fail(run, "deleting task " + std::to_string(e.task_number) + " on the server", d);
+      kept.push_back(e);
+    }
+  }
+  run->state.entries = std::move(kept);
+}
+
+// A task deleted on the server and changed here since goes up again; one
+// left as it was is listed at every run.
+void resend_or_list_gone(Run *run) {
+  for (SyncEntry &e : run->state.entries) {
+    LocalTask *t = local_task(run, e.task_number);
+    if (!e.gone || !t) continue;
+    bool retry;
+    DavResource fresh;
+    if (!run->server_failed && !(fields_of_task(t->task) == e.base) && send(run, &e, *t, &fresh, &retry)) {
+      e.gone = false;
+      ++run->report->uploaded;
+    } else {
+      note(run, "task %u: deleted on the server; tagged here (delete it here too, or change it to send it again)",
+           e.task_number);
+    }
+  }
+}
+
+// Tasks new in the folder go up under their own UID.
+void send_new_tasks(Run *run) {
+  for (LocalTask &t : run->local) {
+    if (run->server_failed) break;
+    unsigned number = t.task.task.task_number;
+    if (in_state(*run, number)) continue;
+    SyncEntry entry;
+    entry.task_number = number;
+    entry.uid = own_uid(*run, number);
+    entry.href = href_for_uid(*run->session, entry.uid);
+    DavResource none;
+    bool retry;
+    if (send(run, &entry, t, &none, &retry)) {
+      ++run->report->uploaded;
+      run->state.entries.push_back(entry);
+    } else if (retry) {
+      // Already there: a stopped run sent it. Merged as a task of both sides.
+      OutsideTask theirs;
+      std::string uid, why;
+      if (task_from_vtodo(none.data, run->today, &theirs, &uid, &why)) entry.base = fields_of_task(theirs);
+      run->state.entries.push_back(entry);
+      merge_task(run, &run->state.entries.back(), &t, none);
+    }
+  }
+}
+
 // The token to keep. The one read at the start predates this run's own
 // writes, and a server need not report a resource that was made and deleted
 // after a token, so the token is moved past our writes when everything the
@@ -352,6 +495,10 @@ std::string token_after_writes(Run *run, const std::string &token) {
   for (const std::string &href : delta.removed)
     if (ours.count(href_key(href))) return token;
   return delta.token;
+}
+
+std::string state_unwritten(const char *name) {
+  return std::string("the sync state ") + name + "." + SYNC_STATE_EXTENSION + " cannot be written";
 }
 
 }  // namespace
@@ -397,143 +544,19 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
   }
   claim_pending(&run);
 
-  std::map<std::string, DavResource> changed;
-  std::set<std::string> removed;
-  std::string token;
-  if (!server_changes(&run, info, &changed, &removed, &token)) return SYNC_REFUSED;
-
-  // Resources to read: changed on the server, or whose task changed here.
-  std::vector<std::string> to_read;
-  std::map<std::string, size_t> entry_of;  // href key -> index into state.entries
-  std::map<std::string, size_t> entry_of_uid;
-  for (size_t i = 0; i < run.state.entries.size(); ++i) {
-    const SyncEntry &e = run.state.entries[i];
-    entry_of[href_key(e.href)] = i;
-    entry_of_uid[e.uid] = i;
-    LocalTask *t = local_task(&run, e.task_number);
-    if (t && !e.gone && !changed.count(href_key(e.href)) && !removed.count(href_key(e.href)) &&
-        !(fields_of_task(t->task) == e.base))
-      to_read.push_back(e.href);
-  }
-  for (const auto &c : changed) to_read.push_back(c.second.href);
+  if (!server_changes(&run, info, &run.changed, &run.removed, &run.token)) return SYNC_REFUSED;
   std::vector<DavResource> fetched;
-  if (!fetch_all(&run, to_read, &fetched)) return SYNC_REFUSED;
-
-  std::set<std::string> handled;  // href keys met in the fetched resources
-  for (DavResource &res : fetched) {
-    if (run.server_failed) break;
-    OutsideTask theirs;
-    std::string uid, why;
-    if (!task_from_vtodo(res.data, run.today, &theirs, &uid, &why)) {
-      if (why != "no VTODO in the calendar data") note(&run, "%s: %s; left alone", res.href.c_str(), why.c_str());
-      continue;
-    }
-    handled.insert(href_key(res.href));
-    SyncEntry *entry = nullptr;
-    if (auto at = entry_of.find(href_key(res.href)); at != entry_of.end()) entry = &run.state.entries[at->second];
-    else if (auto by_uid = entry_of_uid.find(uid); by_uid != entry_of_uid.end())
-      entry = &run.state.entries[by_uid->second];
-    if (!entry) {
-      // A VTODO the folder does not know. One of our own whose upload was
-      // not recorded (a stopped run) is taken back as that task.
-      unsigned number = uid.size() > 4 ? static_cast<unsigned>(atol(uid.c_str() + 4)) : 0;
-      LocalTask *mine = number && uid == own_uid(run, number) ? local_task(&run, number) : nullptr;
-      if (mine && !in_state(run, number)) {
-        run.state.entries.push_back({number, uid, res.href, res.etag, false, fields_of_task(theirs)});
-        merge_task(&run, &run.state.entries.back(), mine, res);
-      } else {
-        queue_download(&run, nullptr, theirs, uid, res);
-      }
-      continue;
-    }
-    entry->href = res.href;
-    LocalTask *t = local_task(&run, entry->task_number);
-    if (t) {
-      entry->gone = false;
-      merge_task(&run, entry, t, res);
-    } else {
-      // Deleted here but changed on the server: the change is not lost.
-      note(&run, "task %u was deleted here but changed on the server; it comes back as a new task",
-           entry->task_number);
-      queue_download(&run, entry, theirs, uid, res);
-    }
-  }
-
-  // Deleted on the server: the task is tagged here and the user decides.
-  // Deleted here: deleted on the server, only over the version last seen.
-  std::vector<SyncEntry> kept;
-  for (SyncEntry &e : run.state.entries) {
-    LocalTask *t = e.task_number ? local_task(&run, e.task_number) : nullptr;
-    bool gone_there = removed.count(href_key(e.href)) && !handled.count(href_key(e.href));
-    if (e.task_number == 0 || (t && !gone_there)) {
-      kept.push_back(e);
-    } else if (t) {
-      if (!(t->task.task.flags & TASK_TAGGED)) t->changed = true;
-      t->task.task.flags |= TASK_TAGGED;
-      e.gone = true;
-      e.etag.clear();
-      kept.push_back(e);
-    } else if (gone_there || e.gone) {
-      // Gone on both sides: forgotten.
-    } else if (run.server_failed) {
-      kept.push_back(e);
-    } else if (DavResult d = dav_delete(session, e.href, e.etag); d.ok() || d.status == 404) {
-      ++report->deleted;
-    } else if (d.status == 412) {
-      // Forgotten here, the resource comes down as new at the next run.
-      note(&run, "task %u was deleted here but changed on the server; it comes back at the next run",
-           e.task_number);
-    } else {
-      fail(&run, "deleting task " + std::to_string(e.task_number) + " on the server", d);
-      kept.push_back(e);
-    }
-  }
-  run.state.entries = std::move(kept);
-
-  for (SyncEntry &e : run.state.entries) {
-    LocalTask *t = local_task(&run, e.task_number);
-    if (!e.gone || !t) continue;
-    // Deleted on the server and changed here since: it goes up again.
-    bool retry;
-    DavResource fresh;
-    if (!run.server_failed && !(fields_of_task(t->task) == e.base) && send(&run, &e, *t, &fresh, &retry)) {
-      e.gone = false;
-      ++report->uploaded;
-    } else {
-      note(&run, "task %u: deleted on the server; tagged here (delete it here too, or change it to send it again)",
-           e.task_number);
-    }
-  }
-
-  // Tasks new in the folder go up under their own UID.
-  for (LocalTask &t : run.local) {
-    if (run.server_failed) break;
-    unsigned number = t.task.task.task_number;
-    if (in_state(run, number)) continue;
-    SyncEntry entry;
-    entry.task_number = number;
-    entry.uid = own_uid(run, number);
-    entry.href = href_for_uid(*session, entry.uid);
-    DavResource none;
-    bool retry;
-    if (send(&run, &entry, t, &none, &retry)) {
-      ++report->uploaded;
-      run.state.entries.push_back(entry);
-    } else if (retry) {
-      // Already there: a stopped run sent it. Merged as a task of both sides.
-      OutsideTask theirs;
-      std::string uid, why;
-      if (task_from_vtodo(none.data, run.today, &theirs, &uid, &why)) entry.base = fields_of_task(theirs);
-      run.state.entries.push_back(entry);
-      merge_task(&run, &run.state.entries.back(), &t, none);
-    }
-  }
+  if (!fetch_all(&run, resources_to_read(&run), &fetched)) return SYNC_REFUSED;
+  take_fetched(&run, &fetched);
+  settle_deletions(&run);
+  resend_or_list_gone(&run);
+  send_new_tasks(&run);
 
   // The downloads are recorded as pending before they are added, so a run
   // stopped in between finds them in the folder next time.
   if (!run.downloads.empty()) {
     if (save_sync_state(directory, name, run.state) != 0) {
-      report->failure = std::string("the sync state ") + name + "." + SYNC_STATE_EXTENSION + " cannot be written";
+      report->failure = state_unwritten(name);
       return SYNC_INCOMPLETE;
     }
   }
@@ -541,9 +564,9 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
     report->failure = "the folder could not be written; the next run sends and fetches again";
     return SYNC_INCOMPLETE;
   }
-  if (!run.server_failed) run.state.token = token_after_writes(&run, token);
+  if (!run.server_failed) run.state.token = token_after_writes(&run, run.token);
   if (save_sync_state(directory, name, run.state) != 0) {
-    report->failure = std::string("the sync state ") + name + "." + SYNC_STATE_EXTENSION + " cannot be written";
+    report->failure = state_unwritten(name);
     return SYNC_INCOMPLETE;
   }
   return run.server_failed ? SYNC_INCOMPLETE : SYNC_COMPLETE;
