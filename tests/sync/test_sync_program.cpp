@@ -62,6 +62,21 @@ TEST_P(SyncTest, FirstSyncResyncAndASecondDirectorySeeTheSameTasks) {
   ASSERT_EQ(sync(other, "HOME", &out), 0) << out;
   EXPECT_NE(out.find("0 sent new, 0 sent changed"), std::string::npos) << out;
   EXPECT_EQ(server_tasks().size(), 3u);
+  // A change made in the second directory reaches the first.
+  edit_folder(other, "HOME", [](TaskRecord *t) {
+    if (field_text(t->description, 49) != "No dates at all") return KEEP;
+    memcpy(t->deadline, "043026", 7);
+    return WRITE;
+  });
+  ASSERT_EQ(sync(other, "HOME", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 1 sent changed"), std::string::npos) << out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 new, 1 changed here"), std::string::npos) << out;
+  std::vector<OutsideTask> now = tasks_in(dir, "WORK");
+  const OutsideTask *changed = find_task(now, "No dates at all");
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(iso_date(changed->task.deadline), "2026-04-30");
+  expect_sound_in(dir, "WORK");
   remove_tree(other);
 }
 
