@@ -3,7 +3,7 @@
 # the copyright and changelog files.
 include(GNUInstallDirs)
 
-install(TARGETS worklark worklark-check worklark-export worklark-import RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS worklark worklark-check worklark-export worklark-import worklark-sync RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # `setup` keeps its name in the build tree; installed, a name that generic
 # would stand beside every other program's, so it carries the project's.
 # Installed as a target first, so that a stripped install strips it too.
@@ -16,7 +16,7 @@ install(FILES ${WORKLARK_HELP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/worklar
 
 # Manual pages and the changelog go in compressed, as Debian keeps them
 # (gzip -n: no name or time stamp, so the same page gives the same bytes).
-set(WORKLARK_MANUAL_PAGES worklark worklark-check worklark-export worklark-import worklark-setup)
+set(WORKLARK_MANUAL_PAGES worklark worklark-check worklark-export worklark-import worklark-sync worklark-setup)
 set(compressed_files)
 set(WORKLARK_MANUAL_PAGE_SOURCES)
 foreach(page ${WORKLARK_MANUAL_PAGES})
@@ -44,7 +44,7 @@ install(FILES ${packed_changelog} ${CMAKE_SOURCE_DIR}/packaging/copyright
 
 # bash-completion loads completions/NAME when NAME is first completed: one
 # script serves every program, installed under each name.
-foreach(program worklark worklark-check worklark-export worklark-import worklark-setup)
+foreach(program worklark worklark-check worklark-export worklark-import worklark-sync worklark-setup)
   install(FILES ${CMAKE_SOURCE_DIR}/completion/worklark.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
 endforeach()

@@ -1,6 +1,6 @@
 # bash completion for worklark, worklark-check, worklark-export,
-# worklark-import and worklark-setup: each program's options, directories
-# after -D, the task folders of the data directory where a FOLDER is asked
+# worklark-import, worklark-sync and worklark-setup: each program's options,
+# directories after -D, the task folders of the data directory where a FOLDER is asked
 # for, and the formats after --format.
 
 # A word as typed, its quotes and backslashes taken away and a leading ~/
@@ -153,7 +153,7 @@ _worklark_export() {
     esac
     $split && return
     if [[ $cur == -* ]]; then
-        _worklark_offer '-D --tagged --format -o --help --version'
+        _worklark_offer '-D --tagged --format --deadline-events -o --help --version'
         [[ ${COMPREPLY[0]} == --format ]] && compopt -o nospace
         return
     fi
@@ -164,14 +164,36 @@ _worklark_import() {
     local cur prev words cword split
     _init_completion -s || return
     _worklark_directory_option && return
-    if [[ $cur == -* ]]; then
-        _worklark_offer '-D --help --version'
+    if [[ $prev == --format ]]; then
+        _worklark_offer 'json ical'
         return
     fi
-    case $(_worklark_arguments_before "-D -d") in
+    $split && return
+    if [[ $cur == -* ]]; then
+        _worklark_offer '-D --format --help --version'
+        [[ ${COMPREPLY[0]} == --format ]] && compopt -o nospace
+        return
+    fi
+    case $(_worklark_arguments_before "-D -d --format") in
         0) _worklark_folders ;;
-        1) _filedir json ;;
+        1) _filedir '@(json|ics)' ;;
     esac
+}
+
+_worklark_sync() {
+    local cur prev words cword split
+    _init_completion -s || return
+    _worklark_directory_option && return
+    if [[ $prev == --netrc ]]; then
+        _filedir
+        return
+    fi
+    $split && return
+    if [[ $cur == -* ]]; then
+        _worklark_offer '-D --netrc --help --version'
+        return
+    fi
+    (($(_worklark_arguments_before "-D -d --netrc") == 0)) && _worklark_folders
 }
 
 _worklark_setup() {
@@ -184,4 +206,5 @@ complete -F _worklark worklark
 complete -F _worklark_check worklark-check
 complete -F _worklark_export worklark-export
 complete -F _worklark_import worklark-import
+complete -F _worklark_sync worklark-sync
 complete -F _worklark_setup worklark-setup

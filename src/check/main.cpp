@@ -19,6 +19,7 @@
 #include "platform/file_io.h"
 #include "platform/signals.h"
 #include "platform/version.h"
+#include "sync/sync_state.h"
 #include "tasks/folder_check.h"
 #include "store/file_names.h"
 #include "tasks/move_intent.h"
@@ -190,6 +191,27 @@ static void check_recorded_moves(const Options &options) {
   }
 }
 
+// The CalDAV sync states (NAME.SYN): readable, and beside their folder. A
+// damaged one makes the next sync refuse until it is removed.
+static bool check_sync_states(const char *directory) {
+  bool sound = true;
+  for (const std::string &file : find_files(directory, "*.SYN")) {
+    std::string name = file.substr(0, file.find('.'));
+    std::string shown = cp437_to_utf8(file), error;
+    SyncState state;
+    if (!load_sync_state(directory, name.c_str(), &state, &error)) {
+      printf("%s: %s (remove it to sync the folder afresh)\n", shown.c_str(), error.c_str());
+      sound = false;
+    } else if (find_files(directory, (name + ".TSK").c_str()).empty()) {
+      // Harmless: a folder made later under this name refuses it by its code.
+      printf("%s: no folder %s.TSK beside it; left over\n", shown.c_str(), cp437_to_utf8(name).c_str());
+    } else {
+      printf("%s: sound, %zu tasks synced with %s\n", shown.c_str(), state.entries.size(), state.url.c_str());
+    }
+  }
+  return sound;
+}
+
 int main(int argc, char **argv) {
   signals_ignore_file_limit();  // a repair past `ulimit -f` fails like a full disk
   Options options;
@@ -224,6 +246,7 @@ int main(int argc, char **argv) {
   }
   check_recorded_moves(options);
   check_scratch_copies(options);
+  if (!check_sync_states(options.directory.c_str())) sound = false;
   if (!check_config(options, "TSK.CFG", 85)) sound = false;
   if (!check_config(options, "SYS.CFG", 18)) sound = false;
   if (!check_people(options.directory.c_str(), options.repair)) sound = false;

@@ -135,6 +135,12 @@ static void append_todo(std::string &out, const OutsideTask &entry, const Export
   out += "END:VEVENT\r\n";
 }
 
+std::string task_to_vtodo(const OutsideTask &task, const ExportSet &set, MidnightStamps *dates) {
+  std::string out;
+  append_todo(out, task, set, dates);
+  return out;
+}
+
 std::string tasks_to_ical(const ExportSet &set) {
   std::string out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//WORKLARK//worklark-export//EN\r\n";
   out.reserve(set.tasks.size() * 300 + 128);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "openformats/folder_tasks.h"
+#include "openformats/task_text.h"
 
 // Our own properties, for the fields a VTODO has no standard place for.
 constexpr char ICAL_OWN_PRIORITY[] = "X-WORKLARK-PRIORITY";
@@ -22,5 +23,9 @@ std::string ical_text(const std::string &text);
 // One content line, folded so that no line exceeds 75 octets (a UTF-8
 // character is never split), each ended by CR LF.
 std::string ical_line(const std::string &line);
+// One task's VTODO (BEGIN:VTODO to END:VTODO), UID from the set's folder
+// code, DTSTAMP its time; a task without a deadline has no DUE. The CalDAV
+// sync writes each task with it; `set.tasks` is not read.
+std::string task_to_vtodo(const OutsideTask &task, const ExportSet &set, MidnightStamps *dates);
 // The whole calendar.
 std::string tasks_to_ical(const ExportSet &set);

@@ -95,7 +95,7 @@ expect "worklark-setup --" --help --version
 
 expect "worklark-export --format " json csv ical
 expect "worklark-export --format=i" ical
-expect "worklark-export -" -D --tagged --format -o --help --version
+expect "worklark-export -" -D --tagged --format --deadline-events -o --help --version
 # Folders of the current directory, of -D dir and of -Ddir; in either case.
 expect "worklark-export "
 expect "worklark-export -D other " ARCHIVE
@@ -106,7 +106,10 @@ expect "worklark-export -D ${q}my data${q} --format json " INBASKET PROJ1 proj2
 expect "worklark-export -D ${q}my data${q} PROJ1 "
 expect "worklark-export -D ~/other " ARCHIVE
 
-expect "worklark-import -" -D --help --version
+expect "worklark-import -" -D --format --help --version
+expect "worklark-import --format " json ical
+expect "worklark-sync -" -D --netrc --help --version
+expect "worklark-sync -D other a" ARCHIVE
 expect "worklark-import -dother a" ARCHIVE
 expect "worklark-import -D other ARCHIVE in" in.json
 

@@ -44,6 +44,7 @@ worklark stray
 worklark-check --bogus
 worklark-export --bogus
 worklark-import --bogus
+worklark-sync --bogus
 setup stray
 LIST
 ((status == 0)) && echo "program options: all pass"

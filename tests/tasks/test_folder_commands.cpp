@@ -477,15 +477,17 @@ TEST_F(FolderCommands, DeleteRemovesTheFolderAndItsMemos) {
   make_folder("PROJ1", "AAB");
   for (const char *memo : {"AAB00000.MMO", "AAB00001.MMO", "AAB0000Z.MMO", "AAA00000.MMO", "AAC00000.MMO"})
     write_file_bytes(path(memo), {'m'});
+  write_file_bytes(path("PROJ1.SYN"), {'{', '}'});  // its sync state goes with it
+  write_file_bytes(path("INBASKET.SYN"), {'{', '}'});
   // The question is captured, then answered.
   script({'P', KEY_ENTER}, {{'Y'}});
   delete_folder(0, 0);
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_TRUE(shows(screens[0], "Proceed With Task Folder Deletion (y/n) ?"));
   EXPECT_FALSE(file_exists(path("PROJ1.TSK")));
-  for (const char *gone : {"AAB00000.MMO", "AAB00001.MMO", "AAB0000Z.MMO"})
+  for (const char *gone : {"AAB00000.MMO", "AAB00001.MMO", "AAB0000Z.MMO", "PROJ1.SYN"})
     EXPECT_FALSE(file_exists(path(gone))) << gone;
-  for (const char *kept : {"AAA00000.MMO", "AAC00000.MMO", "INBASKET.TSK"})
+  for (const char *kept : {"AAA00000.MMO", "AAC00000.MMO", "INBASKET.TSK", "INBASKET.SYN"})
     EXPECT_TRUE(file_exists(path(kept))) << kept;
   expect_open_folder("INBASKET", "AAA");
 }

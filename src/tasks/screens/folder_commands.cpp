@@ -231,6 +231,9 @@ static void delete_folder_named(const char *name) {
     return;
   }
   if (read == HEADER_READ && valid_folder_code(header.folder_code)) delete_folder_memos(header.folder_code);
+  // The CalDAV sync state of the folder goes with it: kept, it would make a
+  // new folder of this name delete the collection's tasks at its first sync.
+  delete_data_file(data_directory, name, "SYN");
 }
 
 int delete_folder(TaskFolder *folder, int, int) {

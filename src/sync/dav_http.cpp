@@ -1,0 +1,191 @@
+// The libcurl side of the CalDAV client. One easy handle serves the whole
+// run, so its connection (and TLS session) is kept between requests.
+#include "sync/dav_http.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cstring>
+
+struct DavConnection {
+  CURL *curl = nullptr;
+};
+
+bool parse_dav_url(const std::string &url, DavUrl *parts) {
+  *parts = DavUrl();
+  size_t colon = url.find("://");
+  if (colon == std::string::npos) return false;
+  for (size_t i = 0; i < colon; ++i) parts->scheme += static_cast<char>(tolower(static_cast<unsigned char>(url[i])));
+  if (parts->scheme != "http" && parts->scheme != "https") return false;
+  size_t start = colon + 3;
+  size_t slash = url.find_first_of("/?#", start);
+  std::string authority = url.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+  size_t at = authority.rfind('@');
+  if (at != std::string::npos) {
+    parts->has_userinfo = true;
+    authority.erase(0, at + 1);
+  }
+  if (authority.empty()) return false;
+  std::string host = authority;
+  if (host[0] == '[') {
+    size_t close = host.find(']');
+    if (close == std::string::npos) return false;
+    host = host.substr(1, close - 1);
+  } else if (size_t port = host.rfind(':'); port != std::string::npos) {
+    host.erase(port);
+  }
+  for (char &c : host) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  parts->host = host;
+  parts->origin = parts->scheme + "://" + authority;
+  parts->path = slash == std::string::npos ? "/" : url.substr(slash);
+  if (parts->path[0] != '/') parts->path = "/" + parts->path;
+  return !host.empty();
+}
+
+bool is_loopback_host(const std::string &host) {
+  if (host == "localhost" || host == "::1") return true;
+  return host.rfind("127.", 0) == 0 && host.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+DavSession::DavSession() : connection_(new DavConnection), auth_methods_(CURLAUTH_BASIC | CURLAUTH_DIGEST) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  connection_->curl = curl_easy_init();
+}
+
+DavSession::~DavSession() {
+  if (connection_->curl) curl_easy_cleanup(connection_->curl);
+  delete connection_;
+}
+
+bool DavSession::open(const std::string &url, const std::string &netrc, std::string *error) {
+  if (!connection_->curl) {
+    *error = "the HTTP library could not start";
+    return false;
+  }
+  if (!parse_dav_url(url, &parts_)) {
+    *error = "not an http:// or https:// URL: " + url;
+    return false;
+  }
+  if (parts_.has_userinfo) {
+    *error = "the URL must not carry a user name or password; put them in the netrc file";
+    return false;
+  }
+  if (!netrc_lookup(netrc_path(netrc), parts_.host, &credentials_, error)) return false;
+  if (parts_.scheme == "http" && !credentials_.password.empty() && !is_loopback_host(parts_.host)) {
+    *error = "refusing to send a password over plain http:// to " + parts_.host + "; use https://";
+    return false;
+  }
+  url_ = url;
+  if (url_.back() != '/') url_ += '/';
+  if (parts_.path.back() != '/') parts_.path += '/';
+  return true;
+}
+
+std::string DavSession::url_of(const std::string &href) const {
+  if (href.find("://") != std::string::npos) return href;
+  if (!href.empty() && href[0] == '/') return parts_.origin + href;
+  return url_ + href;
+}
+
+namespace {
+
+// What the header callback gathers. A redirect or an authentication round
+// starts a new status line, which starts the headers over.
+struct Answer {
+  std::string body;
+  std::string reason;
+  std::string etag;
+};
+
+size_t take_body(char *data, size_t size, size_t count, void *answer) {
+  static_cast<Answer *>(answer)->body.append(data, size * count);
+  return size * count;
+}
+
+std::string trimmed(const char *data, size_t length) {
+  std::string text(data, length);
+  size_t end = text.find_last_not_of(" \t\r\n");
+  size_t start = text.find_first_not_of(" \t");
+  if (end == std::string::npos || start == std::string::npos) return "";
+  return text.substr(start, end - start + 1);
+}
+
+size_t take_header(char *data, size_t size, size_t count, void *into) {
+  Answer *answer = static_cast<Answer *>(into);
+  size_t length = size * count;
+  if (length > 5 && strncmp(data, "HTTP/", 5) == 0) {
+    answer->body.clear();
+    answer->etag.clear();
+    std::string line = trimmed(data, length);
+    size_t code = line.find(' ');
+    size_t text = code == std::string::npos ? std::string::npos : line.find(' ', code + 1);
+    answer->reason = text == std::string::npos ? "" : line.substr(text + 1);
+  } else if (length > 5 && strncasecmp(data, "ETag:", 5) == 0) {
+    answer->etag = trimmed(data + 5, length - 5);
+  }
+  return length;
+}
+
+}  // namespace
+
+DavResult DavSession::request(const char *method, const std::string &url, const std::vector<std::string> &headers,
+                              const std::string &body, const char *content_type) {
+  CURL *curl = connection_->curl;
+  curl_easy_reset(curl);
+  Answer answer;
+  curl_slist *lines = nullptr;
+  for (const std::string &h : headers) lines = curl_slist_append(lines, h.c_str());
+  std::string type_line;
+  if (content_type && *content_type) {
+    type_line = std::string("Content-Type: ") + content_type;
+    lines = curl_slist_append(lines, type_line.c_str());
+  }
+  // libcurl would otherwise wait for "100 Continue" before every large body.
+  lines = curl_slist_append(lines, "Expect:");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+  if (strcmp(method, "GET") == 0) curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  if (!body.empty() || strcmp(method, "PUT") == 0) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  }
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lines);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, take_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, take_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout_seconds);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "worklark-sync");
+  // Redirects keep the method and body; credentials go only to the first
+  // host (libcurl's default), and an https collection never moves to http.
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, parts_.scheme == "https" ? "https" : "http,https");
+  if (credentials_.found) {
+    curl_easy_setopt(curl, CURLOPT_USERNAME, credentials_.login.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, credentials_.password.c_str());
+    // Offered both, libcurl first asks without credentials to learn the
+    // scheme; once the server has named it, Basic goes with every request.
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, auth_methods_);
+  }
+  CURLcode code = curl_easy_perform(curl);
+  DavResult result;
+  if (code != CURLE_OK) {
+    result.reason = curl_easy_strerror(code);
+  } else {
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    result.reason = answer.reason.empty() ? "HTTP status " + std::to_string(result.status) : answer.reason;
+    result.body = std::move(answer.body);
+    result.etag = std::move(answer.etag);
+    long offered = 0;
+    if (credentials_.found && curl_easy_getinfo(curl, CURLINFO_HTTPAUTH_AVAIL, &offered) == CURLE_OK &&
+        offered == CURLAUTH_BASIC)
+      auth_methods_ = CURLAUTH_BASIC;
+  }
+  curl_slist_free_all(lines);
+  return result;
+}

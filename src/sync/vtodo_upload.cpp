@@ -1,0 +1,93 @@
+#include "sync/vtodo_upload.h"
+
+#include <libical/ical.h>
+
+#include <cstring>
+
+#include "openformats/task_ical.h"
+#include "openformats/task_ids.h"
+#include "sync/sync_fields.h"
+#include "sync/vtodo_task.h"
+#include "tasks/task_state.h"
+
+namespace {
+
+// Which field each property the export writes carries.
+struct PropertyField {
+  icalproperty_kind kind;
+  int field;  // a SyncField, or -1: always ours
+};
+const PropertyField PROPERTIES[] = {
+    {ICAL_DTSTAMP_PROPERTY, -1},          {ICAL_SUMMARY_PROPERTY, FIELD_DESCRIPTION},
+    {ICAL_CATEGORIES_PROPERTY, FIELD_PROJECT}, {ICAL_PRIORITY_PROPERTY, FIELD_PRIORITY},
+    {ICAL_CREATED_PROPERTY, FIELD_REPORTED},   {ICAL_DTSTART_PROPERTY, FIELD_START},
+    {ICAL_DUE_PROPERTY, FIELD_DEADLINE},       {ICAL_STATUS_PROPERTY, FIELD_COMPLETED},
+    {ICAL_COMPLETED_PROPERTY, FIELD_COMPLETED}, {ICAL_DESCRIPTION_PROPERTY, FIELD_MEMO},
+};
+
+const char CALENDAR_HEAD[] = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//WORKLARK//worklark-sync//EN\r\n";
+const char CALENDAR_TAIL[] = "END:VCALENDAR\r\n";
+
+icalcomponent *first_todo(icalcomponent *root) {
+  if (!root) return nullptr;
+  if (icalcomponent_isa(root) == ICAL_VTODO_COMPONENT) return root;
+  return icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
+}
+
+// Moves the properties of `kind` from `from` into `into`, after removing
+// those `into` had.
+void replace_properties(icalcomponent *into, icalcomponent *from, icalproperty_kind kind) {
+  while (icalproperty *old = icalcomponent_get_first_property(into, kind)) {
+    icalcomponent_remove_property(into, old);
+    icalproperty_free(old);
+  }
+  while (icalproperty *p = icalcomponent_get_first_property(from, kind)) {
+    icalcomponent_remove_property(from, p);
+    icalcomponent_add_property(into, p);
+  }
+}
+
+std::string ical_string(icalcomponent *c) {
+  char *text = icalcomponent_as_ical_string_r(c);
+  std::string out = text ? text : "";
+  free(text);
+  return out;
+}
+
+}  // namespace
+
+std::string vtodo_upload(const OutsideTask &task, const std::string &uid, const char folder_code[4],
+                         const std::string &server_copy) {
+  // The export's writer names the UID from the ids; the sync's own UID is set
+  // on the component below, so no ids are needed here.
+  TaskIds no_ids;
+  ExportSet set;
+  memcpy(set.folder_code, folder_code, 4);
+  set.ids = &no_ids;
+  stored_today(set.today);
+  MidnightStamps dates;
+  std::string ours_text = std::string(CALENDAR_HEAD) + task_to_vtodo(task, set, &dates) + CALENDAR_TAIL;
+  icalcomponent *ours_root = icalparser_parse_string(ours_text.c_str());
+  icalcomponent *ours = first_todo(ours_root);
+  icalcomponent_set_uid(ours, uid.c_str());
+
+  icalcomponent *server_root = server_copy.empty() ? nullptr : icalparser_parse_string(server_copy.c_str());
+  icalcomponent *server = first_todo(server_root);
+  std::string out;
+  if (!server) {
+    out = ical_string(ours_root);
+  } else {
+    OutsideTask theirs;
+    std::string their_uid, error;
+    SyncFields server_fields, our_fields = fields_of_task(task);
+    if (task_from_vtodo(server_copy, set.today, &theirs, &their_uid, &error)) server_fields = fields_of_task(theirs);
+    for (const PropertyField &p : PROPERTIES)
+      if (p.field < 0 || server_fields.value[p.field] != our_fields.value[p.field])
+        replace_properties(server, ours, p.kind);
+    icalcomponent_set_uid(server, uid.c_str());
+    out = ical_string(server_root);
+  }
+  if (server_root) icalcomponent_free(server_root);
+  icalcomponent_free(ours_root);
+  return out;
+}

@@ -1,0 +1,347 @@
+// worklark-sync against real Radicale and Xandikos: first sync, resync,
+// changes and deletions on each side, conflicts, a second data directory on
+// the same collection, and the faults a run must survive.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "sync_fixture.h"
+
+namespace {
+
+std::string field(const OutsideTask &t) { return field_text(t.task.description, 49); }
+
+const OutsideTask *find_task(const std::vector<OutsideTask> &tasks, const std::string &description) {
+  for (const OutsideTask &t : tasks)
+    if (field(t) == description) return &t;
+  return nullptr;
+}
+
+const DavResource *find_resource(const std::vector<DavResource> &list, const std::string &text) {
+  for (const DavResource &r : list)
+    if (r.data.find(text) != std::string::npos) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_P(SyncTest, FirstSyncResyncAndASecondDirectorySeeTheSameTasks) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("3 sent new"), std::string::npos) << out;
+  std::vector<DavResource> there = server_tasks();
+  ASSERT_EQ(there.size(), 3u);
+  EXPECT_NE(find_resource(there, "DESCRIPTION:Toner low\\; call the vendor."), nullptr);
+
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 0 sent changed, 0 deleted on the server; 0 new, 0 changed here; 0 conflicts"),
+            std::string::npos)
+      << out;
+
+  // A second data directory with an empty folder of its own.
+  std::string other = make_temp_dir();
+  char code[4];
+  ASSERT_EQ(take_folder_code(code), 0);
+  ASSERT_EQ(task_folder_create(other.c_str(), "HOME", code), 0);
+  ASSERT_EQ(sync(other, "HOME", &out), 0) << out;
+  EXPECT_NE(out.find("3 new, 0 changed here"), std::string::npos) << out;
+  std::vector<OutsideTask> mine = tasks_in(dir, "WORK"), theirs = tasks_in(other, "HOME");
+  ASSERT_EQ(theirs.size(), 3u);
+  for (const OutsideTask &t : mine) {
+    const OutsideTask *copy = find_task(theirs, field(t));
+    ASSERT_NE(copy, nullptr) << field(t);
+    EXPECT_EQ(memo_text(copy->memo), memo_text(t.memo));
+    EXPECT_EQ(iso_date(copy->task.deadline), iso_date(t.task.deadline));
+    EXPECT_EQ(field_text(copy->task.project_id, 7), field_text(t.task.project_id, 7));
+    EXPECT_EQ(copy->task.flags & (TASK_TAGGED | TASK_NEW), TASK_TAGGED | TASK_NEW);
+  }
+  expect_sound_in(other, "HOME");
+  // Its resync neither sends its downloads back as new nor duplicates them.
+  ASSERT_EQ(sync(other, "HOME", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 0 sent changed"), std::string::npos) << out;
+  EXPECT_EQ(server_tasks().size(), 3u);
+  // A change made in the second directory reaches the first.
+  edit_folder(other, "HOME", [](TaskRecord *t) {
+    if (field_text(t->description, 49) != "No dates at all") return KEEP;
+    memcpy(t->deadline, "043026", 7);
+    return WRITE;
+  });
+  ASSERT_EQ(sync(other, "HOME", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 1 sent changed"), std::string::npos) << out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 new, 1 changed here"), std::string::npos) << out;
+  std::vector<OutsideTask> now = tasks_in(dir, "WORK");
+  const OutsideTask *changed = find_task(now, "No dates at all");
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(iso_date(changed->task.deadline), "2026-04-30");
+  expect_sound_in(dir, "WORK");
+  remove_tree(other);
+}
+
+// Another client's edit: the text `from` of the resource holding it becomes `to`.
+void edit_on_server(const DavServer &server, const std::string &from, const std::string &to) {
+  DavSession session;
+  std::string why;
+  ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+  std::vector<DavResource> listed, fetched;
+  ASSERT_TRUE(dav_list_todos(&session, &listed).ok());
+  std::vector<std::string> hrefs;
+  for (const DavResource &r : listed) hrefs.push_back(r.href);
+  ASSERT_TRUE(dav_fetch(&session, hrefs, &fetched).ok());
+  const DavResource *r = find_resource(fetched, from);
+  ASSERT_NE(r, nullptr) << from;
+  std::string data = r->data;
+  data.replace(data.find(from), from.size(), to);
+  DavResult put = dav_put(&session, r->href, data, r->etag);
+  ASSERT_TRUE(put.ok()) << put.status << " " << put.reason;
+}
+
+void set_description(TaskRecord *t, const char *text) { set_field(t->description, 49, text); }
+
+TEST_P(SyncTest, ChangesOnEachSideMergeAndBothSidesChangingAFieldIsAConflict) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  unsigned printer = 0;
+  edit_folder(dir, "WORK", [&](TaskRecord *t) {
+    std::string d = field_text(t->description, 49);
+    if (d.rfind("Printer", 0) == 0) {
+      printer = t->task_number;
+      set_field(t->project_id, 7, "OFFICE");  // here only
+      set_description(t, "Printer: both sides");
+      return WRITE;
+    }
+    if (d == "No dates at all") {
+      set_field(t->priority, 1, "5");  // here, while the server changes the summary
+      return WRITE;
+    }
+    return KEEP;
+  });
+  edit_on_server(server, "SUMMARY:No dates at all", "SUMMARY:Dated elsewhere");
+  // A long memo changed on both sides is listed whole.
+  {
+    TaskFolder folder;
+    task_folder_init(&folder);
+    ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "WORK"), 0);
+    std::string code(folder.header.folder_code, 3);
+    task_folder_close(&folder);
+    FieldLoss loss;
+    std::string memo = memo_from_text("Changed here", &loss);
+    write_file_bytes(path(std::string(memo_file_name(code.c_str(), printer)) + ".MMO"),
+                     std::vector<unsigned char>(memo.begin(), memo.end()));
+  }
+  std::string long_memo(1200, 'x');
+  edit_on_server(server, "DESCRIPTION:Toner low", "DESCRIPTION:" + long_memo + "\\nToner low");
+  edit_on_server(server, "SUMMARY:Printer in room 4", "SUMMARY:Printer (server)");
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("task " + std::to_string(printer) +
+                     ": conflict in description: folder \"Printer: both sides\", server \"Printer (server) jams, "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(": conflict in memo: folder \"Changed here\", "
+                     "server \"" + long_memo.substr(0, 55) + "\\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("xxxxx\\nToner low; call the vendor.\\n\\nThen the help desk, please.\"; the folder's value kept"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("2 conflicts\n"), std::string::npos) << out;
+
+  std::vector<OutsideTask> here = tasks_in(dir, "WORK");
+  const OutsideTask *merged = find_task(here, "Dated elsewhere");
+  ASSERT_NE(merged, nullptr) << "the server's change did not come down";
+  EXPECT_EQ(merged->task.priority[0], '5');
+  ASSERT_NE(find_task(here, "Printer: both sides"), nullptr);
+  std::vector<DavResource> there = server_tasks();
+  EXPECT_NE(find_resource(there, "PRIORITY:5"), nullptr);
+  EXPECT_NE(find_resource(there, "SUMMARY:Printer: both sides"), nullptr);
+  EXPECT_NE(find_resource(there, "CATEGORIES:OFFICE"), nullptr);
+  expect_sound_in(dir, "WORK");
+
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 0 sent changed, 0 deleted on the server; 0 new, 0 changed here; 0 conflicts"),
+            std::string::npos)
+      << out;
+}
+
+TEST_P(SyncTest, DeletedHereIsDeletedThereAndDeletedThereIsTaggedHere) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  edit_folder(dir, "WORK", [](TaskRecord *t) {
+    if (field_text(t->description, 49) == "No dates at all") return DELETE;
+    t->flags &= ~TASK_TAGGED;
+    return WRITE;
+  });
+  {
+    DavSession session;
+    std::string why;
+    ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+    const DavResource *r = nullptr;
+    std::vector<DavResource> there = server_tasks();
+    ASSERT_NE(r = find_resource(there, "SUMMARY:M\xC3\xBCller"), nullptr);
+    ASSERT_TRUE(dav_delete(&session, r->href, r->etag).ok());
+  }
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("1 deleted on the server"), std::string::npos) << out;
+  EXPECT_NE(out.find(": deleted on the server; tagged here"), std::string::npos) << out;
+  std::vector<DavResource> there = server_tasks();
+  EXPECT_EQ(there.size(), 1u);
+  EXPECT_EQ(find_resource(there, "No dates at all"), nullptr);
+  std::vector<OutsideTask> here = tasks_in(dir, "WORK");
+  ASSERT_EQ(here.size(), 2u);
+  const OutsideTask *kept = find_task(here, "M\xC3\xBCller's report");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_TRUE(kept->task.flags & TASK_TAGGED);
+  expect_sound_in(dir, "WORK");
+  // Left alone, it stays here and is not sent again; changed, it goes up again.
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new"), std::string::npos) << out;
+  EXPECT_EQ(server_tasks().size(), 1u);
+  edit_folder(dir, "WORK", [](TaskRecord *t) {
+    if (field_text(t->description, 49) != "M\xC3\xBCller's report") return KEEP;
+    set_description(t, "Report: wanted after all");
+    return WRITE;
+  });
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("1 sent new"), std::string::npos) << out;
+  EXPECT_EQ(server_tasks().size(), 2u);
+}
+
+// A run killed after its uploads, before it saved its state: the next run
+// finds its own VTODOs by UID and neither sends nor fetches duplicates.
+TEST_P(SyncTest, UploadsWithoutTheirStateAreFoundAgainByUid) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  ASSERT_EQ(remove(path("WORK.SYN").c_str()), 0);
+  edit_folder(dir, "WORK", [](TaskRecord *t) {
+    if (field_text(t->description, 49) != "No dates at all") return KEEP;
+    set_field(t->description, 49, "Changed meanwhile");
+    return WRITE;
+  });
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 1 sent changed, 0 deleted on the server; 0 new, 0 changed here; 0 conflicts"),
+            std::string::npos)
+      << out;
+  std::vector<DavResource> there = server_tasks();
+  EXPECT_EQ(there.size(), 3u);
+  EXPECT_NE(find_resource(there, "SUMMARY:Changed meanwhile"), nullptr);
+  EXPECT_EQ(tasks_in(dir, "WORK").size(), 3u);
+}
+
+// A token the server no longer knows (expired, or a server restored from a
+// backup): the run compares the ETags of every VTODO instead.
+TEST_P(SyncTest, ATokenTheServerRefusesFallsBackToComparingEtags) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  std::vector<unsigned char> bytes = read_file_bytes(path("WORK.SYN"));
+  std::string state(bytes.begin(), bytes.end());
+  size_t at = state.find("\"token\": \"");
+  ASSERT_NE(at, std::string::npos) << state;
+  state.insert(at + 10, "gone-");
+  write_file_bytes(path("WORK.SYN"), std::vector<unsigned char>(state.begin(), state.end()));
+  edit_on_server(server, "SUMMARY:No dates at all", "SUMMARY:Changed elsewhere");
+  {
+    DavSession session;
+    std::string why;
+    ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+    std::vector<DavResource> there = server_tasks();
+    const DavResource *r = find_resource(there, "SUMMARY:M\xC3\xBCller");
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(dav_delete(&session, r->href, r->etag).ok());
+  }
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 new, 1 changed here"), std::string::npos) << out;
+  EXPECT_NE(out.find(": deleted on the server; tagged here"), std::string::npos) << out;
+  EXPECT_NE(find_task(tasks_in(dir, "WORK"), "Changed elsewhere"), nullptr);
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 0 sent changed, 0 deleted on the server; 0 new, 0 changed here"),
+            std::string::npos)
+      << out;
+}
+
+TEST_P(SyncTest, ServerStoppedPartWayThenTheNextRunCompletesWithoutDuplicates) {
+  std::vector<TaskShape> many;
+  std::vector<std::string> names(300);
+  for (size_t i = 0; i < names.size(); ++i) {
+    names[i] = "Task number " + std::to_string(i);
+    many.push_back({names[i].c_str(), "BULK", "3", "", "", "", "030126", "040126", "", "", -1, -1, 0, "memo"});
+  }
+  make_folder("WORK", many);
+  std::string out;
+  int killer = fork();
+  if (killer == 0) {
+    usleep(400 * 1000);
+    kill(server.pid, SIGTERM);
+    _exit(0);
+  }
+  int status = sync(dir, "WORK", &out);
+  waitpid(killer, nullptr, 0);
+  waitpid(server.pid, nullptr, 0);
+  server.pid = -1;
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("run it again"), std::string::npos) << out;
+  expect_sound_in(dir, "WORK");
+  std::string why;
+  ASSERT_TRUE(server.start_again(&why)) << why;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_EQ(server_tasks().size(), names.size());
+  EXPECT_EQ(tasks_in(dir, "WORK").size(), names.size());
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 0 sent changed"), std::string::npos) << out;
+}
+
+TEST_P(SyncTest, RefusalsNameTheirReason) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  EXPECT_EQ(sync(dir, "WORK", &out, server.plain_url), 1) << out;
+  EXPECT_NE(out.find("not a CalDAV calendar collection; nothing synced"), std::string::npos) << out;
+  if (!server.wrong_netrc.empty()) {
+    EXPECT_EQ(sync(dir, "WORK", &out, "", server.wrong_netrc), 1) << out;
+    EXPECT_NE(out.find("401"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not-it"), std::string::npos) << out;
+  }
+  {
+    TaskFolder held;
+    task_folder_init(&held);
+    ASSERT_EQ(task_folder_open(&held, dir.c_str(), "WORK"), 0);
+    EXPECT_EQ(sync(dir, "WORK", &out), 1) << out;
+    EXPECT_NE(out.find("in use"), std::string::npos) << out;
+    task_folder_close(&held);
+  }
+  // A state file copied beside another folder of the same name.
+  std::string elsewhere = make_temp_dir();
+  char code[4];
+  ASSERT_EQ(take_folder_code(code), 0);
+  ASSERT_EQ(task_folder_create(elsewhere.c_str(), "WORK", code), 0);
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  ASSERT_EQ(run_command("cp '" + dir + "/WORK.SYN' '" + elsewhere + "/'", nullptr), 0);
+  EXPECT_EQ(sync(elsewhere, "WORK", &out), 1) << out;
+  EXPECT_NE(out.find("WORK.SYN belongs to another folder"), std::string::npos) << out;
+  remove_tree(elsewhere);
+  EXPECT_EQ(server_tasks().size(), 3u);
+
+  std::string other = server.make_calendar("other");
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_EQ(sync(dir, "WORK", &out, other), 1) << out;
+  EXPECT_NE(out.find("the folder is synced with " + server.collection_url), std::string::npos) << out;
+  EXPECT_EQ(server_tasks().size(), 3u);
+
+  // worklark-check reads the state; a damaged one is reported and refused.
+  std::string check = built_program("worklark-check") + " -D '" + dir + "' 2>&1";
+  ASSERT_EQ(run_command(check, &out), 0) << out;
+  EXPECT_NE(out.find("WORK.SYN: sound, 3 tasks synced with " + server.collection_url), std::string::npos) << out;
+  write_file_bytes(path("WORK.SYN"), {'{', '"'});
+  EXPECT_EQ(run_command(check, &out), 1) << out;
+  EXPECT_NE(out.find("WORK.SYN: the sync state WORK.SYN is damaged"), std::string::npos) << out;
+  EXPECT_EQ(sync(dir, "WORK", &out), 1) << out;
+  EXPECT_NE(out.find("the sync state WORK.SYN is damaged; nothing synced"), std::string::npos) << out;
+  EXPECT_EQ(server_tasks().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SyncTest, ::testing::Values(RADICALE, XANDIKOS),
+                         [](const auto &info) { return info.param == RADICALE ? "Radicale" : "Xandikos"; });
