@@ -18,7 +18,6 @@
 #include "store/file_names.h"
 
 ConfigRecord config;
-CounterFile counters;
 
 
 static const char CONFIG_NAME[] = "TSK";
@@ -172,7 +171,6 @@ static uint32_t update_counter_once(int mode, CounterId counter) {
   bool written = file_write_at(fd, 0, &file, sizeof file) == static_cast<long>(sizeof file);
   if (file_close(fd) != 0) written = false;
   if (!written) return COUNTER_FAILED;
-  counters = file;
   return *value;
 }
 

@@ -42,7 +42,6 @@ constexpr uint32_t COUNTER_MASK = 0x3FFFFFFFu;  // counters keep 30 bits
 enum CounterId { COUNTER_TASK = 0, COUNTER_RESOURCE = 1, COUNTER_START = 2 };
 
 extern ConfigRecord config;
-extern CounterFile counters;
 
 // What loading the configuration at start-up found.
 enum ConfigLoad {

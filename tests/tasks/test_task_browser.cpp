@@ -32,6 +32,14 @@ namespace {
 
 class TaskBrowserTest : public DataDirTest {
  protected:
+  // The task number counter as SYS.CFG holds it.
+  uint32_t stored_task_counter() const {
+    std::vector<unsigned char> bytes = read_file_bytes(path("SYS.CFG"));
+    CounterFile file{};
+    if (bytes.size() != sizeof file) return COUNTER_FAILED;
+    memcpy(&file, bytes.data(), sizeof file);
+    return file.task_number_counter;
+  }
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
     ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
@@ -162,7 +170,7 @@ TEST_F(TaskBrowserTest, CancellingAnAddLeavesCountListsAndCounterAsTheyWere) {
   keys({KEY_INS, KEY_ESC, ' '});  // the form's Esc, then the alert's key
   browse();
   EXPECT_EQ(+folder.header.task_count, 1);
-  EXPECT_EQ(counters.task_number_counter, 1u);
+  EXPECT_EQ(stored_task_counter(), 1u);
   queue_add("Second");
   browse();
   EXPECT_EQ(static_cast<uint32_t>(task_at(2).task_number), 2u);  // the cancelled number came back
@@ -544,7 +552,7 @@ TEST_F(TaskBrowserFaults, AnAddWhoseFolderCannotBeWrittenIsTakenBack) {
   for (int n = 1; n <= 6; ++n) {
     SCOPED_TRACE(n);
     ASSERT_NO_FATAL_FAILURE(fresh_folder(2));
-    uint32_t counter = counters.task_number_counter;
+    uint32_t counter = stored_task_counter();
     start_message_shots();
     fault_fail_nth_write(n);
     queue_add("Added");
@@ -557,7 +565,7 @@ TEST_F(TaskBrowserFaults, AnAddWhoseFolderCannotBeWrittenIsTakenBack) {
     // Either the task is in the folder and counted, or nothing changed.
     EXPECT_EQ(folder.header.task_count, not_added ? 2 : 3);
     if (not_added) {
-      EXPECT_EQ(counters.task_number_counter, counter);
+      EXPECT_EQ(stored_task_counter(), counter);
     }
   }
   EXPECT_GT(refused, 0) << "some write of the header failed";
