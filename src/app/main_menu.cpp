@@ -42,11 +42,11 @@ void import_command(void *context, int, int) { import_tasks(&session_of(context)
 void export_command(void *context, int, int) { export_tagged(&session_of(context).folder); }
 void browse_tasks_command(void *context, int, int) {
   Session &session = session_of(context);
-  run_task_browser(&session.folder, session.today);
+  run_task_browser(&session.folder, session.today, session.systems_label);
 }
 void edit_defaults_command(void *context, int, int) {
   Session &session = session_of(context);
-  edit_defaults(&session.folder, session.today);
+  edit_defaults(&session.folder, session.today, session.systems_label);
 }
 
 // The task reports work on the session's open folder as of its date.
@@ -85,9 +85,9 @@ void organization_calendar_command(void *context, int, int) { run_people_command
 void calendar_purge_menu_command(void *context, int, int) { run_people_command(context, calendar_purge_command); }
 void resource_reindex_command(void *context, int, int) { run_people_command(context, resource_reindex); }
 
-// The Setup, Info and Quit commands need nothing of the session.
-void display_format_command(void *, int column, int row) { setup_display_format(column, row); }
-void sort_order_command(void *, int column, int row) { setup_sort_order(column, row); }
+void display_format_command(void *context, int, int) { setup_display_format(session_of(context).systems_label); }
+void sort_order_command(void *context, int, int) { setup_sort_order(session_of(context).systems_label); }
+// The other Setup, Info and Quit commands need nothing of the session.
 void printer_command(void *, int column, int row) { setup_printer(column, row); }
 void week_start_command(void *, int column, int row) { setup_week_start(column, row); }
 void dialing_command(void *, int column, int row) { setup_dialing(column, row); }

@@ -235,7 +235,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   init_screen(opts.display_mode, 1, 0xB0, opts.mouse_enabled);
   clock_delay_ms(10);
   set_enter_mode(opts.enter_mode);
-  copy_bounded(systems_label, opts.systems_label, sizeof systems_label);  // for the task screens
+  copy_bounded(session.systems_label, opts.systems_label, sizeof session.systems_label);
   set_report_settings(report_settings_of(opts));
   help_open(data_directory, HELP_FILE_NAME);
   // The modem strings are the configuration's own fields, read at each dial.

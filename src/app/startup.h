@@ -36,6 +36,7 @@ struct Session {
   ResourceDatabase resources;
   ClockDate date;
   char today[7];
+  char systems_label[17];  // names the systems field on the task screens (-S)
 };
 
 // Shows the open folder's name on the title line.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,12 @@ class SetupCommands : public DataDirTest {
     start_message_shots();
     default_configuration(&config);
     ASSERT_EQ(save_configuration(), 0);
-    strcpy(systems_label, "Systems Affected");
   }
   void TearDown() override {
     while (close_window()) {
     }
     stop_message_shots();
     stop_memory_screen();
-    strcpy(systems_label, "Systems Affected");
     DataDirTest::TearDown();
   }
 
@@ -142,31 +141,31 @@ TEST_F(SetupCommands, WeekStartSortAndFormatChoicesAreSaved) {
   EXPECT_EQ(static_cast<int>(stored().start_of_week), 3);
 
   keys({'D'});  // ~Date
-  setup_sort_order(0, 0);
+  setup_sort_order(DEFAULT_SYSTEMS_LABEL);
   EXPECT_EQ(static_cast<int>(stored().default_sort_order), 3);
 
   keys({'I'});  // H~istory
-  setup_display_format(0, 0);
+  setup_display_format(DEFAULT_SYSTEMS_LABEL);
   EXPECT_EQ(static_cast<int>(stored().default_display_format), 4);
 }
 
 TEST_F(SetupCommands, EscapeInSelectMenusSaysSetupCanceled) {
   std::vector<unsigned char> before = read_file_bytes(path("TSK.CFG"));
-  void (*commands[])(int, int) = {setup_week_start, setup_sort_order, setup_display_format};
-  for (auto command : commands) {
+  std::function<void()> commands[] = {[] { setup_week_start(0, 0); }, [] { setup_sort_order(DEFAULT_SYSTEMS_LABEL); },
+                                     [] { setup_display_format(DEFAULT_SYSTEMS_LABEL); }};
+  for (auto &command : commands) {
     message_shots().clear();
     keys({KEY_ESC});
     arm_message_shot();
-    command(0, 0);
+    command();
     EXPECT_TRUE(last_shot_shows("Setup Canceled"));
   }
   EXPECT_EQ(read_file_bytes(path("TSK.CFG")), before);
 }
 
 TEST_F(SetupCommands, SystemsLabelTakesAnUnusedHotLetterInTheFormatMenu) {
-  strcpy(systems_label, "Dept");
   keys({'P'});  // De~pt: D and e are taken, compared with case
-  setup_display_format(0, 0);
+  setup_display_format("Dept");
   EXPECT_EQ(static_cast<int>(stored().default_display_format), 1);
 }
 

@@ -130,7 +130,7 @@ class TaskBrowserTest : public DataDirTest {
   // Runs the browser over the queued keys and an Esc that leaves it.
   void browse() {
     keyboard_queue_key(KEY_ESC);
-    run_task_browser(&folder, today);
+    run_task_browser(&folder, today, DEFAULT_SYSTEMS_LABEL);
   }
   // Adds a task from the defaults with this description.
   void queue_add(const char *description) {
@@ -163,6 +163,22 @@ TEST_F(TaskBrowserTest, AddingTheFirstTaskTakesTheDefaultsTodayAndTheNextNumber)
   EXPECT_EQ(std::string(task.assigned_to), "            ");
   EXPECT_EQ(static_cast<uint32_t>(task.task_number), 1u);
   expect_sound();
+}
+
+// The label the browser is given (option -S) heads the systems column and
+// names the systems field in the task form.
+TEST_F(TaskBrowserTest, TheGivenSystemsLabelHeadsTheColumnAndPromptsInTheForm) {
+  ASSERT_NO_FATAL_FAILURE(put_task(1, "Task 1"));
+  int16_t format = config.default_display_format;
+  config.default_display_format = FORMAT_SYSTEMS;
+  keys({KEY_F1, KEY_INS, KEY_F1, KEY_ESC, ' '});  // list shot, form shot, cancel and its alert
+  keyboard_queue_key(KEY_ESC);
+  run_task_browser(&folder, today, "Dept");
+  config.default_display_format = format;
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_NE(shots[0].row_text(7).find("Dept"), std::string::npos);
+  EXPECT_EQ(shots[0].row_of("Systems Affected"), 0);
+  EXPECT_GT(shots[1].row_of("Dept            : ["), 0);
 }
 
 TEST_F(TaskBrowserTest, CancellingAnAddLeavesCountListsAndCounterAsTheyWere) {
@@ -371,7 +387,7 @@ TEST_F(TaskBrowserTest, ClicksChooseRowsAndTheFirstFiveColumnsTag) {
              clicking(6, 2 + LIST_SCREEN_ROW, {KEY_F1}),
              clicking(40, 2 + LIST_SCREEN_ROW, {KEY_F1, KEY_ESC, ' ', KEY_ESC}), nullptr};
   keys({KEY_F1});
-  run_task_browser(&folder, today);  // the last step's Esc leaves it
+  run_task_browser(&folder, today, DEFAULT_SYSTEMS_LABEL);  // the last step's Esc leaves it
   ASSERT_EQ(shots.size(), 5u);
   EXPECT_EQ(highlighted_row(shots[1]), 3);
   EXPECT_EQ(highlighted_row(shots[2]), 4);

@@ -96,7 +96,7 @@ void run_settings_form(const FormScreen *form) {
 
 }  // namespace
 
-void setup_display_format(int, int) {
+void setup_display_format(const char *systems_label) {
   const char *text = hotkey_label("~Deadline^qhelp2|", systems_label, "Deh",
                                   "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
   int choice = choose_from_menu(text, 45, 6, config.default_display_format + 1, "Pick Format");
@@ -108,7 +108,7 @@ void setup_display_format(int, int) {
   save_and_confirm("WORKLARK Default Display Format Configured");
 }
 
-void setup_sort_order(int, int) {
+void setup_sort_order(const char *systems_label) {
   int choice =
       choose_from_menu(sort_menu_text(systems_label).c_str(), 45, 7, config.default_sort_order + 1, SORT_MENU_TITLE);
   if (choice <= 0) {

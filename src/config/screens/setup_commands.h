@@ -3,8 +3,9 @@
 // Each command changes the in-memory settings, saves TSK.CFG and says so.
 #pragma once
 
-void setup_display_format(int column, int row);
-void setup_sort_order(int column, int row);
+// `systems_label` names the systems field in the menu (option -S).
+void setup_display_format(const char *systems_label);
+void setup_sort_order(const char *systems_label);
 void setup_printer(int column, int row);
 void setup_custom_codes();
 void setup_week_start(int column, int row);

@@ -183,14 +183,14 @@ static void key_end(TaskBrowser *b) {
 
 static void key_enter(TaskBrowser *b) {
   int resort = 0;
-  if (modify_task(b->folder, b->today, &b->current, shown_order(), &resort))
+  if (modify_task(b->folder, b->today, b->systems_label, &b->current, shown_order(), &resort))
     sort_index_note(&b->index, &b->current, b->folder->current_record);
   if (resort) b->row = repaint_list(b);
   draw_current(b, 1);
 }
 
 static void add(TaskBrowser *b, int clone) {
-  if (!add_task(b->folder, b->today, &b->current, clone)) return;
+  if (!add_task(b->folder, b->today, b->systems_label, &b->current, clone)) return;
   show_task_count(b->folder->header.task_count);
   b->row = repaint_list(b);
 }
@@ -434,7 +434,7 @@ static void key_repeat_search(TaskBrowser *b) {
 // --- Sort order, format, reports --------------------------------------------
 
 static void key_sort(TaskBrowser *b) {
-  open_select_menu(sort_menu_text(systems_label).c_str(), 30, 8, shown_order() + 1, "");
+  open_select_menu(sort_menu_text(b->systems_label).c_str(), 30, 8, shown_order() + 1, "");
   set_window_title(SORT_MENU_TITLE);
   int choice = run_select_menu();
   close_select_menu();
@@ -445,14 +445,14 @@ static void key_sort(TaskBrowser *b) {
 
 static void key_format(TaskBrowser *b) {
   std::string items = "~Deadline^qhelp2|";
-  items += hotkey_label("", systems_label, "DEHdeh", "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
+  items += hotkey_label("", b->systems_label, "DEHdeh", "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
   open_select_menu(items.c_str(), 30, 8, shown_format() + 1, "");
   set_window_title("Pick Format");
   int choice = run_select_menu();
   close_select_menu();
   if (choice < 1 || choice > DISPLAY_FORMAT_COUNT || choice - 1 == shown_format()) return;
   config.default_display_format = static_cast<int16_t>(choice - 1);
-  draw_list_headings(shown_format());
+  draw_list_headings(shown_format(), b->systems_label);
   repaint_in_place(b);
 }
 
@@ -689,7 +689,7 @@ static bool open_browser(TaskBrowser *b) {
   clicked_browser = b;
   add_window_zone(0, 0, 79, LIST_ROWS - 1, list_clicked, "", 0);
   inset_window(0, 3);
-  draw_list_headings(shown_format());
+  draw_list_headings(shown_format(), b->systems_label);
   show_task_count(b->folder->header.task_count);
   if (sort_index_build(&b->index, b->folder) != 0) b->index.usable = 0;
   b->folder->index = &b->index;
@@ -711,11 +711,12 @@ static void write_back_folder(TaskFolder *folder) {
   if (folder->file && record_file_write_back(folder->file) != 0) show_write_error();
 }
 
-void run_task_browser(TaskFolder *folder, const char *today) {
+void run_task_browser(TaskFolder *folder, const char *today, const char *systems_label) {
   if (!folder->file) return;
   TaskBrowser browser;
   browser.folder = folder;
   browser.today = today;
+  browser.systems_label = systems_label;
   HelpScope help("TSKSCR");
   if (!open_browser(&browser)) return;
   for (;;) {
