@@ -42,7 +42,7 @@ void import_command(void *context, int, int) { import_tasks(&session_of(context)
 void export_command(void *context, int, int) { export_tagged(&session_of(context).folder); }
 void browse_tasks_command(void *context, int, int) {
   Session &session = session_of(context);
-  run_task_browser(&session.folder, session.today, session.systems_label);
+  run_task_browser(&session.folder, session.today, session.systems_label, session.settings);
 }
 void edit_defaults_command(void *context, int, int) {
   Session &session = session_of(context);
@@ -85,12 +85,19 @@ void organization_calendar_command(void *context, int, int) { run_people_command
 void calendar_purge_menu_command(void *context, int, int) { run_people_command(context, calendar_purge_command); }
 void resource_reindex_command(void *context, int, int) { run_people_command(context, resource_reindex); }
 
-void display_format_command(void *context, int, int) { setup_display_format(session_of(context).systems_label); }
-void sort_order_command(void *context, int, int) { setup_sort_order(session_of(context).systems_label); }
-// The other Setup, Info and Quit commands need nothing of the session.
-void printer_command(void *, int column, int row) { setup_printer(column, row); }
-void week_start_command(void *, int column, int row) { setup_week_start(column, row); }
-void dialing_command(void *, int column, int row) { setup_dialing(column, row); }
+// The Setup commands change the session's settings.
+void display_format_command(void *context, int, int) {
+  Session &session = session_of(context);
+  setup_display_format(session.settings, session.systems_label);
+}
+void sort_order_command(void *context, int, int) {
+  Session &session = session_of(context);
+  setup_sort_order(session.settings, session.systems_label);
+}
+void printer_command(void *context, int, int) { setup_printer(session_of(context).settings); }
+void week_start_command(void *context, int, int) { setup_week_start(session_of(context).settings); }
+void dialing_command(void *context, int, int) { setup_dialing(session_of(context).settings); }
+// The Info and Quit commands need nothing of the session.
 void product_info_command(void *, int column, int row) { show_product_info(column, row); }
 void other_info_command(void *, int column, int row) { show_other_info(column, row); }
 void quit_menu_command(void *, int column, int row) { quit_command(column, row); }

@@ -236,6 +236,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   clock_delay_ms(10);
   set_enter_mode(opts.enter_mode);
   copy_bounded(session.systems_label, opts.systems_label, sizeof session.systems_label);
+  session.settings = &config;
   set_report_settings(report_settings_of(opts));
   help_open(data_directory, HELP_FILE_NAME);
   // The modem strings are the configuration's own fields, read at each dial.

@@ -1,6 +1,7 @@
 // Start-up, the main menu loop and shut-down of the full-screen program.
 #pragma once
 #include "app/command_line.h"
+#include "config/config_files.h"
 #include "people/calendar.h"
 #include "people/resources.h"
 #include "reports/report_output.h"
@@ -37,6 +38,7 @@ struct Session {
   ClockDate date;
   char today[7];
   char systems_label[17];  // names the systems field on the task screens (-S)
+  ConfigRecord *settings;  // TSK.CFG as loaded at start-up
 };
 
 // Shows the open folder's name on the title line.
