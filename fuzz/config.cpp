@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // What is saved reads back as it was.
   ConfigRecord saved = config;
-  FUZZ_CHECK(save_configuration() == 0);
+  FUZZ_CHECK(save_configuration(&config) == 0);
   memset(&config, 0, sizeof config);
   FUZZ_CHECK(load_configuration() != CONFIG_UNREADABLE);
   FUZZ_CHECK(memcmp(&config, &saved, sizeof config) == 0);

@@ -19,7 +19,7 @@ struct FolderFixture {
   // As start-up does: notes today and the task form's systems prompt, then
   // opens or creates `name` in the data directory. 0 or -1.
   int open_default_folder(const char *name) {
-    snprintf(systems_prompt, sizeof systems_prompt, "%-16s: [_______________]", systems_label);
+    snprintf(systems_prompt, sizeof systems_prompt, "%-16s: [_______________]", DEFAULT_SYSTEMS_LABEL);
     stored_today(today);
     return task_folder_open_or_create(&folder, data_directory, name, take_folder_code);
   }

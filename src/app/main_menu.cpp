@@ -17,55 +17,90 @@
 
 namespace {
 
+// Every command gets the run's Session as its context.
+Session &session_of(void *context) { return *static_cast<Session *>(context); }
+
 // The folder commands work on the session's open folder; a command that
 // opened another folder gets its name shown on the title line.
-void note_switch(int switched) {
-  if (switched) show_open_folder_title(app_session());
+void note_switch(const Session &session, int switched) {
+  if (switched) show_open_folder_title(session);
 }
-void select_folder_command(int column, int row) { note_switch(select_folder(&app_session().folder, column, row)); }
-void create_folder_command(int column, int row) { note_switch(create_folder(&app_session().folder, column, row)); }
-void delete_folder_command(int column, int row) { note_switch(delete_folder(&app_session().folder, column, row)); }
-void reindex_folder_command(int, int) { reindex_folder(&app_session().folder); }
-void import_command(int, int) { import_tasks(&app_session().folder); }
-void export_command(int, int) { export_tagged(&app_session().folder); }
-void browse_tasks_command(int, int) { run_task_browser(&app_session().folder, app_session().today); }
-void edit_defaults_command(int, int) { edit_defaults(&app_session().folder, app_session().today); }
+void select_folder_command(void *context, int column, int row) {
+  Session &session = session_of(context);
+  note_switch(session, select_folder(&session.folder, column, row));
+}
+void create_folder_command(void *context, int column, int row) {
+  Session &session = session_of(context);
+  note_switch(session, create_folder(&session.folder, column, row));
+}
+void delete_folder_command(void *context, int column, int row) {
+  Session &session = session_of(context);
+  note_switch(session, delete_folder(&session.folder, column, row));
+}
+void reindex_folder_command(void *context, int, int) { reindex_folder(&session_of(context).folder); }
+void import_command(void *context, int, int) { import_tasks(&session_of(context).folder); }
+void export_command(void *context, int, int) { export_tagged(&session_of(context).folder); }
+void browse_tasks_command(void *context, int, int) {
+  Session &session = session_of(context);
+  run_task_browser(&session.folder, session.today, session.systems_label, session.settings);
+}
+void edit_defaults_command(void *context, int, int) {
+  Session &session = session_of(context);
+  edit_defaults(&session.folder, session.today, session.systems_label);
+}
 
 // The task reports work on the session's open folder as of its date.
-void critical_dates_command(int, int) { report_critical_dates(&app_session().folder, app_session().today); }
-void hours_worked_command(int, int) { report_hours_worked(&app_session().folder, app_session().today); }
-void brief_command(int, int) { report_brief(&app_session().folder, app_session().today); }
-void abbreviated_command(int, int) { report_abbreviated(&app_session().folder, app_session().today); }
-void full_page_command(int, int) { report_full_page(&app_session().folder, app_session().today); }
+typedef void (*TaskReport)(TaskFolder *folder, const char *today);
+void run_task_report(void *context, TaskReport report) {
+  Session &session = session_of(context);
+  report(&session.folder, session.today);
+}
+void critical_dates_command(void *context, int, int) { run_task_report(context, report_critical_dates); }
+void hours_worked_command(void *context, int, int) { run_task_report(context, report_hours_worked); }
+void brief_command(void *context, int, int) { run_task_report(context, report_brief); }
+void abbreviated_command(void *context, int, int) { run_task_report(context, report_abbreviated); }
+void full_page_command(void *context, int, int) { run_task_report(context, report_full_page); }
+
 // The personnel commands work on the session's people files as of its date.
-PeopleFiles people_files() {
-  Session &session = app_session();
+PeopleFiles people_files(Session &session) {
   return PeopleFiles{&session.calendar, &session.resources, session.date};
 }
-void allocation_command(int, int) {
-  PeopleFiles people = people_files();
-  allocation_report(&app_session().folder, app_session().today, &people);
+void allocation_command(void *context, int, int) {
+  Session &session = session_of(context);
+  PeopleFiles people = people_files(session);
+  allocation_report(&session.folder, session.today, &people);
 }
-void timeslips_command(int, int) {
-  PeopleFiles people = people_files();
-  timeslips_report(&app_session().folder, app_session().today, &people);
+void timeslips_command(void *context, int, int) {
+  Session &session = session_of(context);
+  PeopleFiles people = people_files(session);
+  timeslips_report(&session.folder, session.today, &people);
 }
-void resource_browse_command(int, int) {
-  PeopleFiles people = people_files();
-  resource_browse(&people);
+typedef void (*PeopleCommand)(const PeopleFiles *people);
+void run_people_command(void *context, PeopleCommand command) {
+  PeopleFiles people = people_files(session_of(context));
+  command(&people);
 }
-void organization_calendar_command(int, int) {
-  PeopleFiles people = people_files();
-  organization_calendar(&people);
+void resource_browse_command(void *context, int, int) { run_people_command(context, resource_browse); }
+void organization_calendar_command(void *context, int, int) { run_people_command(context, organization_calendar); }
+void calendar_purge_menu_command(void *context, int, int) { run_people_command(context, calendar_purge_command); }
+void resource_reindex_command(void *context, int, int) { run_people_command(context, resource_reindex); }
+
+// The Setup commands change the session's settings.
+void display_format_command(void *context, int, int) {
+  Session &session = session_of(context);
+  setup_display_format(session.settings, session.systems_label);
 }
-void calendar_purge_menu_command(int, int) {
-  PeopleFiles people = people_files();
-  calendar_purge_command(&people);
+void sort_order_command(void *context, int, int) {
+  Session &session = session_of(context);
+  setup_sort_order(session.settings, session.systems_label);
 }
-void resource_reindex_command(int, int) {
-  PeopleFiles people = people_files();
-  resource_reindex(&people);
-}
+void printer_command(void *context, int, int) { setup_printer(session_of(context).settings); }
+void week_start_command(void *context, int, int) { setup_week_start(session_of(context).settings); }
+void dialing_command(void *context, int, int) { setup_dialing(session_of(context).settings); }
+// The Info and Quit commands need nothing of the session.
+void product_info_command(void *, int column, int row) { show_product_info(column, row); }
+void other_info_command(void *, int column, int row) { show_other_info(column, row); }
+void quit_menu_command(void *, int column, int row) { quit_command(column, row); }
 
 const MenuItem tasks_items[] = {
     {"~Select", "PICK_SELECT", select_folder_command},
@@ -102,24 +137,24 @@ const MenuItem reports_items[] = {
 };
 
 const MenuItem setup_items[] = {
-    {"~Disp Mode", "SETUP_DISPMODE", setup_display_format},
-    {"~Sorting", "SETUP_SORTIDX", setup_sort_order},
-    {"~Printer", "SETUP_PRINTER", setup_printer},
-    {"~Week Start", "SETUP_WEEKSTART", setup_week_start},
-    {"D~ialing Pfx", "SETUP_PHONE", setup_dialing},
+    {"~Disp Mode", "SETUP_DISPMODE", display_format_command},
+    {"~Sorting", "SETUP_SORTIDX", sort_order_command},
+    {"~Printer", "SETUP_PRINTER", printer_command},
+    {"~Week Start", "SETUP_WEEKSTART", week_start_command},
+    {"D~ialing Pfx", "SETUP_PHONE", dialing_command},
     {nullptr, nullptr, nullptr},
 };
 
 const MenuItem info_items[] = {
-    {"~Product Information", "MAIN_INFO", show_product_info},
-    {"~Other", "OTHER", show_other_info},
+    {"~Product Information", "MAIN_INFO", product_info_command},
+    {"~Other", "OTHER", other_info_command},
     {nullptr, nullptr, nullptr},
 };
 
 // Quit has one empty item: its title alone is highlighted, and Enter or a
 // second Alt-Q runs the command.
 const MenuItem quit_items[] = {
-    {"", "FILE_QUIT", quit_command},
+    {"", "FILE_QUIT", quit_menu_command},
     {nullptr, nullptr, nullptr},
 };
 

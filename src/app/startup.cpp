@@ -96,7 +96,7 @@ const char *folder_failure_text() {
   return text;
 }
 
-void flush_after_command() { flush_open_files(); }
+void flush_after_command(void *context) { flush_open_files(*static_cast<Session *>(context)); }
 
 void note_close(int result) {
   if (result != 0) write_back_failed = true;
@@ -139,7 +139,7 @@ void open_and_run(CalendarOpenResult calendar) {
     // now, as at every other opening of a folder.
     take_in_copy_file(&session.folder);
     after_menu_command = flush_after_command;
-    run_menu_bar(main_menu, 1);
+    run_menu_bar(main_menu, &session);
     after_menu_command = nullptr;
   } else {
     fail(calendar == CALENDAR_INVALID_DATE ? INVALID_DATE : unless_link(CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_DAMAGED));
@@ -189,15 +189,13 @@ void print_closing_lines() {
 
 }  // namespace
 
-Session &app_session() { return session; }
-
 void show_open_folder_title(const Session &s) { show_folder_title(s.folder.display_name); }
 
-int flush_open_files() {
+int flush_open_files(Session &s) {
   bool failed = false;
-  if (task_folder_flush(&session.folder) != 0) failed = true;
-  if (calendar_flush(&session.calendar) != 0) failed = true;
-  if (resource_flush(&session.resources) != 0) failed = true;
+  if (task_folder_flush(&s.folder) != 0) failed = true;
+  if (calendar_flush(&s.calendar) != 0) failed = true;
+  if (resource_flush(&s.resources) != 0) failed = true;
   if (failed) show_alert(0, 10, DISK_WRITE_ERROR);
   return failed ? -1 : 0;
 }
@@ -237,7 +235,8 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   init_screen(opts.display_mode, 1, 0xB0, opts.mouse_enabled);
   clock_delay_ms(10);
   set_enter_mode(opts.enter_mode);
-  copy_bounded(systems_label, opts.systems_label, sizeof systems_label);  // for the task screens
+  copy_bounded(session.systems_label, opts.systems_label, sizeof session.systems_label);
+  session.settings = &config;
   set_report_settings(report_settings_of(opts));
   help_open(data_directory, HELP_FILE_NAME);
   // The modem strings are the configuration's own fields, read at each dial.

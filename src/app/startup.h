@@ -1,6 +1,7 @@
 // Start-up, the main menu loop and shut-down of the full-screen program.
 #pragma once
 #include "app/command_line.h"
+#include "config/config_files.h"
 #include "people/calendar.h"
 #include "people/resources.h"
 #include "reports/report_output.h"
@@ -26,7 +27,8 @@ int run_program(const Options &options, ConsoleBackend backend);
 // data directory is in use), or null.
 extern const char *startup_failure;
 
-// What the running program holds for its commands: the one open task folder,
+// What the running program holds for its commands, the context of every
+// main-menu command: the one open task folder,
 // the calendar, the resource database, and the date taken at start-up (as a date, and stored,
 // MMDDYY).
 struct Session {
@@ -35,11 +37,9 @@ struct Session {
   ResourceDatabase resources;
   ClockDate date;
   char today[7];
+  char systems_label[17];  // names the systems field on the task screens (-S)
+  ConfigRecord *settings;  // TSK.CFG as loaded at start-up
 };
-
-// The session of the running program (its folder is closed before start-up
-// and after shut-down). The menu commands reach the open folder through it.
-Session &app_session();
 
 // Shows the open folder's name on the title line.
 void show_open_folder_title(const Session &session);
@@ -47,4 +47,4 @@ void show_open_folder_title(const Session &session);
 // Writes back and syncs the open folder, the calendar and the resource
 // database now; a failure is shown as "Disk Write Error - Changes Not
 // Saved". 0 or -1. The menu bar calls it after every command.
-int flush_open_files();
+int flush_open_files(Session &session);

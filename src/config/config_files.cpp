@@ -18,7 +18,6 @@
 #include "store/file_names.h"
 
 ConfigRecord config;
-CounterFile counters;
 
 
 static const char CONFIG_NAME[] = "TSK";
@@ -96,7 +95,7 @@ ConfigLoad load_configuration() {
     // now (held by another program, no access) keeps the user's settings,
     // and its folder code is unknown, so nothing may go on to hand one out.
     if (file_last_failure() != OPEN_FAILED_MISSING) return CONFIG_UNREADABLE;
-    if (save_configuration() != 0) result = CONFIG_NOT_SAVED;
+    if (save_configuration(&config) != 0) result = CONFIG_NOT_SAVED;
   }
 
   fd = open_data_file(data_directory, COUNTER_NAME, CONFIG_EXTENSION, OPEN_READ);
@@ -112,7 +111,7 @@ ConfigLoad load_configuration() {
   return result;
 }
 
-int save_configuration() { return replace_file(CONFIG_NAME, &config, sizeof config); }
+int save_configuration(const ConfigRecord *settings) { return replace_file(CONFIG_NAME, settings, sizeof *settings); }
 
 // Advances a code of three letters like a base-26 number, "A" to "Z"; a carry
 // out of the first letter is dropped (ZZZ is followed by AAA).
@@ -137,7 +136,7 @@ int take_folder_code(char code[4]) {
   advance_folder_code(next);
   // The code stays advanced in memory even when the save fails: a code that
   // may have reached the disk is skipped rather than given twice.
-  if (save_configuration() == 0) return 0;
+  if (save_configuration(&config) == 0) return 0;
   code[0] = '\0';
   return -1;
 }
@@ -172,7 +171,6 @@ static uint32_t update_counter_once(int mode, CounterId counter) {
   bool written = file_write_at(fd, 0, &file, sizeof file) == static_cast<long>(sizeof file);
   if (file_close(fd) != 0) written = false;
   if (!written) return COUNTER_FAILED;
-  counters = file;
   return *value;
 }
 

@@ -42,7 +42,6 @@ constexpr uint32_t COUNTER_MASK = 0x3FFFFFFFu;  // counters keep 30 bits
 enum CounterId { COUNTER_TASK = 0, COUNTER_RESOURCE = 1, COUNTER_START = 2 };
 
 extern ConfigRecord config;
-extern CounterFile counters;
 
 // What loading the configuration at start-up found.
 enum ConfigLoad {
@@ -57,10 +56,10 @@ void default_configuration(ConfigRecord *record);
 // Reads TSK.CFG into `config` (creating it with the defaults when missing),
 // creates a missing SYS.CFG and counts the start. Draws nothing.
 ConfigLoad load_configuration();
-// Replaces TSK.CFG with `config`: written under a scratch name, synced and
+// Replaces TSK.CFG with `settings`: written under a scratch name, synced and
 // renamed over the old file, so a failed save leaves the old settings whole.
 // 0, or -1 when the new file could not be put in place.
-int save_configuration();
+int save_configuration(const ConfigRecord *settings);
 // Copies the next folder code (three letters and a NUL) into `code`,
 // advances it in `config` and saves TSK.CFG. 0, or -1 when the save failed:
 // then `code` is empty and must not name a folder, since the file on disk

@@ -9,10 +9,7 @@
 #include "platform/ascii.h"
 
 // The default spelled once: both arrays need it as an initializer.
-#define SYSTEMS_AFFECTED "Systems Affected"
-const char DEFAULT_SYSTEMS_LABEL[] = SYSTEMS_AFFECTED;
-char systems_label[17] = SYSTEMS_AFFECTED;
-#undef SYSTEMS_AFFECTED
+const char DEFAULT_SYSTEMS_LABEL[] = "Systems Affected";
 
 constexpr int BRACKET_FIELD_SIZE = 60;  // "[" + at most 57 characters + "]" + NUL
 constexpr int WORD_SIZE = 80;

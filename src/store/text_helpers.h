@@ -15,6 +15,6 @@ void copy_bounded(char *out, const char *text, int size);
 // head, then `label_text` with its first letter not in `used_letters` marked
 // as the hot key, then tail.
 const char *hotkey_label(const char *head, const char *label_text, const char *used_letters, const char *tail);
-// The label used for the systems_affected field (option -S), 16 chars + NUL.
+// The label of the systems_affected field when option -S gives none (at
+// most 16 characters).
 extern const char DEFAULT_SYSTEMS_LABEL[];
-extern char systems_label[17];

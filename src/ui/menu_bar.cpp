@@ -12,12 +12,13 @@
 
 int menu_quit = 0;
 unsigned char pending_menu_key = 0;
-void (*after_menu_command)() = nullptr;
+void (*after_menu_command)(void *) = nullptr;
 int menu_bar_row = 3;
 
 // Driver state. current_menu is the menu whose title is highlighted, -1 for
 // "none" (the next pass opens menu_to_show again).
 static MenuEntry *bar_menu = nullptr;
+static void *bar_context = nullptr;  // handed to every command
 static int menu_count = 0;
 static int current_menu = -1;
 static int menu_to_show = 0;
@@ -157,8 +158,8 @@ static void choose_item(MenuEntry *entry, int item) {
   close_pulldown();
   MenuCommand command = entry->items[item].command;
   if (command) {
-    command(entry->column + 2, item + 3);
-    if (after_menu_command) after_menu_command();
+    command(bar_context, entry->column + 2, item + 3);
+    if (after_menu_command) after_menu_command(bar_context);
   }
   int next = pending_menu_key ? find_hot_key(pending_menu_key) : -1;
   if (next < 0 || next == current_menu) current_menu = -1;
@@ -263,9 +264,10 @@ static void act_on_click(MenuEntry *entry) {
   if (entry->items[item].command) choose_item(entry, item);
 }
 
-void run_menu_bar(MenuEntry *menu, int16_t) {
+void run_menu_bar(MenuEntry *menu, void *context) {
   menu_quit = 0;
   bar_menu = menu;
+  bar_context = context;
   help_id_provider = menu_bar_help_id;
   set_cursor_shape(CURSOR_HIDDEN);
   menu_count = 0;
@@ -295,5 +297,6 @@ void run_menu_bar(MenuEntry *menu, int16_t) {
   if (help_id_provider == menu_bar_help_id) help_id_provider = nullptr;
   current_menu = -1;
   bar_menu = nullptr;
+  bar_context = nullptr;
   set_cursor_shape(CURSOR_INSERT);
 }

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include "ui/menu_label.h"
 
-// A menu command. It gets the column and row where a pop-up window of its
-// own may go: the menu's column + 2 and the item index + 3.
-typedef void (*MenuCommand)(int column, int row);
+// A menu command. It gets the context the program handed to run_menu_bar
+// (the bar never looks into it) and the column and row where a pop-up window
+// of its own may go: the menu's column + 2 and the item index + 3.
+typedef void (*MenuCommand)(void *context, int column, int row);
 
 // Item labels whose first character is this (a line character) are
 // separators: never highlighted, skipped by the cursor keys, not choosable.
@@ -36,17 +37,17 @@ extern int menu_quit;
 // A key for the bar to act on next, 0 = none. Commands with their own key
 // loops store a menu's Alt-key here to leave straight into that menu.
 extern unsigned char pending_menu_key;
-// Called after every command the bar runs, when set: the program writes
-// back its open files there, so that nothing a command changed waits in a
-// cache while the menu waits for keys.
-extern void (*after_menu_command)();
+// Called after every command the bar runs, when set, with run_menu_bar's
+// context: the program writes back its open files there, so that nothing a
+// command changed waits in a cache while the menu waits for keys.
+extern void (*after_menu_command)(void *context);
 // Row of the menu bar (3 in the program); 25 is drawn as a full-width bar.
 extern int menu_bar_row;
 
 void set_menu_bar_row(int row);
 // Draws the bar and runs it until menu_quit is set (or a stop signal asks
-// the program to end). The second argument is not used.
-void run_menu_bar(MenuEntry *menu, int16_t unused);
+// the program to end). Every command gets `context`.
+void run_menu_bar(MenuEntry *menu, void *context);
 // The help identifier of the highlighted item of the highlighted menu, or
 // null: the help-identifier provider the bar installs for F1.
 const char *menu_bar_help_id();

@@ -193,7 +193,7 @@ int probe_frame_corners[4];
 std::vector<unsigned char> probe_before, probe_after;
 int probe_runs;
 
-void probe_screen(int, int) {
+void probe_screen(void *context, int, int) {
   ++probe_runs;
   probe_row1 = console_row_text(1);
   probe_row3 = console_row_text(3);
@@ -203,14 +203,14 @@ void probe_screen(int, int) {
   probe_frame_corners[2] = console_cell_char(1, 5);
   probe_frame_corners[3] = console_cell_char(80, 5);
   probe_before = read_file_bytes(probe_dir + "/INBASKET.TSK");
-  TaskFolder *folder = &app_session().folder;
+  TaskFolder *folder = &static_cast<Session *>(context)->folder;
   TaskRecord header;
   if (read_task(folder, 0, &header) < 0) return;
   memcpy(header.recorded_by, "PROBE", 5);
   write_task(folder, 0, &header);
 }
 
-void probe_flushed(int, int) {
+void probe_flushed(void *, int, int) {
   ++probe_runs;
   probe_after = read_file_bytes(probe_dir + "/INBASKET.TSK");
 }
@@ -402,7 +402,8 @@ TEST_F(Startup, DamagedFolderIsNotCreatedAfresh) {
 TEST_F(Startup, WriteBackAfterACommandReportsAFailure) {
   ASSERT_EQ(console_open(CONSOLE_MEMORY, false), 0);
   init_screen(2, 1, 0xB0, 0);
-  TaskFolder *folder = &app_session().folder;
+  Session session{};
+  TaskFolder *folder = &session.folder;
   task_folder_init(folder);
   ASSERT_EQ(task_folder_open_or_create(folder, data_directory, "INBASKET", take_folder_code), 0);
   TaskRecord header;
@@ -412,10 +413,10 @@ TEST_F(Startup, WriteBackAfterACommandReportsAFailure) {
 
   fault_fail_nth_write(1);
   keyboard_queue_key(' ');  // for the alert
-  EXPECT_EQ(flush_open_files(), -1);
+  EXPECT_EQ(flush_open_files(session), -1);
   EXPECT_FALSE(keyboard_key_waiting());
   fault_reset();
-  EXPECT_EQ(flush_open_files(), 0);
+  EXPECT_EQ(flush_open_files(session), 0);
   std::vector<unsigned char> bytes = read_file_bytes(dir + "/INBASKET.TSK");
   ASSERT_EQ(bytes.size(), 8u + 8 * 184);
   // The record body is stored keyed; it is enough that it is no longer the
@@ -511,7 +512,7 @@ TEST_F(Screen, InfoAndQuitGiveTheScreenBack) {
       keyboard_clear();
       bool quit = entry.hot_key == KEY_ALT_Q;
       if (!quit) keyboard_queue_key(' ');
-      command(entry.column + 2, k + 3);
+      command(nullptr, entry.column + 2, k + 3);  // Info and Quit use no session
       ++run;
       EXPECT_FALSE(keyboard_key_waiting());
       EXPECT_EQ(menu_quit, quit ? 1 : 0);

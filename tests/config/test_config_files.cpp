@@ -84,7 +84,7 @@ TEST_F(ConfigFiles, SavedSettingsComeBackAtTheNextStart) {
   config.default_display_format = 3;
   config.start_of_week = 6;
   memcpy(config.primary_dialing_prefix, "ATDP9,    ", 10);
-  ASSERT_EQ(save_configuration(), 0);
+  ASSERT_EQ(save_configuration(&config), 0);
   ConfigRecord saved = config;
   memset(&config, 0, sizeof config);
   EXPECT_EQ(load_configuration(), CONFIG_LOADED);
@@ -95,10 +95,10 @@ TEST_F(ConfigFiles, SavedSettingsComeBackAtTheNextStart) {
 TEST_F(ConfigFiles, SaveReportsAFileThatCannotBeWritten) {
   default_configuration(&config);
   fault_fail_nth_write(1);
-  EXPECT_EQ(save_configuration(), -1);
+  EXPECT_EQ(save_configuration(&config), -1);
   fault_reset();
   ASSERT_EQ(set_data_directory((dir + "/no-such-directory").c_str()), 0);
-  EXPECT_EQ(save_configuration(), -1);
+  EXPECT_EQ(save_configuration(&config), -1);
 }
 
 TEST_F(ConfigFiles, SaveRefusesAConfigurationThatIsALink) {
@@ -106,7 +106,7 @@ TEST_F(ConfigFiles, SaveRefusesAConfigurationThatIsALink) {
   const std::vector<unsigned char> kept = {'k', 'e', 'e', 'p'};
   write_file_bytes(outside + "/notes", kept);
   ASSERT_EQ(symlink((outside + "/notes").c_str(), path("TSK.CFG").c_str()), 0);
-  EXPECT_NE(save_configuration(), 0);
+  EXPECT_NE(save_configuration(&config), 0);
   EXPECT_EQ(read_file_bytes(outside + "/notes"), kept);  // not cut to a configuration
   remove_tree(outside);
 }
@@ -117,13 +117,13 @@ TEST_F(ConfigFiles, SaveRefusesAConfigurationThatIsALink) {
 TEST_F(ConfigFiles, FailedSaveLeavesTheOldSettingsWhole) {
   ASSERT_EQ(load_configuration(), CONFIG_LOADED);
   memcpy(config.primary_dialing_prefix, "ATDP9,    ", 10);
-  ASSERT_EQ(save_configuration(), 0);
+  ASSERT_EQ(save_configuration(&config), 0);
   std::vector<unsigned char> before = read_file_bytes(path("TSK.CFG"));
   ASSERT_EQ(before.size(), 85u);
 
   config.start_of_week = 5;
   fault_fail_nth_write(1);
-  EXPECT_EQ(save_configuration(), -1);
+  EXPECT_EQ(save_configuration(&config), -1);
   fault_reset();
   EXPECT_EQ(read_file_bytes(path("TSK.CFG")), before);
   EXPECT_EQ(directory_entries(), (std::vector<std::string>{"SYS.CFG", "TSK.CFG"}));
@@ -131,12 +131,12 @@ TEST_F(ConfigFiles, FailedSaveLeavesTheOldSettingsWhole) {
   {
     HeldFile held(dir, "TSK.CFG");
     ASSERT_TRUE(held.holding);
-    EXPECT_EQ(save_configuration(), -1);
+    EXPECT_EQ(save_configuration(&config), -1);
   }
   EXPECT_EQ(read_file_bytes(path("TSK.CFG")), before);
   EXPECT_EQ(directory_entries(), (std::vector<std::string>{"SYS.CFG", "TSK.CFG"}));
 
-  EXPECT_EQ(save_configuration(), 0);
+  EXPECT_EQ(save_configuration(&config), 0);
   EXPECT_EQ(read_file_bytes(path("TSK.CFG"))[83], 5);
 
 }
@@ -163,7 +163,7 @@ TEST_F(ConfigFiles, LoadReportsWhatItCouldNotDo) {
   // Held by another process: nothing is written, the start is not counted.
   ASSERT_EQ(load_configuration(), CONFIG_LOADED);
   memcpy(config.next_folder_code, "KQZ", 4);
-  ASSERT_EQ(save_configuration(), 0);
+  ASSERT_EQ(save_configuration(&config), 0);
   std::vector<unsigned char> saved = read_file_bytes(path("TSK.CFG"));
   {
     HeldFile held(dir, "TSK.CFG");

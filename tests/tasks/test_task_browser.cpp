@@ -32,6 +32,14 @@ namespace {
 
 class TaskBrowserTest : public DataDirTest {
  protected:
+  // The task number counter as SYS.CFG holds it.
+  uint32_t stored_task_counter() const {
+    std::vector<unsigned char> bytes = read_file_bytes(path("SYS.CFG"));
+    CounterFile file{};
+    if (bytes.size() != sizeof file) return COUNTER_FAILED;
+    memcpy(&file, bytes.data(), sizeof file);
+    return file.task_number_counter;
+  }
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
     ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
@@ -122,7 +130,7 @@ class TaskBrowserTest : public DataDirTest {
   // Runs the browser over the queued keys and an Esc that leaves it.
   void browse() {
     keyboard_queue_key(KEY_ESC);
-    run_task_browser(&folder, today);
+    run_task_browser(&folder, today, DEFAULT_SYSTEMS_LABEL, &config);
   }
   // Adds a task from the defaults with this description.
   void queue_add(const char *description) {
@@ -157,12 +165,28 @@ TEST_F(TaskBrowserTest, AddingTheFirstTaskTakesTheDefaultsTodayAndTheNextNumber)
   expect_sound();
 }
 
+// The label the browser is given (option -S) heads the systems column and
+// names the systems field in the task form.
+TEST_F(TaskBrowserTest, TheGivenSystemsLabelHeadsTheColumnAndPromptsInTheForm) {
+  ASSERT_NO_FATAL_FAILURE(put_task(1, "Task 1"));
+  int16_t format = config.default_display_format;
+  config.default_display_format = FORMAT_SYSTEMS;
+  keys({KEY_F1, KEY_INS, KEY_F1, KEY_ESC, ' '});  // list shot, form shot, cancel and its alert
+  keyboard_queue_key(KEY_ESC);
+  run_task_browser(&folder, today, "Dept", &config);
+  config.default_display_format = format;
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_NE(shots[0].row_text(7).find("Dept"), std::string::npos);
+  EXPECT_EQ(shots[0].row_of("Systems Affected"), 0);
+  EXPECT_GT(shots[1].row_of("Dept            : ["), 0);
+}
+
 TEST_F(TaskBrowserTest, CancellingAnAddLeavesCountListsAndCounterAsTheyWere) {
   queue_add("First");
   keys({KEY_INS, KEY_ESC, ' '});  // the form's Esc, then the alert's key
   browse();
   EXPECT_EQ(+folder.header.task_count, 1);
-  EXPECT_EQ(counters.task_number_counter, 1u);
+  EXPECT_EQ(stored_task_counter(), 1u);
   queue_add("Second");
   browse();
   EXPECT_EQ(static_cast<uint32_t>(task_at(2).task_number), 2u);  // the cancelled number came back
@@ -363,7 +387,7 @@ TEST_F(TaskBrowserTest, ClicksChooseRowsAndTheFirstFiveColumnsTag) {
              clicking(6, 2 + LIST_SCREEN_ROW, {KEY_F1}),
              clicking(40, 2 + LIST_SCREEN_ROW, {KEY_F1, KEY_ESC, ' ', KEY_ESC}), nullptr};
   keys({KEY_F1});
-  run_task_browser(&folder, today);  // the last step's Esc leaves it
+  run_task_browser(&folder, today, DEFAULT_SYSTEMS_LABEL, &config);  // the last step's Esc leaves it
   ASSERT_EQ(shots.size(), 5u);
   EXPECT_EQ(highlighted_row(shots[1]), 3);
   EXPECT_EQ(highlighted_row(shots[2]), 4);
@@ -544,7 +568,7 @@ TEST_F(TaskBrowserFaults, AnAddWhoseFolderCannotBeWrittenIsTakenBack) {
   for (int n = 1; n <= 6; ++n) {
     SCOPED_TRACE(n);
     ASSERT_NO_FATAL_FAILURE(fresh_folder(2));
-    uint32_t counter = counters.task_number_counter;
+    uint32_t counter = stored_task_counter();
     start_message_shots();
     fault_fail_nth_write(n);
     queue_add("Added");
@@ -557,7 +581,7 @@ TEST_F(TaskBrowserFaults, AnAddWhoseFolderCannotBeWrittenIsTakenBack) {
     // Either the task is in the folder and counted, or nothing changed.
     EXPECT_EQ(folder.header.task_count, not_added ? 2 : 3);
     if (not_added) {
-      EXPECT_EQ(counters.task_number_counter, counter);
+      EXPECT_EQ(stored_task_counter(), counter);
     }
   }
   EXPECT_GT(refused, 0) << "some write of the header failed";

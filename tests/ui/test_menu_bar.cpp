@@ -19,6 +19,7 @@ namespace {
 
 // What a command saw when it ran.
 struct Call {
+  void *context;
   std::string name;
   int column, row;
   bool pulldown_closed;
@@ -38,8 +39,8 @@ std::vector<int> keys_after_command;
 
 void probe_viewer(const char *help_id) { record_help_shot(probes, probe_actions, help_id); }
 
-void record(const char *name, int column, int row) {
-  calls.push_back({name, column, row, top_window == nullptr, clock_monotonic_ms()});
+void record(void *context, const char *name, int column, int row) {
+  calls.push_back({context, name, column, row, top_window == nullptr, clock_monotonic_ms()});
   for (int key : keys_after_command) keyboard_queue_key(key);
   keys_after_command.clear();
 }
@@ -60,34 +61,34 @@ std::vector<unsigned char> view_pending_keys;  // cmd_view leaves these in turn
 bool command_stops = false;             // cmd_create raises the stop flag
 int week_day_choice = -1;
 
-void cmd_select(int c, int r) { record("select", c, r); }
-void cmd_create(int c, int r) {
-  record("create", c, r);
+void cmd_select(void *context, int c, int r) { record(context, "select", c, r); }
+void cmd_create(void *context, int c, int r) {
+  record(context, "create", c, r);
   if (command_stops) shutdown_requested = 1;
 }
-void cmd_view(int c, int r) {
-  record("view", c, r);
+void cmd_view(void *context, int c, int r) {
+  record(context, "view", c, r);
   if (!view_pending_keys.empty()) {
     pending_menu_key = view_pending_keys.front();
     view_pending_keys.erase(view_pending_keys.begin());
   }
 }
-void cmd_resources(int c, int r) { record("resources", c, r); }
-void cmd_calendar(int c, int r) { record("calendar", c, r); }
-void cmd_critical(int c, int r) { record("critical", c, r); }
-void cmd_full_page(int c, int r) { record("full_page", c, r); }
-void cmd_timeslips(int c, int r) { record("timeslips", c, r); }
-void cmd_allocation(int c, int r) { record("allocation", c, r); }
-void cmd_display(int c, int r) { record("display", c, r); }
-void cmd_week_start(int c, int r) {
-  record("week_start", c, r);
+void cmd_resources(void *context, int c, int r) { record(context, "resources", c, r); }
+void cmd_calendar(void *context, int c, int r) { record(context, "calendar", c, r); }
+void cmd_critical(void *context, int c, int r) { record(context, "critical", c, r); }
+void cmd_full_page(void *context, int c, int r) { record(context, "full_page", c, r); }
+void cmd_timeslips(void *context, int c, int r) { record(context, "timeslips", c, r); }
+void cmd_allocation(void *context, int c, int r) { record(context, "allocation", c, r); }
+void cmd_display(void *context, int c, int r) { record(context, "display", c, r); }
+void cmd_week_start(void *context, int c, int r) {
+  record(context, "week_start", c, r);
   open_select_menu(" ~Mon ^SETUP_WEEKSTART| ~Tue ^SETUP_WEEKSTART| ~Wed ^SETUP_WEEKSTART", c, r, 2, "");
   week_day_choice = run_select_menu();
   close_select_menu();
 }
-void cmd_info(int c, int r) { record("info", c, r); }
-void cmd_quit(int c, int r) {
-  record("quit", c, r);
+void cmd_info(void *context, int c, int r) { record(context, "info", c, r); }
+void cmd_quit(void *context, int c, int r) {
+  record(context, "quit", c, r);
   menu_quit = 1;
 }
 
@@ -149,7 +150,9 @@ class MenuBarTest : public ::testing::Test {
   void keys(std::initializer_list<int> list) {
     for (int k : list) keyboard_queue_key(k);
   }
-  void run() { run_menu_bar(test_menu, 1); }
+  void run() { run_menu_bar(test_menu, &run_context); }
+  // What run() hands the bar as every command's context.
+  int run_context = 0;
   std::vector<std::string> call_names() {
     std::vector<std::string> names;
     for (const Call &c : calls) names.push_back(c.name);
@@ -260,7 +263,25 @@ TEST_F(MenuBarTest, LettersRunCommandsAndUnknownLettersChangeNothing) {
 }
 
 int commands_done = 0;
-void count_command_done() { commands_done++; }
+void *after_command_context = nullptr;
+void count_command_done(void *context) {
+  commands_done++;
+  after_command_context = context;
+}
+
+// The context given to run_menu_bar reaches every command and the hook
+// that runs after each, untouched.
+TEST_F(MenuBarTest, CommandsGetTheBarsContext) {
+  commands_done = 0;
+  after_command_context = nullptr;
+  after_menu_command = count_command_done;
+  keys({KEY_ALT_T, KEY_ENTER, KEY_ALT_R, KEY_UP, KEY_ENTER, KEY_ALT_Q, KEY_ENTER});
+  run();
+  ASSERT_EQ(call_names(), (Names{"select", "allocation", "quit"}));
+  for (const Call &call : calls) EXPECT_EQ(call.context, &run_context) << call.name;
+  EXPECT_EQ(commands_done, 3);
+  EXPECT_EQ(after_command_context, &run_context);
+}
 
 TEST_F(MenuBarTest, ItemWithoutCommandOnlyReopens) {
   commands_done = 0;

@@ -1,5 +1,5 @@
 // The Setup menu commands. A choice is made in a select menu or a small
-// form, stored in `config` and saved with save_configuration; a save that
+// form, stored in the settings the command is given and saved to TSK.CFG; a save that
 // fails is shown instead of the confirmation, so the user never believes a
 // setting was kept when TSK.CFG still holds the old one.
 #include "config/screens/setup_commands.h"
@@ -23,8 +23,8 @@ const char SETUP_CANCELED[] = "Setup Canceled";
 
 // Saves TSK.CFG and confirms with `confirmation` (none when null); a failed
 // save is an alert instead.
-void save_and_confirm(const char *confirmation) {
-  if (save_configuration() != 0) {
+void save_and_confirm(const ConfigRecord *settings, const char *confirmation) {
+  if (save_configuration(settings) != 0) {
     show_alert(0, 10, SETTINGS_NOT_SAVED);
     return;
   }
@@ -59,9 +59,9 @@ const char WEEK_START_MENU[] =
 int check_printer_code(char *value) { return is_printer_code_text(value); }
 
 FormField printer_fields[] = {
-    {3, 3, 1, config.normal_print_code, "Normal Print:     [^^^^^^^^^^^^^^^^^^^^]", "chelp1",
+    {3, 3, 1, nullptr, "Normal Print:     [^^^^^^^^^^^^^^^^^^^^]", "chelp1",
      check_printer_code, nullptr, nullptr, nullptr, -1, -1, 1, 1, nullptr, 0},
-    {5, 3, 1, config.compressed_print_code, "Compressed Print: [^^^^^^^^^^^^^^^^^^^^]", "chelp1",
+    {5, 3, 1, nullptr, "Compressed Print: [^^^^^^^^^^^^^^^^^^^^]", "chelp1",
      check_printer_code, nullptr, nullptr, nullptr, -1, -1, 0, 0, nullptr, 0},
     {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0},
 };
@@ -69,82 +69,100 @@ FormScreen printer_form = {20, 63, 9, 15, "Custom Printer Codes", 2, 0, nullptr,
                            printer_fields, nullptr, nullptr};
 
 FormField dialing_fields[] = {
-    {3, 3, 1, config.primary_dialing_prefix, "Primary Dialing Prefix:   [__________]", "chelp2", nullptr,
+    {3, 3, 1, nullptr, "Primary Dialing Prefix:   [__________]", "chelp2", nullptr,
      nullptr, nullptr, nullptr, 0, 0, 2, 1, nullptr, 0},
-    {5, 3, 1, config.secondary_dialing_prefix, "Secondary Dialing Prefix: [__________]", "chelp2", nullptr,
+    {5, 3, 1, nullptr, "Secondary Dialing Prefix: [__________]", "chelp2", nullptr,
      nullptr, nullptr, nullptr, 0, 0, 0, 2, nullptr, 0},
-    {7, 3, 1, config.hangup_sequence, "Phone Hangup Sequence:    [__________]", "chelp2", nullptr, nullptr,
+    {7, 3, 1, nullptr, "Phone Hangup Sequence:    [__________]", "chelp2", nullptr, nullptr,
      nullptr, nullptr, 0, 0, 1, 0, nullptr, 0},
     {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0},
 };
 FormScreen dialing_form = {20, 63, 7, 15, "Dialing Prefix", 2, 0, nullptr, nullptr, dialing_fields, nullptr,
                            nullptr};
 
-// Runs a settings form over the live ConfigRecord; Esc puts every byte back.
-void run_settings_form(const FormScreen *form) {
-  ConfigRecord saved = config;
+// The forms edit the fields of the settings they run over.
+void bind_printer_fields(ConfigRecord *settings) {
+  printer_fields[0].value = settings->normal_print_code;
+  printer_fields[1].value = settings->compressed_print_code;
+}
+void bind_dialing_fields(ConfigRecord *settings) {
+  dialing_fields[0].value = settings->primary_dialing_prefix;
+  dialing_fields[1].value = settings->secondary_dialing_prefix;
+  dialing_fields[2].value = settings->hangup_sequence;
+}
+
+// Runs a settings form over `settings`, its fields bound to them; Esc puts
+// every byte back.
+void run_settings_form(const FormScreen *form, ConfigRecord *settings) {
+  ConfigRecord saved = *settings;
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_SIMPLE_FORM);
   if (run_form(form, 0) == 27) {
-    config = saved;
+    *settings = saved;
     show_alert(0, 10, "Data Entry Canceled");
   } else {
-    save_and_confirm(nullptr);
+    save_and_confirm(settings, nullptr);
   }
   set_key_help(saved_key_help);
 }
 
 }  // namespace
 
-void setup_display_format(int, int) {
+void setup_display_format(ConfigRecord *settings, const char *systems_label) {
   const char *text = hotkey_label("~Deadline^qhelp2|", systems_label, "Deh",
                                   "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
-  int choice = choose_from_menu(text, 45, 6, config.default_display_format + 1, "Pick Format");
+  int choice = choose_from_menu(text, 45, 6, settings->default_display_format + 1, "Pick Format");
   if (choice <= 0) {
     flash_message(0, 10, SETUP_CANCELED);
     return;
   }
-  config.default_display_format = static_cast<int16_t>(choice - 1);
-  save_and_confirm("WORKLARK Default Display Format Configured");
+  settings->default_display_format = static_cast<int16_t>(choice - 1);
+  save_and_confirm(settings, "WORKLARK Default Display Format Configured");
 }
 
-void setup_sort_order(int, int) {
+void setup_sort_order(ConfigRecord *settings, const char *systems_label) {
   int choice =
-      choose_from_menu(sort_menu_text(systems_label).c_str(), 45, 7, config.default_sort_order + 1, SORT_MENU_TITLE);
+      choose_from_menu(sort_menu_text(systems_label).c_str(), 45, 7, settings->default_sort_order + 1, SORT_MENU_TITLE);
   if (choice <= 0) {
     flash_message(0, 10, SETUP_CANCELED);
     return;
   }
-  config.default_sort_order = static_cast<int16_t>(choice - 1);
-  save_and_confirm("WORKLARK Default Sort Configured");
+  settings->default_sort_order = static_cast<int16_t>(choice - 1);
+  save_and_confirm(settings, "WORKLARK Default Sort Configured");
 }
 
-void setup_printer(int, int) {
+void setup_printer(ConfigRecord *settings) {
   int choice = choose_from_menu(PRINTER_MENU, 50, 8, 1, "Select");
   if (choice <= 0) {
     show_alert(0, 10, "Printer Selection Canceled");
     return;
   }
   if (choice == PRINTER_CUSTOMIZE) {
-    setup_custom_codes();
+    setup_custom_codes(settings);
     return;
   }
   const PrinterChoice &printer = PRINTER_CHOICES[choice - 1];
-  set_printer_code(config.normal_print_code, printer.normal_code);
-  set_printer_code(config.compressed_print_code, printer.compressed_code);
-  save_and_confirm(printer.confirmation);
+  set_printer_code(settings->normal_print_code, printer.normal_code);
+  set_printer_code(settings->compressed_print_code, printer.compressed_code);
+  save_and_confirm(settings, printer.confirmation);
 }
 
-void setup_custom_codes() { run_settings_form(&printer_form); }
+void setup_custom_codes(ConfigRecord *settings) {
+  bind_printer_fields(settings);
+  run_settings_form(&printer_form, settings);
+}
 
-void setup_week_start(int, int) {
-  int choice = choose_from_menu(WEEK_START_MENU, 45, 7, config.start_of_week + 1, nullptr);
+void setup_week_start(ConfigRecord *settings) {
+  int choice = choose_from_menu(WEEK_START_MENU, 45, 7, settings->start_of_week + 1, nullptr);
   if (choice <= 0) {
     flash_message(0, 10, SETUP_CANCELED);
     return;
   }
-  config.start_of_week = static_cast<int16_t>(choice - 1);
-  save_and_confirm("WORKLARK Start of Week Configured");
+  settings->start_of_week = static_cast<int16_t>(choice - 1);
+  save_and_confirm(settings, "WORKLARK Start of Week Configured");
 }
 
-void setup_dialing(int, int) { run_settings_form(&dialing_form); }
+void setup_dialing(ConfigRecord *settings) {
+  bind_dialing_fields(settings);
+  run_settings_form(&dialing_form, settings);
+}

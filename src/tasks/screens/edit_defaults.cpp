@@ -9,7 +9,7 @@
 #include "ui/screen.h"
 #include "ui/windows.h"
 
-void edit_defaults(TaskFolder *folder, const char *today) {
+void edit_defaults(TaskFolder *folder, const char *today, const char *systems_label) {
   if (!folder->file) return;
   int saved_key_help = key_help_mode;
   TaskRecord defaults;
@@ -25,6 +25,7 @@ void edit_defaults(TaskFolder *folder, const char *today) {
   TaskFormState state;
   state.folder = folder;
   state.today = today;
+  state.systems_label = systems_label;
   state.memo_task = &memo_holder;
   set_key_help(KEY_HELP_FORM);
   int key = run_task_form(&defaults, &state);

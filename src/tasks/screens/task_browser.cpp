@@ -36,12 +36,12 @@
 char search_string[41] = "                                        ";
 char browser_dial_number[51];
 
-static int shown_order() {
-  int k = config.default_sort_order;
+static int shown_order(const TaskBrowser *b) {
+  int k = b->settings->default_sort_order;
   return k >= 0 && k < SORT_ORDER_COUNT ? k : SORT_PRIORITY;
 }
-static int shown_format() {
-  int f = config.default_display_format;
+static int shown_format(const TaskBrowser *b) {
+  int f = b->settings->default_display_format;
   return f >= 0 && f < DISPLAY_FORMAT_COUNT ? f : FORMAT_DESCRIPTION;
 }
 
@@ -52,7 +52,7 @@ static void publish_dial_number(const TaskRecord *task) {
 }
 
 static void draw_row(const TaskBrowser *b, int row, const TaskRecord *task, int highlighted) {
-  draw_task_line(row, task, highlighted, shown_format(), b->today);
+  draw_task_line(row, task, highlighted, shown_format(b), b->today);
   if (highlighted) publish_dial_number(task);
 }
 
@@ -73,13 +73,13 @@ static void draw_from(TaskBrowser *b, int start, int row, int highlight) {
   for (; row <= LIST_ROWS && r > 0; ++row) {
     if (read_task(b->folder, r, &walk) == -1) break;
     draw_row(b, row, &walk, row == highlight);
-    r = walk.next_link[shown_order()];
+    r = walk.next_link[shown_order(b)];
   }
   if (row <= LIST_ROWS) clear_list_rows(row);
 }
 
 int repaint_list(TaskBrowser *b) {
-  int k = shown_order();
+  int k = shown_order(b);
   int start = b->folder->current_record, steps = 0;
   TaskRecord walk = b->current;
   while (steps < 10 && walk.prev_link[k] > 0) {
@@ -96,7 +96,7 @@ int repaint_list(TaskBrowser *b) {
 // Redraws rows 1..15 keeping the highlight on its row.
 static void repaint_in_place(TaskBrowser *b) {
   if (b->row == 0) return;
-  int k = shown_order();
+  int k = shown_order(b);
   int start = b->folder->current_record;
   TaskRecord walk = b->current;
   for (int i = 1; i < b->row && walk.prev_link[k] > 0; ++i) {
@@ -109,7 +109,7 @@ static void repaint_in_place(TaskBrowser *b) {
 // The first task of the current order becomes current; d is 0 when none.
 static void go_first(TaskBrowser *b) {
   TaskRecord header;
-  int first = read_task(b->folder, 0, &header) == -1 ? 0 : header.next_link[shown_order()];
+  int first = read_task(b->folder, 0, &header) == -1 ? 0 : header.next_link[shown_order(b)];
   if (make_current(b, first)) {
     b->row = repaint_list(b);
     return;
@@ -124,7 +124,7 @@ static void go_first(TaskBrowser *b) {
 // --- Moving ---------------------------------------------------------------
 
 static void key_up(TaskBrowser *b) {
-  int p = b->current.prev_link[shown_order()];
+  int p = b->current.prev_link[shown_order(b)];
   if (p <= 0) return double_beep();
   draw_current(b, 0);
   if (!make_current(b, p)) return;
@@ -134,7 +134,7 @@ static void key_up(TaskBrowser *b) {
 }
 
 static void key_down(TaskBrowser *b) {
-  int n = b->current.next_link[shown_order()];
+  int n = b->current.next_link[shown_order(b)];
   if (n <= 0) return double_beep();
   draw_current(b, 0);
   if (!make_current(b, n)) return;
@@ -149,7 +149,7 @@ static void key_down(TaskBrowser *b) {
 }
 
 static void step(TaskBrowser *b, int count, bool forward) {
-  int k = shown_order();
+  int k = shown_order(b);
   for (int i = 0; i < count; ++i) {
     int r = forward ? b->current.next_link[k] : b->current.prev_link[k];
     if (!make_current(b, r)) break;
@@ -167,11 +167,11 @@ static void key_page_down(TaskBrowser *b) {
 static void key_home(TaskBrowser *b) { go_first(b); }
 
 static void key_end(TaskBrowser *b) {
-  int last = sort_index_last(&b->index, shown_order());
+  int last = sort_index_last(&b->index, shown_order(b));
   if (last == 0) {  // no usable index: walk
     uint32_t steps = record_file_slot_count(b->folder->file);
-    while (b->current.next_link[shown_order()] > 0 && steps-- > 0 &&
-           make_current(b, b->current.next_link[shown_order()])) {
+    while (b->current.next_link[shown_order(b)] > 0 && steps-- > 0 &&
+           make_current(b, b->current.next_link[shown_order(b)])) {
     }
   } else {
     make_current(b, last);
@@ -183,14 +183,14 @@ static void key_end(TaskBrowser *b) {
 
 static void key_enter(TaskBrowser *b) {
   int resort = 0;
-  if (modify_task(b->folder, b->today, &b->current, shown_order(), &resort))
+  if (modify_task(b->folder, b->today, b->systems_label, &b->current, shown_order(b), &resort))
     sort_index_note(&b->index, &b->current, b->folder->current_record);
   if (resort) b->row = repaint_list(b);
   draw_current(b, 1);
 }
 
 static void add(TaskBrowser *b, int clone) {
-  if (!add_task(b->folder, b->today, &b->current, clone)) return;
+  if (!add_task(b->folder, b->today, b->systems_label, &b->current, clone)) return;
   show_task_count(b->folder->header.task_count);
   b->row = repaint_list(b);
 }
@@ -227,7 +227,7 @@ static void reattach_index(TaskBrowser *b) {
 
 static void key_delete(TaskBrowser *b) {
   if (!ask_yes_no(20, 14, "Delete This Entry")) return;
-  int k = shown_order();
+  int k = shown_order(b);
   TaskFolder *folder = b->folder;
   int r = folder->current_record;
   int next = b->current.next_link[k], before = b->current.prev_link[k];
@@ -369,7 +369,7 @@ static int find_from(TaskBrowser *b, int from) {
   char wanted[sizeof search_string];
   snprintf(wanted, sizeof wanted, "%s", search_string);
   trim_right(wanted);
-  int k = shown_order();
+  int k = shown_order(b);
   if (from <= 0) return 0;
   int found = sort_index_find(&b->index, k, from, wanted);
   if (found >= 0) return found;
@@ -409,7 +409,7 @@ static void key_new_search(TaskBrowser *b) {
   }
   memcpy(search_string, search_value, sizeof search_string);
   TaskRecord header;
-  int first = read_task(b->folder, 0, &header) == -1 ? 0 : header.next_link[shown_order()];
+  int first = read_task(b->folder, 0, &header) == -1 ? 0 : header.next_link[shown_order(b)];
   int found = find_from(b, first);
   if (found == 0 || !make_current(b, found)) {
     show_alert(0, 10, "No Match Found");
@@ -428,31 +428,31 @@ static void key_repeat_search(TaskBrowser *b) {
     b->row = repaint_list(b);
     return;
   }
-  show_match(b, find_from(b, b->current.next_link[shown_order()]));
+  show_match(b, find_from(b, b->current.next_link[shown_order(b)]));
 }
 
 // --- Sort order, format, reports --------------------------------------------
 
 static void key_sort(TaskBrowser *b) {
-  open_select_menu(sort_menu_text(systems_label).c_str(), 30, 8, shown_order() + 1, "");
+  open_select_menu(sort_menu_text(b->systems_label).c_str(), 30, 8, shown_order(b) + 1, "");
   set_window_title(SORT_MENU_TITLE);
   int choice = run_select_menu();
   close_select_menu();
   if (choice < 1 || choice > SORT_ORDER_COUNT) return;
-  config.default_sort_order = static_cast<int16_t>(choice - 1);
+  b->settings->default_sort_order = static_cast<int16_t>(choice - 1);
   go_first(b);
 }
 
 static void key_format(TaskBrowser *b) {
   std::string items = "~Deadline^qhelp2|";
-  items += hotkey_label("", systems_label, "DEHdeh", "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
-  open_select_menu(items.c_str(), 30, 8, shown_format() + 1, "");
+  items += hotkey_label("", b->systems_label, "DEHdeh", "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
+  open_select_menu(items.c_str(), 30, 8, shown_format(b) + 1, "");
   set_window_title("Pick Format");
   int choice = run_select_menu();
   close_select_menu();
-  if (choice < 1 || choice > DISPLAY_FORMAT_COUNT || choice - 1 == shown_format()) return;
-  config.default_display_format = static_cast<int16_t>(choice - 1);
-  draw_list_headings(shown_format());
+  if (choice < 1 || choice > DISPLAY_FORMAT_COUNT || choice - 1 == shown_format(b)) return;
+  b->settings->default_display_format = static_cast<int16_t>(choice - 1);
+  draw_list_headings(shown_format(b), b->systems_label);
   repaint_in_place(b);
 }
 
@@ -654,7 +654,7 @@ static void act_on_click(TaskBrowser *b) {
   int r = b->click_row, c = b->click_column;
   b->click_row = 0;
   if (r < 1 || r > LIST_ROWS || b->row == 0) return;
-  int k = shown_order();
+  int k = shown_order(b);
   if (r == b->row) return key_enter(b);
   if (r < b->row) {
     draw_current(b, 0);
@@ -689,7 +689,7 @@ static bool open_browser(TaskBrowser *b) {
   clicked_browser = b;
   add_window_zone(0, 0, 79, LIST_ROWS - 1, list_clicked, "", 0);
   inset_window(0, 3);
-  draw_list_headings(shown_format());
+  draw_list_headings(shown_format(b), b->systems_label);
   show_task_count(b->folder->header.task_count);
   if (sort_index_build(&b->index, b->folder) != 0) b->index.usable = 0;
   b->folder->index = &b->index;
@@ -711,11 +711,13 @@ static void write_back_folder(TaskFolder *folder) {
   if (folder->file && record_file_write_back(folder->file) != 0) show_write_error();
 }
 
-void run_task_browser(TaskFolder *folder, const char *today) {
+void run_task_browser(TaskFolder *folder, const char *today, const char *systems_label, ConfigRecord *settings) {
   if (!folder->file) return;
   TaskBrowser browser;
+  browser.settings = settings;
   browser.folder = folder;
   browser.today = today;
+  browser.systems_label = systems_label;
   HelpScope help("TSKSCR");
   if (!open_browser(&browser)) return;
   for (;;) {

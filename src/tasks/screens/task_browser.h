@@ -2,6 +2,8 @@
 // lists the open folder's tasks fifteen lines at a time in the current sort
 // order and format, and acts on the highlighted task or on the tagged ones.
 #pragma once
+#include "config/config_files.h"
+#include "store/text_helpers.h"
 #include "tasks/sort_index.h"
 
 // The browser's state while it runs (the sort order and the format live in
@@ -9,6 +11,8 @@
 struct TaskBrowser {
   TaskFolder *folder = nullptr;  // the open folder it lists
   const char *today = "";        // the day statuses are shown for (a stored date)
+  const char *systems_label = DEFAULT_SYSTEMS_LABEL;  // names the systems field (-S)
+  ConfigRecord *settings = nullptr;  // its sort order and display format are the shown ones
   TaskRecord current{};          // the highlighted task, record folder->current_record
   SortIndex index;
   int row = 0;  // highlighted list row 1..15, 0 when the folder is empty
@@ -22,8 +26,11 @@ extern char search_string[41];
 extern char browser_dial_number[51];
 
 // Runs the browser over `folder` (nothing when it is not open) until Esc or a
-// menu bar key; statuses and new tasks take the date `today`.
-void run_task_browser(TaskFolder *folder, const char *today);
+// menu bar key; statuses and new tasks take the date `today`, and the
+// systems field is named `systems_label` in menus, headings and the form.
+// The list takes the order and format of `settings`, and the sort and format
+// keys change them there (TSK.CFG is saved only by the Setup commands).
+void run_task_browser(TaskFolder *folder, const char *today, const char *systems_label, ConfigRecord *settings);
 // Repaints the list around the highlighted task; the row it stands on (at most 11).
 int repaint_list(TaskBrowser *browser);
 // The "Auxiliary Keystroke Functions" window; the code of the key chosen.

@@ -61,7 +61,7 @@ static void undo_add(TaskFolder *folder, TaskRecord *current, int record, uint32
   next_task_number(-1);
 }
 
-int add_task(TaskFolder *folder, const char *today, TaskRecord *current, int clone) {
+int add_task(TaskFolder *folder, const char *today, const char *systems_label, TaskRecord *current, int clone) {
   int saved_record = folder->current_record;
   uint32_t saved_number = current->task_number;
   char saved_mark = current->memo_mark;
@@ -92,6 +92,7 @@ int add_task(TaskFolder *folder, const char *today, TaskRecord *current, int clo
   TaskFormState state;
   state.folder = folder;
   state.today = today;
+  state.systems_label = systems_label;
   state.memo_task = current;
   set_key_help(KEY_HELP_FORM);
   int key = run_task_form(&task, &state);
@@ -118,11 +119,13 @@ int add_task(TaskFolder *folder, const char *today, TaskRecord *current, int clo
   return 1;
 }
 
-int modify_task(TaskFolder *folder, const char *today, TaskRecord *current, int shown_order, int *resort_needed) {
+int modify_task(TaskFolder *folder, const char *today, const char *systems_label, TaskRecord *current, int shown_order,
+                int *resort_needed) {
   int record = folder->current_record;
   TaskFormState state;
   state.folder = folder;
   state.today = today;
+  state.systems_label = systems_label;
   state.memo_task = current;
   state.modify_mode = 1;
   state.shown_order = shown_order;

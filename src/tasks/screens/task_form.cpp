@@ -134,7 +134,7 @@ int run_task_form(TaskRecord *task, TaskFormState *state) {
   TaskRecord outer_task = form_task;
   active = state;
   form_task = *task;
-  snprintf(systems_field_prompt, sizeof systems_field_prompt, "%-16s: [_______________]", systems_label);
+  snprintf(systems_field_prompt, sizeof systems_field_prompt, "%-16s: [_______________]", state->systems_label);
   int key = run_form(&task_form, 0);
   *task = form_task;
   form_task = outer_task;

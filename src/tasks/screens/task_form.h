@@ -3,6 +3,7 @@
 // orders a change touches.
 #pragma once
 #include "people/resources.h"
+#include "store/text_helpers.h"
 #include "tasks/task_folder.h"
 #include "ui/form.h"
 
@@ -12,6 +13,7 @@
 struct TaskFormState {
   TaskFolder *folder = nullptr;      // whose memos F10 edits
   const char *today = "      ";      // the day the status is shown for
+  const char *systems_label = DEFAULT_SYSTEMS_LABEL;  // the systems field's prompt (-S)
   TaskRecord *memo_task = nullptr;   // F10 edits the memo of its number and sets its mark
   int modify_mode = 0;
   int shown_order = 0;

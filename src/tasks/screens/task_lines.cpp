@@ -107,7 +107,7 @@ static void heading_line(int row, const std::string &text) {
   con_clreol();
 }
 
-void draw_list_headings(int format) {
+void draw_list_headings(int format, const char *systems_label) {
   begin_screen_draw();
   con_textattr(scheme_attr(5));
   heading_line(6, HEADINGS[format][0]);

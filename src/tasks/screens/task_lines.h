@@ -18,8 +18,9 @@ constexpr int LIST_SCREEN_ROW = 8;  // list row r stands on screen row r + 8
 // Draws list row `row` (1..15) with the task in `format`; its status is
 // that on the day `today` (a stored date).
 void draw_task_line(int row, const TaskRecord *task, int highlighted, int format, const char *today);
-// The three heading lines of `format` on screen rows 6 to 8.
-void draw_list_headings(int format);
+// The three heading lines of `format` on screen rows 6 to 8; the systems
+// format's column is headed `systems_label`.
+void draw_list_headings(int format, const char *systems_label);
 // "%5d Tasks" of `count` at column 67 of row 24.
 void show_task_count(int count);
 // Clears list rows from `row` to 15.
