@@ -6,9 +6,9 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "ui/help_index.h"
-#include "ui/help_lzw.h"
-#include "ui/help_text.h"
+#include "helpfile/help_index.h"
+#include "helpfile/help_lzw.h"
+#include "helpfile/help_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // of the code it hands out, so near the end of the file it reads past the
 // last byte: those missing bytes count as zero bits, and only a code that
 // needs them is a sign of a cut-off file.
-#include "ui/help_lzw.h"
+#include "helpfile/help_lzw.h"
 
 #include <cstring>
 #include <new>

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/help_lzw.h"
-#include "ui/help_text.h"
+#include "helpfile/help_lzw.h"
+#include "helpfile/help_text.h"
 
 constexpr const char *HELP_FILE_NAME = "WORKLARK.HLP";
 constexpr int HELP_INDEX_ENTRY_SIZE = 24;

@@ -1,5 +1,5 @@
 // Reading the help file's index, finding a topic and decoding it.
-#include "ui/help_index.h"
+#include "helpfile/help_index.h"
 
 #include <cstring>
 #include <string>
