@@ -22,7 +22,7 @@
 #include "people/calendar.h"
 #include "people/resources.h"
 #include "people/screens/people_files.h"
-#include "people/screens/resource_reports.h"
+#include "reports/screens/resource_reports.h"
 #include "reports/screens/report_destination.h"
 #include "reports/screens/task_reports.h"
 #include "tasks/screens/task_browser.h"
