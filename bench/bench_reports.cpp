@@ -28,7 +28,7 @@
 #include "people/calendar.h"
 #include "people/resources.h"
 #include "people/screens/people_files.h"
-#include "people/screens/resource_reports.h"
+#include "reports/screens/resource_reports.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"

@@ -12,7 +12,7 @@
 #include "store/file_names.h"
 #include "store/record_file.h"
 #include "tasks/folder_check.h"
-#include "tasks/screens/line_mode.h"
+#include "linemode/line_mode.h"
 #include "tasks/task_folder.h"
 #include "ui/messages.h"
 

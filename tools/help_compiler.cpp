@@ -4,11 +4,9 @@
 #include <cstring>
 #include <set>
 #include <sstream>
-#include <unordered_map>
 
-#include "ui/help_index.h"
-#include "ui/help_lzw.h"
-#include "ui/help_text.h"
+#include "helpfile/help_index.h"
+#include "helpfile/help_text.h"
 
 namespace {
 
@@ -118,59 +116,4 @@ void check_help_topics(const std::vector<HelpSourceTopic> &topics, std::vector<s
                             target + "\"");
     }
   }
-}
-
-std::vector<uint8_t> lzw_encode(const std::string &bytes) {
-  std::vector<uint8_t> out;
-  uint32_t buffer = 0;
-  int count = 0;
-  auto emit = [&](int code) {
-    buffer = buffer << 12 | (uint32_t)code;
-    count += 12;
-    while (count >= 8) {
-      out.push_back((uint8_t)(buffer >> (count - 8)));
-      count -= 8;
-    }
-    buffer &= (1u << count) - 1;
-  };
-  if (!bytes.empty()) {
-    std::unordered_map<int, int> table;  // prefix code * 256 + byte -> code
-    int next = LZW_FIRST_CODE;
-    int w = (unsigned char)bytes[0];
-    for (size_t i = 1; i < bytes.size(); ++i) {
-      int c = (unsigned char)bytes[i];
-      auto found = table.find(w * 256 + c);
-      if (found != table.end()) {
-        w = found->second;
-        continue;
-      }
-      emit(w);
-      if (next <= LZW_LAST_CODE) table[w * 256 + c] = next++;
-      w = c;
-    }
-    emit(w);
-  }
-  emit(LZW_END_CODE);
-  if (count > 0) out.push_back((uint8_t)(buffer << (8 - count)));
-  return out;
-}
-
-std::vector<uint8_t> build_help_file(const std::vector<HelpSourceTopic> &topics) {
-  size_t entries = 1;
-  for (const HelpSourceTopic &topic : topics) entries += topic.names.size();
-  std::vector<uint8_t> index(entries * HELP_INDEX_ENTRY_SIZE, 0);
-  std::vector<uint8_t> body;
-  size_t entry = 0;
-  for (const HelpSourceTopic &topic : topics) {
-    uint32_t offset = (uint32_t)(index.size() + body.size());
-    std::vector<uint8_t> code = lzw_encode(topic.text + std::string(1, '\0'));
-    body.insert(body.end(), code.begin(), code.end());
-    for (const std::string &name : topic.names) {
-      uint8_t *e = &index[entry++ * HELP_INDEX_ENTRY_SIZE];
-      memcpy(e, name.c_str(), name.size() < (size_t)HELP_NAME_SIZE ? name.size() : HELP_NAME_SIZE - 1);
-      for (int b = 0; b < 4; ++b) e[20 + b] = (uint8_t)(offset >> (8 * b));
-    }
-  }
-  index.insert(index.end(), body.begin(), body.end());
-  return index;
 }

@@ -8,15 +8,10 @@
 // are its text, up to the next "@topic". Lines starting with "@#" are
 // comments. Trailing blanks and trailing empty lines are dropped.
 #pragma once
-#include <cstdint>
 #include <string>
 #include <vector>
 
-struct HelpSourceTopic {
-  std::vector<std::string> names;  // upper case
-  std::string text;                // lines ended by line feeds, no terminating zero
-  std::string where;               // "file:line" of its "@topic"
-};
+#include "helpfile/help_index.h"
 
 constexpr int HELP_SOURCE_LINE_WIDTH = 66;  // columns of the help window's text area
 
@@ -27,8 +22,3 @@ void parse_help_source(const std::string &file_name, const std::string &content,
 // Checks the topics as a whole: names, links, widths, sizes, the topics the
 // program needs ("_DEFAULT" and "WORKLARK").
 void check_help_topics(const std::vector<HelpSourceTopic> &topics, std::vector<std::string> *errors);
-// The LZW code stream of `bytes` (each code 12 bits, ended by 4095, padded
-// to a whole byte).
-std::vector<uint8_t> lzw_encode(const std::string &bytes);
-// The whole help file. Each text is stored with its terminating zero.
-std::vector<uint8_t> build_help_file(const std::vector<HelpSourceTopic> &topics);

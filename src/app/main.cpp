@@ -7,7 +7,7 @@
 #include "platform/signals.h"
 #include "platform/version.h"
 #include "store/file_names.h"
-#include "tasks/screens/line_mode.h"
+#include "linemode/line_mode.h"
 
 namespace {
 constexpr int EXIT_USAGE = 2;

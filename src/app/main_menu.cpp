@@ -5,7 +5,7 @@
 #include "config/screens/setup_commands.h"
 #include "people/screens/personnel_commands.h"
 #include "people/screens/resource_browser.h"
-#include "people/screens/resource_reports.h"
+#include "reports/screens/resource_reports.h"
 #include "platform/keyboard.h"
 #include "reports/screens/task_reports.h"
 #include "tasks/screens/edit_defaults.h"

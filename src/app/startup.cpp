@@ -15,12 +15,14 @@
 #include "people/screens/calendar_questions.h"
 #include "people/resources.h"
 #include "reports/screens/report_destination.h"
+#include "reports/screens/task_reports.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "store/file_names.h"
 #include "tasks/screens/quit_command.h"
+#include "tasks/screens/task_browser.h"
 #include "tasks/screens/transfer_commands.h"
 #include "tasks/screens/task_form.h"
 #include "tasks/task_folder.h"
@@ -53,6 +55,10 @@ bool write_back_failed = false;
 bool settings_not_saved = false;
 
 Session session;
+
+// The browser's "Report Format" menu runs the Reports menu's task reports.
+const BrowserReport BROWSER_REPORTS[BROWSER_REPORT_COUNT] = {report_critical_dates, report_hours_worked,
+                                                             report_brief, report_abbreviated, report_full_page};
 
 // The double frame around the menu bar (row 3) and its description (row 4).
 void draw_menu_frame() {
@@ -123,6 +129,7 @@ void open_and_run(CalendarOpenResult calendar) {
     return;
   }
   set_task_form_people(&session.resources);
+  set_browser_reports(BROWSER_REPORTS);
   ConfigLoad settings = load_configuration();
   show_time_label();
   if (settings == CONFIG_NOT_SAVED) {
@@ -146,6 +153,7 @@ void open_and_run(CalendarOpenResult calendar) {
   }
   note_close(task_folder_close(&session.folder));
   set_task_form_people(nullptr);
+  set_browser_reports(nullptr);
   note_close(resource_close(&session.resources));
 }
 

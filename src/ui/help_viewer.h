@@ -3,7 +3,7 @@
 // followed by Enter (or a click) and Alt+F1 going back along the way.
 #pragma once
 
-#include "ui/help_index.h"
+#include "helpfile/help_index.h"
 
 // Opens the help file (PATH, then fallback_directory, then beside the
 // program and ../share/worklark) and reads its index; installs the F1

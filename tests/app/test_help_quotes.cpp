@@ -22,7 +22,7 @@
 #include "people/calendar.h"
 #include "people/resources.h"
 #include "people/screens/people_files.h"
-#include "people/screens/resource_reports.h"
+#include "reports/screens/resource_reports.h"
 #include "reports/screens/report_destination.h"
 #include "reports/screens/task_reports.h"
 #include "tasks/screens/task_browser.h"
@@ -31,7 +31,7 @@
 #include "tasks/task_edits.h"
 #include "test_support.h"
 #include "ui/form.h"
-#include "ui/help_index.h"
+#include "helpfile/help_index.h"
 #include "ui/key_help.h"
 #include "ui/message_shots.h"
 #include "ui/ui_fixture.h"
@@ -347,7 +347,7 @@ void collect_literal(const std::string &literal, Texts *texts) {
 
 // The programs whose screens the help describes; the other programs
 // (setup, worklark-check, the open formats) have their own documentation.
-const char *const SOURCE_FOLDERS[] = {"app", "config", "people", "reports", "store", "tasks", "ui"};
+const char *const SOURCE_FOLDERS[] = {"app", "config", "helpfile", "linemode", "people", "reports", "store", "tasks", "ui"};
 
 // The line up to a "//" comment (a quote in a comment is no screen text).
 std::string without_comment(const std::string &line) {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/main_menu.h"
-#include "ui/help_index.h"
+#include "helpfile/help_index.h"
 
 namespace {
 

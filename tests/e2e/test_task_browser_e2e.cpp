@@ -55,6 +55,22 @@ class TaskBrowserEndToEnd : public TmuxTest {
       if (screen.substr(start, end - start).find(text) != std::string::npos) return row;
     return 0;
   }
+  // Tasks / View: the browser over the open folder.
+  void open_browser() {
+    tmux_keys(*session, {"M-t"});
+    expect("Re-Index");
+    tmux_type(*session, "v");
+    expect(BROWSER_HEADING);
+  }
+  // Esc out of the browser, then Quit: the program ends with status 0.
+  void leave_and_quit() {
+    tmux_keys(*session, {"Escape"});
+    EXPECT_TRUE(tmux_wait_gone(*session, BROWSER_HEADING)) << tmux_capture(*session);
+    tmux_keys(*session, {"M-q"});
+    expect("Return to Operating System");
+    tmux_keys(*session, {"Enter"});
+    expect("[exit 0]");
+  }
   std::vector<unsigned char> folder_bytes() { return read_file_bytes(dir + "/INBASKET.TSK"); }
 };
 
@@ -62,10 +78,7 @@ class TaskBrowserEndToEnd : public TmuxTest {
 const char TAG_MARK[] = "\xe2\x96\xba";
 
 TEST_F(TaskBrowserEndToEnd, ADaysWorkLeavesTheFolderSound) {
-  tmux_keys(*session, {"M-t"});
-  expect("Re-Index");
-  tmux_type(*session, "v");
-  expect(BROWSER_HEADING);
+  open_browser();
   expect("    0 Tasks");
 
   add_task("Order toner");
@@ -98,12 +111,7 @@ TEST_F(TaskBrowserEndToEnd, ADaysWorkLeavesTheFolderSound) {
   EXPECT_TRUE(tmux_wait_gone(*session, "Call the printer man")) << tmux_capture(*session);
   expect("    1 Tasks");
 
-  tmux_keys(*session, {"Escape"});
-  EXPECT_TRUE(tmux_wait_gone(*session, BROWSER_HEADING)) << tmux_capture(*session);
-  tmux_keys(*session, {"M-q"});
-  expect("Return to Operating System");
-  tmux_keys(*session, {"Enter"});
-  expect("[exit 0]");
+  leave_and_quit();
 
   std::vector<unsigned char> file = folder_bytes();
   ASSERT_GE(file.size(), 8u);
@@ -125,6 +133,35 @@ TEST_F(TaskBrowserEndToEnd, ADaysWorkLeavesTheFolderSound) {
   EXPECT_FALSE(shows("Call the printer man"));
   tmux_keys(*session, {"Escape"});
   EXPECT_TRUE(tmux_wait_gone(*session, BROWSER_HEADING)) << tmux_capture(*session);
+}
+
+// Ctrl-P in the browser runs the Reports menu's reports on the open folder:
+// Critical Dates to a file, and the browser goes on afterwards.
+TEST_F(TaskBrowserEndToEnd, CtrlPPrintsAReportOfTheOpenFolder) {
+  open_browser();
+  add_task("Order toner");
+
+  tmux_keys(*session, {"C-p"});
+  expect("Report Format");
+  tmux_keys(*session, {"Enter"});  // Critical Dates Report
+  expect("Name of Output File");
+  tmux_type(*session, "DATES");
+  tmux_keys(*session, {"F6"});
+  expect("Pick Sort");
+  tmux_type(*session, "t");
+  expect("Select");
+  tmux_type(*session, "a");
+  expect("Report Complete");
+  tmux_keys(*session, {"Enter"});
+  EXPECT_TRUE(tmux_wait_gone(*session, "Report Complete")) << tmux_capture(*session);
+  expect(BROWSER_HEADING);
+
+  std::vector<unsigned char> bytes = read_file_bytes(dir + "/DATES.PRT");
+  std::string report(bytes.begin(), bytes.end());
+  EXPECT_NE(report.find("0000000001"), std::string::npos) << report;
+  EXPECT_NE(report.find("Number of Tasks Printed: 1"), std::string::npos) << report;
+
+  leave_and_quit();
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "people/screens/resource_reports.h"
+#include "reports/screens/resource_reports.h"
 #include "report_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "people/screens/resource_reports.h"
+#include "reports/screens/resource_reports.h"
 #include "reports/screens/task_reports.h"
 #include "report_fixture.h"
 

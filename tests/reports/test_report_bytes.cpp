@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "people/screens/resource_reports.h"
+#include "reports/screens/resource_reports.h"
 #include "reports/screens/task_reports.h"
 #include "report_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "platform/file_io.h"
 #include "store/file_names.h"
 #include "store/record_file.h"
-#include "tasks/screens/line_mode.h"
+#include "linemode/line_mode.h"
 #include "tasks/task_folder.h"
 #include "test_support.h"
 

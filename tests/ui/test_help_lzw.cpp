@@ -9,9 +9,9 @@
 
 #include "help_compiler.h"
 #include "test_support.h"
-#include "ui/help_index.h"
-#include "ui/help_lzw.h"
-#include "ui/help_text.h"
+#include "helpfile/help_index.h"
+#include "helpfile/help_lzw.h"
+#include "helpfile/help_text.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "config/config_files.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "reports/screens/task_reports.h"
 #include "store/dates.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"
@@ -456,21 +455,23 @@ static void key_format(TaskBrowser *b) {
   repaint_in_place(b);
 }
 
+// The reports of the "Report Format" menu, handed in by the program.
+static const BrowserReport *browser_reports = nullptr;
+
+void set_browser_reports(const BrowserReport *reports) { browser_reports = reports; }
+
 static void key_report(TaskBrowser *b) {
-  // In the order of the menu's items.
-  static void (*const REPORTS[])(TaskFolder *, const char *) = {report_critical_dates, report_hours_worked,
-                                                                report_brief, report_abbreviated, report_full_page};
   open_select_menu(" ~Critical Dates Report ^RPT_BRIEF1| ~Hours Worked Report   ^RPT_BRIEF2| ~Brief Desc. Report "
                    "   ^RPT_BRIEF3| ~Abbreviated Report    ^RPT_ABB| ~Full Page Work Orders ^RPT_FULLPAGE",
                    30, 8, 1, "");
   set_window_title("Report Format");
   int choice = run_select_menu();
   close_select_menu();
-  if (choice < 1 || choice > 5) {
+  if (choice < 1 || choice > BROWSER_REPORT_COUNT || !browser_reports) {
     show_alert(0, 10, "Report Canceled");
     return;
   }
-  REPORTS[choice - 1](b->folder, b->today);
+  browser_reports[choice - 1](b->folder, b->today);
   // A report reads the lists in its own order; the highlighted task is read
   // again in case it changed meanwhile.
   if (b->folder->current_record > 0) make_current(b, b->folder->current_record);

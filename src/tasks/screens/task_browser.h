@@ -25,6 +25,14 @@ extern char search_string[41];
 // when no task is highlighted.
 extern char browser_dial_number[51];
 
+// The browser's "Report Format" menu: Critical Dates, Hours Worked, Brief
+// Desc., Abbreviated and Full Page Work Orders, in that order. The reports'
+// screens sit above the browser's, so the program hands them in (null: none,
+// the menu then says "Report Canceled").
+constexpr int BROWSER_REPORT_COUNT = 5;
+using BrowserReport = void (*)(TaskFolder *folder, const char *today);
+void set_browser_reports(const BrowserReport *reports);
+
 // Runs the browser over `folder` (nothing when it is not open) until Esc or a
 // menu bar key; statuses and new tasks take the date `today`, and the
 // systems field is named `systems_label` in menus, headings and the form.

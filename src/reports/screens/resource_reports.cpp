@@ -1,7 +1,7 @@
 // The allocation report prints, person by person, the share of the
 // available hours that the open tasks need in each period from today; the
 // timeslips print each person's timesheet over all folders.
-#include "people/screens/resource_reports.h"
+#include "reports/screens/resource_reports.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,9 +10,9 @@
 #include "people/resources.h"
 #include "reports/folder_walk.h"
 #include "reports/screens/report_destination.h"
+#include "reports/screens/user_folder.h"
 #include "store/dates.h"
 #include "store/file_names.h"
-#include "tasks/screens/folder_commands.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 #include "ui/windows.h"
@@ -28,21 +28,6 @@ constexpr int PEOPLE_TAGGED = 2;
 bool person_chosen(const ResourceRecord *person, int choice) {
   return choice != PEOPLE_TAGGED || (person->flags & RESOURCE_TAGGED);
 }
-
-// The user's folder is closed while a report walks all folders; this puts
-// it back, whatever way the report ends.
-struct UserFolder {
-  TaskFolder *folder;
-  char name[9];
-};
-
-void close_user_folder(UserFolder *user, TaskFolder *folder) {
-  user->folder = folder;
-  memcpy(user->name, folder->name, sizeof user->name);
-  if (task_folder_close(folder) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
-}
-
-void reopen_user_folder(UserFolder *user) { reopen_folder_or_end(user->folder, user->name); }
 
 // The report's ending: the output closed (an alert when it is not whole),
 // then the result.

@@ -5,10 +5,11 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
-#include "ui/help_lzw.h"
-#include "ui/help_text.h"
+#include "helpfile/help_lzw.h"
+#include "helpfile/help_text.h"
 
 constexpr const char *HELP_FILE_NAME = "WORKLARK.HLP";
 constexpr int HELP_INDEX_ENTRY_SIZE = 24;
@@ -43,3 +44,14 @@ LzwResult read_help_topic(const HelpFile *help, long offset, char *text);
 // then beside the running program and in ../share/worklark next to it.
 // Stream or null.
 FILE *open_help_file(const char *fallback_directory, const char *file_name);
+
+// A topic as the help compiler writes it.
+struct HelpSourceTopic {
+  std::vector<std::string> names;  // upper case
+  std::string text;                // lines ended by line feeds, no terminating zero
+  std::string where;               // "file:line" of its "@topic"
+};
+
+// The whole help file, for the help compiler. Each text is stored with its
+// terminating zero.
+std::vector<uint8_t> build_help_file(const std::vector<HelpSourceTopic> &topics);

@@ -10,7 +10,7 @@
 #include "config/config_files.h"
 #include "people/calendar.h"
 #include "people/resources.h"
-#include "people/screens/resource_reports.h"
+#include "reports/screens/resource_reports.h"
 #include "platform/file_io.h"
 #include "reports/screens/report_destination.h"
 #include "tasks/task_folder.h"

@@ -1,4 +1,4 @@
-#include "ui/help_text.h"
+#include "helpfile/help_text.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Reading the help file's index, finding a topic and decoding it.
-#include "ui/help_index.h"
+#include "helpfile/help_index.h"
 
 #include <cstring>
 #include <string>
@@ -69,4 +69,24 @@ FILE *open_help_file(const char *fallback_directory, const char *file_name) {
   if ((stream = open_in(beside, file_name))) return stream;
   if (beside.empty()) return nullptr;
   return open_in(beside + "/../share/worklark", file_name);
+}
+
+std::vector<uint8_t> build_help_file(const std::vector<HelpSourceTopic> &topics) {
+  size_t entries = 1;
+  for (const HelpSourceTopic &topic : topics) entries += topic.names.size();
+  std::vector<uint8_t> index(entries * HELP_INDEX_ENTRY_SIZE, 0);
+  std::vector<uint8_t> body;
+  size_t entry = 0;
+  for (const HelpSourceTopic &topic : topics) {
+    uint32_t offset = (uint32_t)(index.size() + body.size());
+    std::vector<uint8_t> code = lzw_encode(topic.text + std::string(1, '\0'));
+    body.insert(body.end(), code.begin(), code.end());
+    for (const std::string &name : topic.names) {
+      uint8_t *e = &index[entry++ * HELP_INDEX_ENTRY_SIZE];
+      memcpy(e, name.c_str(), name.size() < (size_t)HELP_NAME_SIZE ? name.size() : HELP_NAME_SIZE - 1);
+      for (int b = 0; b < 4; ++b) e[20 + b] = (uint8_t)(offset >> (8 * b));
+    }
+  }
+  index.insert(index.end(), body.begin(), body.end());
+  return index;
 }

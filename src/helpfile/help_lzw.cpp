@@ -2,10 +2,11 @@
 // of the code it hands out, so near the end of the file it reads past the
 // last byte: those missing bytes count as zero bits, and only a code that
 // needs them is a sign of a cut-off file.
-#include "ui/help_lzw.h"
+#include "helpfile/help_lzw.h"
 
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -131,4 +132,39 @@ LzwResult lzw_decode(LzwSource source, char *out, int out_size) {
 LzwResult lzw_decode_bytes(const uint8_t *data, size_t size, char *out, int out_size) {
   MemorySource memory{data, size, 0};
   return lzw_decode(LzwSource{memory_next_byte, &memory}, out, out_size);
+}
+
+std::vector<uint8_t> lzw_encode(const std::string &bytes) {
+  std::vector<uint8_t> out;
+  uint32_t buffer = 0;
+  int count = 0;
+  auto emit = [&](int code) {
+    buffer = buffer << 12 | (uint32_t)code;
+    count += 12;
+    while (count >= 8) {
+      out.push_back((uint8_t)(buffer >> (count - 8)));
+      count -= 8;
+    }
+    buffer &= (1u << count) - 1;
+  };
+  if (!bytes.empty()) {
+    std::unordered_map<int, int> table;  // prefix code * 256 + byte -> code
+    int next = LZW_FIRST_CODE;
+    int w = (unsigned char)bytes[0];
+    for (size_t i = 1; i < bytes.size(); ++i) {
+      int c = (unsigned char)bytes[i];
+      auto found = table.find(w * 256 + c);
+      if (found != table.end()) {
+        w = found->second;
+        continue;
+      }
+      emit(w);
+      if (next <= LZW_LAST_CODE) table[w * 256 + c] = next++;
+      w = c;
+    }
+    emit(w);
+  }
+  emit(LZW_END_CODE);
+  if (count > 0) out.push_back((uint8_t)(buffer << (8 - count)));
+  return out;
 }

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int LZW_FIRST_CODE = 256;
 constexpr int LZW_LAST_CODE = 4094;
@@ -31,3 +33,6 @@ struct LzwSource {
 LzwResult lzw_decode(LzwSource source, char *out, int out_size);
 // The same from bytes in memory.
 LzwResult lzw_decode_bytes(const uint8_t *data, size_t size, char *out, int out_size);
+// The encoder, for the help compiler: the code stream of `bytes` (each code
+// 12 bits, ended by 4095, padded to a whole byte).
+std::vector<uint8_t> lzw_encode(const std::string &bytes);

@@ -4,7 +4,7 @@
 // file (a record file whose write failed refuses further writes until then),
 // the task is checked on disk, and a record that cannot be read is said to
 // be unreadable, never "not found".
-#include "tasks/screens/line_mode.h"
+#include "linemode/line_mode.h"
 
 #include <cstdint>
 #include <cstring>
