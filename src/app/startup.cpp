@@ -13,6 +13,7 @@
 #include "app/title_screen.h"
 #include "config/config_files.h"
 #include "people/screens/calendar_questions.h"
+#include "people/screens/resource_pick.h"
 #include "people/resources.h"
 #include "reports/screens/report_destination.h"
 #include "reports/screens/task_reports.h"
@@ -128,7 +129,7 @@ void open_and_run(CalendarOpenResult calendar) {
     fail(unless_link(RESOURCE_NAME, RESOURCE_EXTENSION, message));
     return;
   }
-  set_task_form_people(&session.resources);
+  set_task_form_people(&session.resources, resource_pick);
   set_browser_reports(BROWSER_REPORTS);
   ConfigLoad settings = load_configuration();
   show_time_label();
@@ -152,7 +153,7 @@ void open_and_run(CalendarOpenResult calendar) {
     fail(calendar == CALENDAR_INVALID_DATE ? INVALID_DATE : unless_link(CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_DAMAGED));
   }
   note_close(task_folder_close(&session.folder));
-  set_task_form_people(nullptr);
+  set_task_form_people(nullptr, nullptr);
   set_browser_reports(nullptr);
   note_close(resource_close(&session.resources));
 }

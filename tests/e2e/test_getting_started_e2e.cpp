@@ -104,7 +104,9 @@ TEST_F(GettingStarted, FromAFreshDirectoryToAWorkOrderWithItsMemo) {
   ASSERT_NO_FATAL_FAILURE(press({"IC"}, "Task Details"));
   tmux_type(*session, "ann");  // Recorded By: any case
   for (int field = 0; field < 4; ++field) tmux_keys(*session, {"Enter"});  // to Assigned To
-  tmux_type(*session, "ANN");
+  // Assigned To from the pick list of people, which F2 shows.
+  ASSERT_NO_FATAL_FAILURE(press({"F2"}, "Pick"));
+  ASSERT_NO_FATAL_FAILURE(leave({"Enter"}, "Pick"));
   for (int field = 0; field < 7; ++field) tmux_keys(*session, {"Enter"});  // to Description
   tmux_type(*session, "Mend the copier");
   ASSERT_NO_FATAL_FAILURE(press({"F6"}, "1 Tasks"));

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "people/resources.h"
-#include "people/screens/resource_pick.h"
 #include "tasks/screens/task_editing.h"
 #include "store/text_helpers.h"
 #include "tasks/task_fields.h"
@@ -22,6 +21,7 @@ static TaskFormState *active = nullptr;
 static TaskRecord form_task;
 static const ResourceDatabase no_people;
 static const ResourceDatabase *form_people = &no_people;
+static PersonPicker form_picker = nullptr;
 // The systems field's prompt carries the configured systems label.
 static char systems_field_prompt[40];
 
@@ -88,9 +88,12 @@ static int check_name(char *value) {
   return resource_name_valid(form_people, value);
 }
 
-static const char *pick_person() { return resource_pick(form_people); }
+static const char *pick_person() { return form_picker ? form_picker(form_people) : ""; }
 
-void set_task_form_people(const ResourceDatabase *resources) { form_people = resources ? resources : &no_people; }
+void set_task_form_people(const ResourceDatabase *resources, PersonPicker picker) {
+  form_people = resources ? resources : &no_people;
+  form_picker = resources ? picker : nullptr;
+}
 
 static void memo_key() {
   if (active && active->folder && active->memo_task) edit_task_memo(active->folder, active->memo_task);

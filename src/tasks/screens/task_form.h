@@ -23,10 +23,16 @@ struct TaskFormState {
 
 extern FormScreen task_form;
 
+// The pick list the person fields offer on F2: the chosen name as stored, or
+// "" after Esc or when there is nobody. The personnel's screens own it; the
+// program hands it down, so the task screens need not know them.
+using PersonPicker = const char *(*)(const ResourceDatabase *resources);
+
 // The resource database whose people the person fields check and pick from,
-// handed down by the program once it is open; null (none open) leaves only
-// "TBD" and a blank field valid.
-void set_task_form_people(const ResourceDatabase *resources);
+// and the picker, handed down by the program once the database is open; null
+// (none open) leaves only "TBD" and a blank field valid and F2 offering
+// nobody.
+void set_task_form_people(const ResourceDatabase *resources, PersonPicker picker);
 
 // Runs task_form on `task` (its values are shown, not cleared, and hold what
 // was typed afterwards) and returns the key that ended it (Esc: cancelled).
