@@ -7,6 +7,8 @@
  *                    openat with O_CREAT), ftruncate, unlink (unlink, unlinkat)
  *   FAIL_CALL_N      the call that fails, counted from 1; 0 only counts
  *   FAIL_CALL_ERRNO  ENOSPC (default) or EIO
+ *   FAIL_CALL_ACTION "kill": the N-th call is made, then the process kills
+ *                    itself with SIGKILL (a crash right after that step)
  *   FAIL_CALL_GATE   optional: calls are counted only once this file exists,
  *                    so that a trial can skip what start-up does
  *   FAIL_CALL_REPORT optional: a file that gets "fired" when the fault is
@@ -24,9 +26,19 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+static int kill_after = 0;
+
+// The result of a real call, unless the process is to die right after it.
+template <typename T>
+static T after_call(T result) {
+  if (kill_after) kill(getpid(), SIGKILL);
+  return result;
+}
 
 extern "C" {
 
@@ -36,6 +48,7 @@ static int fail_errno = ENOSPC;
 static const char *gate = NULL;
 static const char *report = NULL;
 static int gate_open = 0;
+static int kill_mode = 0;
 
 enum { K_WRITE, K_PWRITE, K_FSYNC, K_RENAME, K_CREATE, K_FTRUNCATE, K_UNLINK };
 static const char *const KIND_NAMES[] = {"write", "pwrite", "fsync", "rename", "create", "ftruncate", "unlink"};
@@ -65,6 +78,8 @@ __attribute__((constructor)) static void set_up(void) {
   report = getenv("FAIL_CALL_REPORT");
   if (report && !*report) report = NULL;
   gate_open = gate == NULL;
+  const char *action = getenv("FAIL_CALL_ACTION");
+  kill_mode = action && strcmp(action, "kill") == 0;
 }
 
 __attribute__((destructor)) static void tear_down(void) {
@@ -91,6 +106,10 @@ static int due(int kind) {
   calls[kind]++;
   if (kind != kind_wanted || fail_at <= 0 || calls[kind] != fail_at) return 0;
   report_line("fired\n");
+  if (kill_mode) {
+    kill_after = 1;  // the call is made; after_call ends the process
+    return 0;
+  }
   errno = fail_errno;
   return 1;
 }
@@ -99,47 +118,47 @@ static int due(int kind) {
 
 ssize_t write(int fd, const void *buffer, size_t count) {
   if (regular_fd(fd) && due(K_WRITE)) return -1;
-  return REAL(write)(fd, buffer, count);
+  return after_call(REAL(write)(fd, buffer, count));
 }
 
 ssize_t pwrite(int fd, const void *buffer, size_t count, off_t offset) {
   if (regular_fd(fd) && due(K_PWRITE)) return -1;
-  return REAL(pwrite)(fd, buffer, count, offset);
+  return after_call(REAL(pwrite)(fd, buffer, count, offset));
 }
 
 ssize_t pwrite64(int fd, const void *buffer, size_t count, off_t offset) {
   if (regular_fd(fd) && due(K_PWRITE)) return -1;
-  return REAL(pwrite64)(fd, buffer, count, offset);
+  return after_call(REAL(pwrite64)(fd, buffer, count, offset));
 }
 
 int fsync(int fd) {
   if (due(K_FSYNC)) return -1;
-  return REAL(fsync)(fd);
+  return after_call(REAL(fsync)(fd));
 }
 
 int fdatasync(int fd) {
   if (due(K_FSYNC)) return -1;
-  return REAL(fdatasync)(fd);
+  return after_call(REAL(fdatasync)(fd));
 }
 
 int syncfs(int fd) {
   if (due(K_FSYNC)) return -1;
-  return REAL(syncfs)(fd);
+  return after_call(REAL(syncfs)(fd));
 }
 
 int rename(const char *from, const char *to) {
   if (due(K_RENAME)) return -1;
-  return REAL(rename)(from, to);
+  return after_call(REAL(rename)(from, to));
 }
 
 int renameat(int from_dir, const char *from, int to_dir, const char *to) {
   if (due(K_RENAME)) return -1;
-  return REAL(renameat)(from_dir, from, to_dir, to);
+  return after_call(REAL(renameat)(from_dir, from, to_dir, to));
 }
 
 int renameat2(int from_dir, const char *from, int to_dir, const char *to, unsigned int flags) {
   if (due(K_RENAME)) return -1;
-  return REAL(renameat2)(from_dir, from, to_dir, to, flags);
+  return after_call(REAL(renameat2)(from_dir, from, to_dir, to, flags));
 }
 
 static mode_t mode_argument(int flags, va_list arguments) {
@@ -152,7 +171,7 @@ int open(const char *path, int flags, ...) {
   mode_t mode = mode_argument(flags, arguments);
   va_end(arguments);
   if ((flags & O_CREAT) && due(K_CREATE)) return -1;
-  return REAL(open)(path, flags, mode);
+  return after_call(REAL(open)(path, flags, mode));
 }
 
 int open64(const char *path, int flags, ...) {
@@ -161,7 +180,7 @@ int open64(const char *path, int flags, ...) {
   mode_t mode = mode_argument(flags, arguments);
   va_end(arguments);
   if ((flags & O_CREAT) && due(K_CREATE)) return -1;
-  return REAL(open64)(path, flags, mode);
+  return after_call(REAL(open64)(path, flags, mode));
 }
 
 int openat(int directory, const char *path, int flags, ...) {
@@ -170,7 +189,7 @@ int openat(int directory, const char *path, int flags, ...) {
   mode_t mode = mode_argument(flags, arguments);
   va_end(arguments);
   if ((flags & O_CREAT) && due(K_CREATE)) return -1;
-  return REAL(openat)(directory, path, flags, mode);
+  return after_call(REAL(openat)(directory, path, flags, mode));
 }
 
 int openat64(int directory, const char *path, int flags, ...) {
@@ -179,49 +198,49 @@ int openat64(int directory, const char *path, int flags, ...) {
   mode_t mode = mode_argument(flags, arguments);
   va_end(arguments);
   if ((flags & O_CREAT) && due(K_CREATE)) return -1;
-  return REAL(openat64)(directory, path, flags, mode);
+  return after_call(REAL(openat64)(directory, path, flags, mode));
 }
 
 int ftruncate(int fd, off_t length) {
   if (regular_fd(fd) && due(K_FTRUNCATE)) return -1;
-  return REAL(ftruncate)(fd, length);
+  return after_call(REAL(ftruncate)(fd, length));
 }
 
 int ftruncate64(int fd, off_t length) {
   if (regular_fd(fd) && due(K_FTRUNCATE)) return -1;
-  return REAL(ftruncate64)(fd, length);
+  return after_call(REAL(ftruncate64)(fd, length));
 }
 
 int unlink(const char *path) {
   if (due(K_UNLINK)) return -1;
-  return REAL(unlink)(path);
+  return after_call(REAL(unlink)(path));
 }
 
 int unlinkat(int directory, const char *path, int flags) {
   if (due(K_UNLINK)) return -1;
-  return REAL(unlinkat)(directory, path, flags);
+  return after_call(REAL(unlinkat)(directory, path, flags));
 }
 
 static int writing_mode(const char *mode) { return mode && (strchr(mode, 'w') || strchr(mode, 'a')); }
 
 FILE *fopen(const char *path, const char *mode) {
   if (writing_mode(mode) && due(K_CREATE)) return NULL;
-  return REAL(fopen)(path, mode);
+  return after_call(REAL(fopen)(path, mode));
 }
 
 FILE *fopen64(const char *path, const char *mode) {
   if (writing_mode(mode) && due(K_CREATE)) return NULL;
-  return REAL(fopen64)(path, mode);
+  return after_call(REAL(fopen64)(path, mode));
 }
 
 size_t fwrite(const void *buffer, size_t size, size_t count, FILE *stream) {
   if (regular_fd(fileno(stream)) && due(K_WRITE)) return 0;
-  return REAL(fwrite)(buffer, size, count, stream);
+  return after_call(REAL(fwrite)(buffer, size, count, stream));
 }
 
 int remove(const char *path) {
   if (due(K_UNLINK)) return -1;
-  return REAL(remove)(path);
+  return after_call(REAL(remove)(path));
 }
 
 }  // extern "C"

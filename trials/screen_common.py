@@ -28,7 +28,7 @@ MEMO_MARK = 150
 
 
 def library():
-    path = os.path.join(tc.BUILD, "trials", "libfail_call.so")
+    path = os.environ.get("FAIL_CALL_LIBRARY") or os.path.join(tc.BUILD, "trials", "libfail_call.so")
     if not os.path.exists(path):
         raise SystemExit("trials: %s is not built (run make build first)" % path)
     return path
@@ -194,13 +194,18 @@ class Screen:
             return ""
 
     def kill(self):
+        """SIGKILL, then waits (2 s at most) until the process is gone."""
         pid = self.pid()
-        if pid:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        self.wait_for(["[modes]"], 5)
+        if not pid:
+            return
+        try:
+            os.kill(pid, signal.SIGKILL)
+            deadline = time.monotonic() + 2.0
+            while time.monotonic() < deadline:
+                os.kill(pid, 0)
+                time.sleep(0.02)
+        except ProcessLookupError:
+            pass
 
     def past_title(self):
         """Takes the title screen away; True once the menu bar waits."""
