@@ -111,7 +111,35 @@ ConfigLoad load_configuration() {
   return result;
 }
 
-int save_configuration(const ConfigRecord *settings) { return replace_file(CONFIG_NAME, settings, sizeof *settings); }
+// A folder code as a number, -1 when it is not three letters.
+static int folder_code_value(const char *code) {
+  int value = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (code[i] < 'A' || code[i] > 'Z') return -1;
+    value = value * 26 + (code[i] - 'A');
+  }
+  return value;
+}
+
+// Another program (worklark-import) may have created folders since TSK.CFG
+// was read: its advance of the next folder code on disk is kept, so no code
+// is handed out twice.
+static void keep_latest_folder_code(ConfigRecord *record) {
+  int fd = open_data_file(data_directory, CONFIG_NAME, CONFIG_EXTENSION, OPEN_READ);
+  if (fd < 0) return;
+  ConfigRecord disk;
+  long got = read_fully(fd, &disk, sizeof disk);
+  file_close(fd);
+  if (got != static_cast<long>(sizeof disk)) return;
+  if (folder_code_value(disk.next_folder_code) > folder_code_value(record->next_folder_code))
+    memcpy(record->next_folder_code, disk.next_folder_code, 3);
+}
+
+int save_configuration(const ConfigRecord *settings) {
+  ConfigRecord saved = *settings;
+  keep_latest_folder_code(&saved);
+  return replace_file(CONFIG_NAME, &saved, sizeof saved);
+}
 
 // Advances a code of three letters like a base-26 number, "A" to "Z"; a carry
 // out of the first letter is dropped (ZZZ is followed by AAA).
@@ -126,6 +154,7 @@ static void advance_folder_code(char *code) {
 }
 
 int take_folder_code(char code[4]) {
+  keep_latest_folder_code(&config);
   char *next = config.next_folder_code;
   // A damaged TSK.CFG may hold anything here; a folder code must be three
   // letters because it prefixes the folder's memo file names.
@@ -135,8 +164,9 @@ int take_folder_code(char code[4]) {
   memcpy(code, next, 4);
   advance_folder_code(next);
   // The code stays advanced in memory even when the save fails: a code that
-  // may have reached the disk is skipped rather than given twice.
-  if (save_configuration(&config) == 0) return 0;
+  // may have reached the disk is skipped rather than given twice. Saved as
+  // it is: after ZZZ comes AAA, which is behind the code on disk.
+  if (replace_file(CONFIG_NAME, &config, sizeof config) == 0) return 0;
   code[0] = '\0';
   return -1;
 }

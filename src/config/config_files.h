@@ -58,10 +58,13 @@ void default_configuration(ConfigRecord *record);
 ConfigLoad load_configuration();
 // Replaces TSK.CFG with `settings`: written under a scratch name, synced and
 // renamed over the old file, so a failed save leaves the old settings whole.
-// 0, or -1 when the new file could not be put in place.
+// 0, or -1 when the new file could not be put in place. A next folder code
+// on disk ahead of the one in `settings` (another program created folders)
+// is kept in the file.
 int save_configuration(const ConfigRecord *settings);
-// Copies the next folder code (three letters and a NUL) into `code`,
-// advances it in `config` and saves TSK.CFG. 0, or -1 when the save failed:
+// Copies the next folder code (three letters and a NUL; the one on disk when
+// another program has advanced it) into `code`, advances it in `config` and
+// saves TSK.CFG. 0, or -1 when the save failed:
 // then `code` is empty and must not name a folder, since the file on disk
 // would hand the same code out again.
 int take_folder_code(char code[4]);

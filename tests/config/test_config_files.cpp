@@ -292,6 +292,34 @@ TEST_F(ConfigFiles, FolderCodeWhoseSaveFailedIsNotHandedOut) {
   EXPECT_EQ(std::string(saved.begin() + 42, saved.begin() + 46), std::string("AAC\0", 4));
 }
 
+// worklark-import creates folders while the full screen runs on the same
+// directory: a code another program took since our start is not handed out
+// again (two folders of one code share their memo names, and deleting one
+// deletes the other's memos), and saving the settings keeps its advance.
+TEST_F(ConfigFiles, FolderCodeTakenByAnotherProgramIsNotHandedOutAgain) {
+  ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+  auto set_disk_code = [&](const char *code) {
+    std::vector<unsigned char> bytes = read_file_bytes(path("TSK.CFG"));
+    ASSERT_EQ(bytes.size(), 85u);
+    memcpy(bytes.data() + 42, code, 3);
+    write_file_bytes(path("TSK.CFG"), bytes);
+  };
+  auto disk_code = [&] {
+    std::vector<unsigned char> bytes = read_file_bytes(path("TSK.CFG"));
+    return std::string(bytes.begin() + 42, bytes.begin() + 45);
+  };
+  set_disk_code("AAC");  // another program took AAA and AAB
+  char code[4];
+  EXPECT_EQ(take_folder_code(code), 0);
+  EXPECT_STREQ(code, "AAC");
+  EXPECT_EQ(disk_code(), "AAD");
+  set_disk_code("AAF");
+  EXPECT_EQ(save_configuration(&config), 0);  // a Setup change
+  EXPECT_EQ(disk_code(), "AAF");
+  EXPECT_EQ(take_folder_code(code), 0);
+  EXPECT_STREQ(code, "AAF");
+}
+
 TEST_F(ConfigFiles, PrinterCodeTextsBecomeBytes) {
   struct Case {
     const char *text;
