@@ -57,13 +57,10 @@ std::string ical_string(icalcomponent *c) {
 }  // namespace
 
 std::string vtodo_upload(const OutsideTask &task, const std::string &uid, const char folder_code[4],
-                         const std::string &server_copy) {
-  // The export's writer names the UID from the ids; the sync's own UID is set
-  // on the component below, so no ids are needed here.
-  TaskIds no_ids;
+                         const TaskIds &ids, const std::string &server_copy) {
   ExportSet set;
   memcpy(set.folder_code, folder_code, 4);
-  set.ids = &no_ids;
+  set.ids = &ids;
   stored_today(set.today);
   MidnightStamps dates;
   std::string ours_text = std::string(CALENDAR_HEAD) + task_to_vtodo(task, set, &dates) + CALENDAR_TAIL;

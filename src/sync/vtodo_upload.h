@@ -7,8 +7,10 @@
 #include <string>
 
 #include "openformats/folder_tasks.h"
+#include "openformats/task_ids.h"
 
 // `server_copy` is the resource's data as last read, or "" for a new one.
-// `folder_code` is the export's.
+// `folder_code` and `ids` are the export's. `uid` is the resource's UID,
+// normally outside_uid of the task; a resource keeps the UID it was made with.
 std::string vtodo_upload(const OutsideTask &task, const std::string &uid, const char folder_code[4],
-                         const std::string &server_copy);
+                         const TaskIds &ids, const std::string &server_copy);

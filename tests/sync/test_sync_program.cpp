@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "sync_fixture.h"
 
 namespace {
@@ -230,6 +232,78 @@ TEST_P(SyncTest, UploadsWithoutTheirStateAreFoundAgainByUid) {
   EXPECT_EQ(there.size(), 3u);
   EXPECT_NE(find_resource(there, "SUMMARY:Changed meanwhile"), nullptr);
   EXPECT_EQ(tasks_in(dir, "WORK").size(), 3u);
+}
+
+namespace {
+
+// The UIDs of the VTODOs in iCalendar text, sorted.
+std::set<std::string> todo_uids(const std::string &text) {
+  std::set<std::string> uids;
+  for (size_t at = text.find("BEGIN:VTODO"); at != std::string::npos; at = text.find("BEGIN:VTODO", at + 1)) {
+    size_t uid = text.find("\nUID:", at);
+    if (uid == std::string::npos) break;
+    uid += 5;
+    uids.insert(text.substr(uid, text.find_first_of("\r\n", uid) - uid));
+  }
+  return uids;
+}
+
+std::set<std::string> uids_of(const std::vector<DavResource> &list) {
+  std::set<std::string> uids;
+  for (const DavResource &r : list) {
+    std::set<std::string> one = todo_uids(r.data);
+    uids.insert(one.begin(), one.end());
+  }
+  return uids;
+}
+
+std::string exported(const std::string &directory, const char *name) {
+  std::string out;
+  EXPECT_EQ(run_command(built_program("worklark-export") + " -D '" + directory + "' " + name + " --format ical 2>&1",
+                        &out),
+            0)
+      << out;
+  return out;
+}
+
+}  // namespace
+
+// The export and the sync name each task alike: ours by the data
+// directory's ids, one that came down by the UID it came with.
+TEST_P(SyncTest, ExportAndSyncNameEachTaskWithTheSameUid) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  std::set<std::string> there = uids_of(server_tasks());
+  ASSERT_EQ(there.size(), 3u);
+  EXPECT_EQ(todo_uids(exported(dir, "WORK")), there);
+
+  // Another client's task comes down under its UID, and goes out with it.
+  DavSession session;
+  std::string why;
+  ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+  std::string phone = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:phone-77\r\n"
+                      "DTSTAMP:20260101T000000Z\r\nSUMMARY:From the phone\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+  ASSERT_TRUE(dav_put(&session, href_for_uid(session, "phone-77"), phone, "").ok());
+  there.insert("phone-77");
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("1 new"), std::string::npos) << out;
+  EXPECT_EQ(todo_uids(exported(dir, "WORK")), there);
+
+  // A second data directory gets every task under the same UID.
+  std::string other = make_temp_dir();
+  char code[4];
+  ASSERT_EQ(take_folder_code(code), 0);
+  ASSERT_EQ(task_folder_create(other.c_str(), "HOME", code), 0);
+  ASSERT_EQ(sync(other, "HOME", &out), 0) << out;
+  EXPECT_EQ(todo_uids(exported(other, "HOME")), there);
+  // And neither side sends anything again.
+  for (const std::string &d : {dir, other}) {
+    ASSERT_EQ(sync(d, d == dir ? "WORK" : "HOME", &out), 0) << out;
+    EXPECT_NE(out.find("0 sent new, 0 sent changed"), std::string::npos) << out;
+  }
+  EXPECT_EQ(uids_of(server_tasks()), there);
+  remove_tree(other);
 }
 
 // A token the server no longer knows (expired, or a server restored from a

@@ -65,7 +65,9 @@ TEST(VtodoUpload, KeepsWhatAnotherClientAddedAndReplacesOnlyChangedFields) {
   std::string uid, error;
   ASSERT_TRUE(task_from_vtodo(theirs, "030526", &task, &uid, &error)) << error;
   set_field(task.task.description, 49, "New summary");
-  std::string up = vtodo_upload(task, uid, "ABC", theirs);
+  TaskIds ids;
+  ids.directory_id = std::string(32, 'a');
+  std::string up = vtodo_upload(task, uid, "ABC", ids, theirs);
   EXPECT_NE(up.find("SUMMARY:New summary"), std::string::npos) << up;
   EXPECT_EQ(up.find("Old summary"), std::string::npos) << up;
   EXPECT_NE(up.find("CATEGORIES:GARDEN"), std::string::npos) << up;  // unchanged project: theirs kept
