@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "openformats/task_ids.h"
 #include "sync_fixture.h"
 
 namespace {
@@ -386,6 +387,21 @@ TEST_P(SyncTest, RefusalsNameTheirReason) {
     EXPECT_EQ(sync(dir, "WORK", &out), 1) << out;
     EXPECT_NE(out.find("in use"), std::string::npos) << out;
     task_folder_close(&held);
+  }
+  {
+    // The task ids, held by an import, or damaged: nothing goes up.
+    TaskIds held;
+    std::string error;
+    ASSERT_EQ(task_ids_open(dir.c_str(), &held, true, &error), 0) << error;
+    EXPECT_EQ(sync(dir, "WORK", &out), 1) << out;
+    EXPECT_NE(out.find("TASKIDS.CFG is in use by another program"), std::string::npos) << out;
+    task_ids_close(&held);
+    std::vector<unsigned char> kept = read_file_bytes(path("TASKIDS.CFG"));
+    write_file_bytes(path("TASKIDS.CFG"), {'x', '\n'});
+    EXPECT_EQ(sync(dir, "WORK", &out), 1) << out;
+    EXPECT_NE(out.find("TASKIDS.CFG is damaged"), std::string::npos) << out;
+    write_file_bytes(path("TASKIDS.CFG"), kept);
+    EXPECT_EQ(server_tasks().size(), 0u);
   }
   // A state file copied beside another folder of the same name.
   std::string elsewhere = make_temp_dir();
