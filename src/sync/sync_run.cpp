@@ -37,7 +37,6 @@ struct Run {
   DavSession *session;
   long long now;
   SyncReport *report;
-  char today[7];
   SyncState state;
   TaskIds ids;                              // held for the whole run, shared with export and import
   std::map<std::string, unsigned> by_uid;   // id_key of each task's outside UID -> task number
@@ -95,7 +94,7 @@ SyncFields as_server_reads(const Run &run, const SyncFields &fields) {
   std::string uid, error;
   OutsideTask back;
   std::string data = vtodo_upload(task, "x", run.folder->header.folder_code, run.ids, "");
-  if (!task_from_vtodo(data, run.today, &back, &uid, &error)) return fields;
+  if (!task_from_vtodo(data, &back, &uid, &error)) return fields;
   return fields_of_task(back);
 }
 
@@ -200,7 +199,7 @@ void merge_task(Run *run, SyncEntry *entry, LocalTask *t, DavResource res) {
     t->changed = changed_before;
     OutsideTask theirs;
     std::string uid, error;
-    if (!task_from_vtodo(res.data, run->today, &theirs, &uid, &error)) {
+    if (!task_from_vtodo(res.data, &theirs, &uid, &error)) {
       note(run, "task %u: the server's copy is no task (%s); left alone", t->task.task.task_number, error.c_str());
       return;
     }
@@ -381,7 +380,7 @@ void take_fetched(Run *run, std::vector<DavResource> *fetched) {
     if (run->server_failed) break;
     OutsideTask theirs;
     std::string uid, why;
-    if (!task_from_vtodo(res.data, run->today, &theirs, &uid, &why)) {
+    if (!task_from_vtodo(res.data, &theirs, &uid, &why)) {
       if (why != "no VTODO in the calendar data") note(run, "%s: %s; left alone", res.href.c_str(), why.c_str());
       continue;
     }
@@ -488,7 +487,7 @@ void send_new_tasks(Run *run) {
       // Already there: a stopped run sent it. Merged as a task of both sides.
       OutsideTask theirs;
       std::string uid, why;
-      if (task_from_vtodo(none.data, run->today, &theirs, &uid, &why)) entry.base = fields_of_task(theirs);
+      if (task_from_vtodo(none.data, &theirs, &uid, &why)) entry.base = fields_of_task(theirs);
       run->state.entries.push_back(entry);
       merge_task(run, &run->state.entries.back(), &t, none);
     }
@@ -530,7 +529,6 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
   run.session = session;
   run.now = now;
   run.report = report;
-  stored_today(run.today);
   std::string error;
   if (!load_sync_state(directory, name, &run.state, &error)) {
     report->failure = error;

@@ -169,6 +169,36 @@ TEST_P(SyncTest, ChangesOnEachSideMergeAndBothSidesChangingAFieldIsAConflict) {
       << out;
 }
 
+
+// Our own X- properties merge as the other fields do: the people and hours
+// changed on the server come down, and a change here goes up.
+TEST_P(SyncTest, AssignedToAndHoursChangedOnTheServerComeDown) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  edit_on_server(server, "SUMMARY:No dates at all",
+                 "SUMMARY:No dates at all\r\nX-WORKLARK-ASSIGNED:CAROL\r\nX-WORKLARK-WORKED:4.50");
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 new, 1 changed here; 0 conflicts"), std::string::npos) << out;
+  std::vector<OutsideTask> now = tasks_in(dir, "WORK");
+  const OutsideTask *changed = find_task(now, "No dates at all");
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(field_text(changed->task.assigned_to, 12), "CAROL");
+  EXPECT_EQ(hours_text(changed->task.hours_worked), "4.50");
+  expect_sound_in(dir, "WORK");
+
+  edit_folder(dir, "WORK", [](TaskRecord *t) {
+    if (field_text(t->description, 49) != "No dates at all") return KEEP;
+    set_hours(t->hours_budgeted, 8);
+    return WRITE;
+  });
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 1 sent changed"), std::string::npos) << out;
+  const DavResource *there = find_resource(server_tasks(), "SUMMARY:No dates at all");
+  ASSERT_NE(there, nullptr);
+  EXPECT_NE(there->data.find("X-WORKLARK-BUDGET:8.00"), std::string::npos) << there->data;
+  EXPECT_NE(there->data.find("X-WORKLARK-ASSIGNED:CAROL"), std::string::npos) << there->data;
+}
 TEST_P(SyncTest, DeletedHereIsDeletedThereAndDeletedThereIsTaggedHere) {
   make_folder("WORK", sample_shapes());
   std::string out;
