@@ -244,6 +244,7 @@ class TodoReader {
         date_field("DUE", icalproperty_get_due(p), t.deadline, p);
       } else if (name == "DTSTART") {
         date_field("DTSTART", icalproperty_get_dtstart(p), t.start_date, p);
+        had_dtstart_ = true;
       } else if (name == "CREATED") {
         date_field("CREATED", icalproperty_get_created(p), t.date_reported, p);
       } else if (name == "COMPLETED") {
@@ -256,6 +257,7 @@ class TodoReader {
       } else if (name == "PRIORITY") {
         int level = icalproperty_get_priority(p);
         if (level >= 1 && level <= 9 && t.priority[0] == ' ') t.priority[0] = static_cast<char>('0' + level);
+        if (priority_level_ < 0) priority_level_ = level;
       } else if (name == "CATEGORIES") {
         categories(text);
       } else if (!own_field(name, icalproperty_get_x(p) ? icalproperty_get_x(p) : text)) {
@@ -273,8 +275,10 @@ class TodoReader {
       }
       memcpy(t.date_completed, completed_on, 7);
     }
-    if (own_priority_ >= 0) t.priority[0] = static_cast<char>(own_priority_);
-    if (own_start_[0] != ' ') memcpy(t.start_date, own_start_, 7);
+    // Ours are taken while they agree with the standard properties; another
+    // program that changed PRIORITY or set DTSTART left them stale.
+    if (own_priority_ >= 0 && own_priority_agrees()) t.priority[0] = static_cast<char>(own_priority_);
+    if (own_start_[0] != ' ' && !had_dtstart_) memcpy(t.start_date, own_start_, 7);
     t.memo_mark = out_->memo.empty() ? ' ' : '+';
   }
 
@@ -287,6 +291,16 @@ class TodoReader {
   int own_priority_ = -1;  // the digit of X-WORKLARK-PRIORITY, ' ' for none given
   char own_start_[7] = {' ', ' ', ' ', ' ', ' ', ' ', '\0'};
   bool had_category_ = false;
+  int priority_level_ = -1;  // the first PRIORITY, -1 for none
+  bool had_dtstart_ = false;
+
+  // The export writes digit 0 and 1 as PRIORITY 1, 2-9 as themselves, none
+  // (or 0) for a blank one.
+  bool own_priority_agrees() const {
+    int level = priority_level_ < 0 ? 0 : priority_level_;
+    if (own_priority_ == ' ') return level == 0;
+    return level == (own_priority_ == '0' ? 1 : own_priority_ - '0');
+  }
 
   void text_field(const char *name, char *field, int width, const char *text) {
     note_loss(&result_->notes, prefix_, name, set_field(field, width, text ? text : ""), width);
@@ -436,5 +450,19 @@ bool tasks_from_ical(const std::string &bytes, JsonImport *result) {
     result->error = error;
     return false;
   }
+  return true;
+}
+
+bool task_from_ical_object(const std::string &bytes, OutsideTask *task, std::string *error) {
+  JsonImport result;
+  if (!tasks_from_ical(bytes, &result)) {
+    *error = result.error;
+    return false;
+  }
+  if (result.tasks.empty()) {
+    *error = result.skipped ? "a cancelled to-do" : "no VTODO in the calendar data";
+    return false;
+  }
+  *task = std::move(result.tasks.front());
   return true;
 }

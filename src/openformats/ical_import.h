@@ -17,3 +17,9 @@ bool looks_like_icalendar(const std::string &bytes);
 // counted; our own deadline events are passed over; other components and
 // properties without a home are counted in `left_out`. True when accepted.
 bool tasks_from_ical(const std::string &bytes, JsonImport *result);
+
+// The first VTODO of one calendar object (a CalDAV resource) read as the
+// import reads each: `task` with its UID in `task.id`. False with `error`
+// when the calendar is refused, or holds no VTODO ("no VTODO in the
+// calendar data") or only a cancelled one.
+bool task_from_ical_object(const std::string &bytes, OutsideTask *task, std::string *error);

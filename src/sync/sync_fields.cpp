@@ -1,5 +1,6 @@
 #include "sync/sync_fields.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "openformats/task_text.h"
@@ -10,8 +11,9 @@ namespace {
 struct FieldEntry {
   const char *name;
   size_t offset;  // into TaskRecord; unused for the memo
-  int width;      // characters, or 0 for a date
+  int width;      // characters, DATE or HOURS
 };
+constexpr int DATE = 0, HOURS = -1;
 
 const FieldEntry FIELDS[SYNC_FIELD_COUNT] = {
     {"description", offsetof(TaskRecord, description), 49},
@@ -21,6 +23,11 @@ const FieldEntry FIELDS[SYNC_FIELD_COUNT] = {
     {"start", offsetof(TaskRecord, start_date), 0},
     {"deadline", offsetof(TaskRecord, deadline), 0},
     {"completed", offsetof(TaskRecord, date_completed), 0},
+    {"assigned", offsetof(TaskRecord, assigned_to), 12},
+    {"recorded", offsetof(TaskRecord, recorded_by), 12},
+    {"systems", offsetof(TaskRecord, systems_affected), 16},
+    {"budget", offsetof(TaskRecord, hours_budgeted), HOURS},
+    {"worked", offsetof(TaskRecord, hours_worked), HOURS},
     {"memo", 0, 0},
 };
 
@@ -41,7 +48,8 @@ SyncFields fields_of_task(const OutsideTask &task) {
   TaskRecord record = task.task;
   for (int f = 0; f < FIELD_MEMO; ++f) {
     const char *at = field_at(&record, f);
-    fields.value[f] = FIELDS[f].width ? field_text(at, FIELDS[f].width) : iso_date(at);
+    int width = FIELDS[f].width;
+    fields.value[f] = width == HOURS ? hours_text(at) : width == DATE ? iso_date(at) : field_text(at, width);
   }
   fields.value[FIELD_MEMO] = memo_text(task.memo);
   return fields;
@@ -50,7 +58,11 @@ SyncFields fields_of_task(const OutsideTask &task) {
 void apply_fields(const SyncFields &fields, OutsideTask *task) {
   for (int f = 0; f < FIELD_MEMO; ++f) {
     char *at = field_at(&task->task, f);
-    if (FIELDS[f].width) {
+    if (FIELDS[f].width == HOURS) {
+      char *end = nullptr;
+      double hours = strtod(fields.value[f].c_str(), &end);
+      if (fields.value[f].empty() || *end != '\0' || !set_hours(at, hours)) set_field(at, 7, "");
+    } else if (FIELDS[f].width != DATE) {
       set_field(at, FIELDS[f].width, fields.value[f]);
     } else if (fields.value[f].empty() || !parse_outside_date(fields.value[f], at)) {
       memset(at, ' ', 6);

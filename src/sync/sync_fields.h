@@ -1,7 +1,7 @@
 // The fields a sync carries between a task and its VTODO, as text, and the
 // per-field three-way merge against the state of the last sync. The fields
-// are those the VTODO mapping holds; the others (people, hours, systems)
-// stay as they are in the folder.
+// are those the VTODO mapping holds, our own X- properties (people,
+// systems, hours) included.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,14 +16,20 @@ enum SyncField {
   FIELD_START,
   FIELD_DEADLINE,
   FIELD_COMPLETED,
-  FIELD_MEMO,
+  FIELD_ASSIGNED,
+  FIELD_RECORDED,
+  FIELD_SYSTEMS,
+  FIELD_BUDGET,
+  FIELD_WORKED,
+  FIELD_MEMO,  // last: the others live in the record
   SYNC_FIELD_COUNT
 };
 
 // The field's name as the conflict list and the state file show it.
 const char *sync_field_name(int field);
 
-// Field values: UTF-8 text, dates as YYYY-MM-DD, "" for none.
+// Field values: UTF-8 text, dates as YYYY-MM-DD, hours as the export
+// writes them, "" for none.
 struct SyncFields {
   std::string value[SYNC_FIELD_COUNT];
   bool operator==(const SyncFields &other) const;

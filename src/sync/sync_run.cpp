@@ -8,6 +8,7 @@
 #include <set>
 
 #include "config/config_files.h"
+#include "openformats/task_ids.h"
 #include "openformats/task_text.h"
 #include "store/file_names.h"
 #include "sync/vtodo_task.h"
@@ -36,8 +37,9 @@ struct Run {
   DavSession *session;
   long long now;
   SyncReport *report;
-  char today[7];
   SyncState state;
+  TaskIds ids;                              // held for the whole run, shared with export and import
+  std::map<std::string, unsigned> by_uid;   // id_key of each task's outside UID -> task number
   std::vector<LocalTask> local;
   std::map<unsigned, size_t> by_number;  // task number -> index into local
   std::vector<OutsideTask> downloads;    // new tasks for the folder
@@ -80,11 +82,7 @@ std::string one_line(const std::string &text) {
   return out;
 }
 
-std::string own_uid(const Run &run, unsigned number) {
-  char uid[64];
-  snprintf(uid, sizeof uid, "%.3s-%010u@worklark", run.folder->header.folder_code, number);
-  return uid;
-}
+std::string own_uid(const Run &run, unsigned number) { return outside_uid(run.ids, number); }
 
 // The base as the server reads it back: the mapping is not exact for every
 // value (priority 0 and 1 both go up as 1), so a server change is judged
@@ -95,8 +93,8 @@ SyncFields as_server_reads(const Run &run, const SyncFields &fields) {
   apply_fields(fields, &task);
   std::string uid, error;
   OutsideTask back;
-  std::string data = vtodo_upload(task, "x", run.folder->header.folder_code, "");
-  if (!task_from_vtodo(data, run.today, &back, &uid, &error)) return fields;
+  std::string data = vtodo_upload(task, "x", run.folder->header.folder_code, run.ids, "");
+  if (!task_from_vtodo(data, &back, &uid, &error)) return fields;
   return fields_of_task(back);
 }
 
@@ -115,6 +113,7 @@ int read_local(Run *run) {
   for (OutsideTask &t : tasks) {
     unsigned number = t.task.task_number;
     run->by_number[number] = run->local.size();
+    run->by_uid[id_key(own_uid(*run, number))] = number;
     run->local.push_back({std::move(t), records[number], false});
   }
   return 0;
@@ -172,7 +171,7 @@ void queue_download(Run *run, SyncEntry *entry, const OutsideTask &task, const s
 // resource is read again into `res` and false comes back for a new merge.
 bool send(Run *run, SyncEntry *entry, const LocalTask &t, DavResource *res, bool *retry) {
   *retry = false;
-  std::string data = vtodo_upload(t.task, entry->uid, run->folder->header.folder_code, res->data);
+  std::string data = vtodo_upload(t.task, entry->uid, run->folder->header.folder_code, run->ids, res->data);
   DavResult r = dav_put(run->session, entry->href, data, res->etag);
   if (r.status == 412) {
     DavResult again = dav_get(run->session, entry->href, res);
@@ -200,7 +199,7 @@ void merge_task(Run *run, SyncEntry *entry, LocalTask *t, DavResource res) {
     t->changed = changed_before;
     OutsideTask theirs;
     std::string uid, error;
-    if (!task_from_vtodo(res.data, run->today, &theirs, &uid, &error)) {
+    if (!task_from_vtodo(res.data, &theirs, &uid, &error)) {
       note(run, "task %u: the server's copy is no task (%s); left alone", t->task.task.task_number, error.c_str());
       return;
     }
@@ -340,6 +339,23 @@ bool write_folder(Run *run) {
   return rebuild_folder_lists(run->folder) >= 0 && task_folder_flush(run->folder) == 0;
 }
 
+// Every synced task whose resource's UID is not the one the export would
+// give it (it came down from the server, or was synced before the ids were
+// shared) has that UID recorded, so export and sync name it alike. 0 or -1.
+int record_uids(Run *run) {
+  std::vector<std::pair<uint32_t, std::string>> added;
+  for (const SyncEntry &e : run->state.entries) {
+    if (e.task_number == 0 || !keepable_id(e.uid) || id_key(e.uid) == id_key(own_uid(*run, e.task_number)))
+      continue;
+    if (run->ids.outside.count(e.task_number)) continue;  // arrived by import with an id of its own
+    added.emplace_back(e.task_number, id_key(e.uid));
+  }
+  if (added.empty()) return 0;
+  if (task_ids_append(&run->ids, added) != 0) return -1;
+  for (const auto &a : added) run->by_uid[a.second] = a.first;
+  return 0;
+}
+
 // The resources to read: changed on the server, or whose task changed here.
 std::vector<std::string> resources_to_read(Run *run) {
   std::vector<std::string> hrefs;
@@ -364,7 +380,7 @@ void take_fetched(Run *run, std::vector<DavResource> *fetched) {
     if (run->server_failed) break;
     OutsideTask theirs;
     std::string uid, why;
-    if (!task_from_vtodo(res.data, run->today, &theirs, &uid, &why)) {
+    if (!task_from_vtodo(res.data, &theirs, &uid, &why)) {
       if (why != "no VTODO in the calendar data") note(run, "%s: %s; left alone", res.href.c_str(), why.c_str());
       continue;
     }
@@ -376,8 +392,9 @@ void take_fetched(Run *run, std::vector<DavResource> *fetched) {
     if (!entry) {
       // A VTODO the folder does not know. One of our own whose upload was
       // not recorded (a stopped run) is taken back as that task.
-      unsigned number = uid.size() > 4 ? static_cast<unsigned>(atol(uid.c_str() + 4)) : 0;
-      LocalTask *mine = number && uid == own_uid(*run, number) ? local_task(run, number) : nullptr;
+      auto own = run->by_uid.find(id_key(uid));
+      unsigned number = own == run->by_uid.end() ? 0 : own->second;
+      LocalTask *mine = number ? local_task(run, number) : nullptr;
       if (mine && !in_state(*run, number)) {
         run->state.entries.push_back({number, uid, res.href, res.etag, false, fields_of_task(theirs)});
         merge_task(run, &run->state.entries.back(), mine, res);
@@ -470,7 +487,7 @@ void send_new_tasks(Run *run) {
       // Already there: a stopped run sent it. Merged as a task of both sides.
       OutsideTask theirs;
       std::string uid, why;
-      if (task_from_vtodo(none.data, run->today, &theirs, &uid, &why)) entry.base = fields_of_task(theirs);
+      if (task_from_vtodo(none.data, &theirs, &uid, &why)) entry.base = fields_of_task(theirs);
       run->state.entries.push_back(entry);
       merge_task(run, &run->state.entries.back(), &t, none);
     }
@@ -512,7 +529,6 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
   run.session = session;
   run.now = now;
   run.report = report;
-  stored_today(run.today);
   std::string error;
   if (!load_sync_state(directory, name, &run.state, &error)) {
     report->failure = error;
@@ -538,6 +554,15 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
   }
   if (!(report->failure = collection_refusal(info)).empty()) return SYNC_REFUSED;
   run.state.url = session->collection_url();
+  if (task_ids_open(directory, &run.ids, true, &error) != 0) {
+    report->failure = error;
+    return SYNC_REFUSED;
+  }
+  // The ids stay held (locked) until the run returns.
+  struct IdsHeld {
+    TaskIds *ids;
+    ~IdsHeld() { task_ids_close(ids); }
+  } held{&run.ids};
   if (read_local(&run) != 0) {
     report->failure = "the folder cannot be read";
     return SYNC_REFUSED;
@@ -562,6 +587,10 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
   }
   if (!write_folder(&run)) {
     report->failure = "the folder could not be written; the next run sends and fetches again";
+    return SYNC_INCOMPLETE;
+  }
+  if (record_uids(&run) != 0) {
+    report->failure = std::string("the task ids ") + TASK_IDS_NAME + "." + TASK_IDS_EXTENSION + " cannot be written";
     return SYNC_INCOMPLETE;
   }
   if (!run.server_failed) run.state.token = token_after_writes(&run, run.token);

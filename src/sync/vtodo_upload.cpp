@@ -2,7 +2,10 @@
 
 #include <libical/ical.h>
 
+#include <strings.h>
+
 #include <cstring>
+#include <vector>
 
 #include "openformats/task_ical.h"
 #include "openformats/task_ids.h"
@@ -15,14 +18,27 @@ namespace {
 // Which field each property the export writes carries.
 struct PropertyField {
   icalproperty_kind kind;
-  int field;  // a SyncField, or -1: always ours
+  int field;                     // a SyncField, or -1: always ours
+  const char *x_name = nullptr;  // for our own X- properties
 };
 const PropertyField PROPERTIES[] = {
-    {ICAL_DTSTAMP_PROPERTY, -1},          {ICAL_SUMMARY_PROPERTY, FIELD_DESCRIPTION},
-    {ICAL_CATEGORIES_PROPERTY, FIELD_PROJECT}, {ICAL_PRIORITY_PROPERTY, FIELD_PRIORITY},
-    {ICAL_CREATED_PROPERTY, FIELD_REPORTED},   {ICAL_DTSTART_PROPERTY, FIELD_START},
-    {ICAL_DUE_PROPERTY, FIELD_DEADLINE},       {ICAL_STATUS_PROPERTY, FIELD_COMPLETED},
-    {ICAL_COMPLETED_PROPERTY, FIELD_COMPLETED}, {ICAL_DESCRIPTION_PROPERTY, FIELD_MEMO},
+    {ICAL_DTSTAMP_PROPERTY, -1},
+    {ICAL_SUMMARY_PROPERTY, FIELD_DESCRIPTION},
+    {ICAL_CATEGORIES_PROPERTY, FIELD_PROJECT},
+    {ICAL_PRIORITY_PROPERTY, FIELD_PRIORITY},
+    {ICAL_X_PROPERTY, FIELD_PRIORITY, ICAL_OWN_PRIORITY},
+    {ICAL_CREATED_PROPERTY, FIELD_REPORTED},
+    {ICAL_DTSTART_PROPERTY, FIELD_START},
+    {ICAL_X_PROPERTY, FIELD_START, ICAL_OWN_START},
+    {ICAL_DUE_PROPERTY, FIELD_DEADLINE},
+    {ICAL_STATUS_PROPERTY, FIELD_COMPLETED},
+    {ICAL_COMPLETED_PROPERTY, FIELD_COMPLETED},
+    {ICAL_DESCRIPTION_PROPERTY, FIELD_MEMO},
+    {ICAL_X_PROPERTY, FIELD_ASSIGNED, ICAL_OWN_ASSIGNED},
+    {ICAL_X_PROPERTY, FIELD_RECORDED, ICAL_OWN_RECORDED},
+    {ICAL_X_PROPERTY, FIELD_SYSTEMS, ICAL_OWN_SYSTEMS},
+    {ICAL_X_PROPERTY, FIELD_BUDGET, ICAL_OWN_BUDGET},
+    {ICAL_X_PROPERTY, FIELD_WORKED, ICAL_OWN_WORKED},
 };
 
 const char CALENDAR_HEAD[] = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//WORKLARK//worklark-sync//EN\r\n";
@@ -34,16 +50,23 @@ icalcomponent *first_todo(icalcomponent *root) {
   return icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
 }
 
-// Moves the properties of `kind` from `from` into `into`, after removing
-// those `into` had.
-void replace_properties(icalcomponent *into, icalcomponent *from, icalproperty_kind kind) {
-  while (icalproperty *old = icalcomponent_get_first_property(into, kind)) {
-    icalcomponent_remove_property(into, old);
-    icalproperty_free(old);
-  }
-  while (icalproperty *p = icalcomponent_get_first_property(from, kind)) {
-    icalcomponent_remove_property(from, p);
-    icalcomponent_add_property(into, p);
+bool is_property(icalproperty *p, const char *x_name) {
+  const char *name = x_name ? icalproperty_get_x_name(p) : nullptr;
+  return !x_name || (name && strcasecmp(name, x_name) == 0);
+}
+
+// Moves the properties of `kind` (of that X- name when one is given) from
+// `from` into `into`, after removing those `into` had.
+void replace_properties(icalcomponent *into, icalcomponent *from, icalproperty_kind kind, const char *x_name) {
+  for (icalcomponent *c : {into, from}) {
+    std::vector<icalproperty *> found;
+    for (icalproperty *p = icalcomponent_get_first_property(c, kind); p; p = icalcomponent_get_next_property(c, kind))
+      if (is_property(p, x_name)) found.push_back(p);
+    for (icalproperty *p : found) {
+      icalcomponent_remove_property(c, p);
+      if (c == into) icalproperty_free(p);
+      else icalcomponent_add_property(into, p);
+    }
   }
 }
 
@@ -57,13 +80,10 @@ std::string ical_string(icalcomponent *c) {
 }  // namespace
 
 std::string vtodo_upload(const OutsideTask &task, const std::string &uid, const char folder_code[4],
-                         const std::string &server_copy) {
-  // The export's writer names the UID from the ids; the sync's own UID is set
-  // on the component below, so no ids are needed here.
-  TaskIds no_ids;
+                         const TaskIds &ids, const std::string &server_copy) {
   ExportSet set;
   memcpy(set.folder_code, folder_code, 4);
-  set.ids = &no_ids;
+  set.ids = &ids;
   stored_today(set.today);
   MidnightStamps dates;
   std::string ours_text = std::string(CALENDAR_HEAD) + task_to_vtodo(task, set, &dates) + CALENDAR_TAIL;
@@ -80,11 +100,10 @@ std::string vtodo_upload(const OutsideTask &task, const std::string &uid, const 
     OutsideTask theirs;
     std::string their_uid, error;
     SyncFields server_fields, our_fields = fields_of_task(task);
-    if (task_from_vtodo(server_copy, set.today, &theirs, &their_uid, &error)) server_fields = fields_of_task(theirs);
+    if (task_from_vtodo(server_copy, &theirs, &their_uid, &error)) server_fields = fields_of_task(theirs);
     for (const PropertyField &p : PROPERTIES)
       if (p.field < 0 || server_fields.value[p.field] != our_fields.value[p.field])
-        replace_properties(server, ours, p.kind);
-    icalcomponent_set_uid(server, uid.c_str());
+        replace_properties(server, ours, p.kind, p.x_name);
     out = ical_string(server_root);
   }
   if (server_root) icalcomponent_free(server_root);

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "openformats/folder_tasks.h"
+#include "openformats/task_ids.h"
 
 // `server_copy` is the resource's data as last read, or "" for a new one.
-// `folder_code` is the export's.
+// `folder_code` and `ids` are the export's. `uid` names a new resource
+// (normally outside_uid of the task); one the server holds keeps its UID.
 std::string vtodo_upload(const OutsideTask &task, const std::string &uid, const char folder_code[4],
-                         const std::string &server_copy);
+                         const TaskIds &ids, const std::string &server_copy);

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
+
+#include "openformats/task_ids.h"
 #include "sync_fixture.h"
 
 namespace {
@@ -166,6 +169,36 @@ TEST_P(SyncTest, ChangesOnEachSideMergeAndBothSidesChangingAFieldIsAConflict) {
       << out;
 }
 
+
+// Our own X- properties merge as the other fields do: the people and hours
+// changed on the server come down, and a change here goes up.
+TEST_P(SyncTest, AssignedToAndHoursChangedOnTheServerComeDown) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  edit_on_server(server, "SUMMARY:No dates at all",
+                 "SUMMARY:No dates at all\r\nX-WORKLARK-ASSIGNED:CAROL\r\nX-WORKLARK-WORKED:4.50");
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 new, 1 changed here; 0 conflicts"), std::string::npos) << out;
+  std::vector<OutsideTask> now = tasks_in(dir, "WORK");
+  const OutsideTask *changed = find_task(now, "No dates at all");
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(field_text(changed->task.assigned_to, 12), "CAROL");
+  EXPECT_EQ(hours_text(changed->task.hours_worked), "4.50");
+  expect_sound_in(dir, "WORK");
+
+  edit_folder(dir, "WORK", [](TaskRecord *t) {
+    if (field_text(t->description, 49) != "No dates at all") return KEEP;
+    set_hours(t->hours_budgeted, 8);
+    return WRITE;
+  });
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 1 sent changed"), std::string::npos) << out;
+  const DavResource *there = find_resource(server_tasks(), "SUMMARY:No dates at all");
+  ASSERT_NE(there, nullptr);
+  EXPECT_NE(there->data.find("X-WORKLARK-BUDGET:8.00"), std::string::npos) << there->data;
+  EXPECT_NE(there->data.find("X-WORKLARK-ASSIGNED:CAROL"), std::string::npos) << there->data;
+}
 TEST_P(SyncTest, DeletedHereIsDeletedThereAndDeletedThereIsTaggedHere) {
   make_folder("WORK", sample_shapes());
   std::string out;
@@ -230,6 +263,78 @@ TEST_P(SyncTest, UploadsWithoutTheirStateAreFoundAgainByUid) {
   EXPECT_EQ(there.size(), 3u);
   EXPECT_NE(find_resource(there, "SUMMARY:Changed meanwhile"), nullptr);
   EXPECT_EQ(tasks_in(dir, "WORK").size(), 3u);
+}
+
+namespace {
+
+// The UIDs of the VTODOs in iCalendar text, sorted.
+std::set<std::string> todo_uids(const std::string &text) {
+  std::set<std::string> uids;
+  for (size_t at = text.find("BEGIN:VTODO"); at != std::string::npos; at = text.find("BEGIN:VTODO", at + 1)) {
+    size_t uid = text.find("\nUID:", at);
+    if (uid == std::string::npos) break;
+    uid += 5;
+    uids.insert(text.substr(uid, text.find_first_of("\r\n", uid) - uid));
+  }
+  return uids;
+}
+
+std::set<std::string> uids_of(const std::vector<DavResource> &list) {
+  std::set<std::string> uids;
+  for (const DavResource &r : list) {
+    std::set<std::string> one = todo_uids(r.data);
+    uids.insert(one.begin(), one.end());
+  }
+  return uids;
+}
+
+std::string exported(const std::string &directory, const char *name) {
+  std::string out;
+  EXPECT_EQ(run_command(built_program("worklark-export") + " -D '" + directory + "' " + name + " --format ical 2>&1",
+                        &out),
+            0)
+      << out;
+  return out;
+}
+
+}  // namespace
+
+// The export and the sync name each task alike: ours by the data
+// directory's ids, one that came down by the UID it came with.
+TEST_P(SyncTest, ExportAndSyncNameEachTaskWithTheSameUid) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  std::set<std::string> there = uids_of(server_tasks());
+  ASSERT_EQ(there.size(), 3u);
+  EXPECT_EQ(todo_uids(exported(dir, "WORK")), there);
+
+  // Another client's task comes down under its UID, and goes out with it.
+  DavSession session;
+  std::string why;
+  ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+  std::string phone = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:phone-77\r\n"
+                      "DTSTAMP:20260101T000000Z\r\nSUMMARY:From the phone\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+  ASSERT_TRUE(dav_put(&session, href_for_uid(session, "phone-77"), phone, "").ok());
+  there.insert("phone-77");
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("1 new"), std::string::npos) << out;
+  EXPECT_EQ(todo_uids(exported(dir, "WORK")), there);
+
+  // A second data directory gets every task under the same UID.
+  std::string other = make_temp_dir();
+  char code[4];
+  ASSERT_EQ(take_folder_code(code), 0);
+  ASSERT_EQ(task_folder_create(other.c_str(), "HOME", code), 0);
+  ASSERT_EQ(sync(other, "HOME", &out), 0) << out;
+  EXPECT_EQ(todo_uids(exported(other, "HOME")), there);
+  // And neither side sends anything again.
+  for (const std::string &d : {dir, other}) {
+    ASSERT_EQ(sync(d, d == dir ? "WORK" : "HOME", &out), 0) << out;
+    EXPECT_NE(out.find("0 sent new, 0 sent changed"), std::string::npos) << out;
+  }
+  EXPECT_EQ(uids_of(server_tasks()), there);
+  remove_tree(other);
 }
 
 // A token the server no longer knows (expired, or a server restored from a
@@ -312,6 +417,21 @@ TEST_P(SyncTest, RefusalsNameTheirReason) {
     EXPECT_EQ(sync(dir, "WORK", &out), 1) << out;
     EXPECT_NE(out.find("in use"), std::string::npos) << out;
     task_folder_close(&held);
+  }
+  {
+    // The task ids, held by an import, or damaged: nothing goes up.
+    TaskIds held;
+    std::string error;
+    ASSERT_EQ(task_ids_open(dir.c_str(), &held, true, &error), 0) << error;
+    EXPECT_EQ(sync(dir, "WORK", &out), 1) << out;
+    EXPECT_NE(out.find("TASKIDS.CFG is in use by another program"), std::string::npos) << out;
+    task_ids_close(&held);
+    std::vector<unsigned char> kept = read_file_bytes(path("TASKIDS.CFG"));
+    write_file_bytes(path("TASKIDS.CFG"), {'x', '\n'});
+    EXPECT_EQ(sync(dir, "WORK", &out), 1) << out;
+    EXPECT_NE(out.find("TASKIDS.CFG is damaged"), std::string::npos) << out;
+    write_file_bytes(path("TASKIDS.CFG"), kept);
+    EXPECT_EQ(server_tasks().size(), 0u);
   }
   // A state file copied beside another folder of the same name.
   std::string elsewhere = make_temp_dir();

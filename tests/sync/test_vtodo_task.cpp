@@ -27,19 +27,27 @@ TEST(VtodoTask, FieldsOfOtherClientsVtodos) {
       {"UID:a\r\nDUE;VALUE=DATE:20260410\r\n", "deadline", "2026-04-10"},
       {"UID:a\r\nDUE;TZID=Europe/Berlin:20260410T230000\r\n", "deadline", "2026-04-10"},
       {"UID:a\r\nDTSTART:20260402T120000Z\r\n", "start", "2026-04-02"},
-      {"UID:a\r\nSTATUS:COMPLETED\r\n", "completed", "2026-03-05"},
+      {"UID:a\r\nDTSTAMP:20260305T120000Z\r\nSTATUS:COMPLETED\r\n", "completed", "2026-03-05"},
       {"UID:a\r\nCOMPLETED:20260303T100000Z\r\n", "completed", "2026-03-03"},
-      {"UID:a\r\nPRIORITY:1\r\n", "priority", "0"},
+      {"UID:a\r\nPRIORITY:1\r\n", "priority", "1"},
+      {"UID:a\r\nPRIORITY:1\r\nX-WORKLARK-PRIORITY:0\r\n", "priority", "0"},
+      {"UID:a\r\nPRIORITY:5\r\nX-WORKLARK-PRIORITY:0\r\n", "priority", "5"},  // changed by a phone
+      {"UID:a\r\nDTSTART:20260401T120000Z\r\nX-WORKLARK-START:20260412\r\n", "start", "2026-04-01"},
+      {"UID:a\r\nX-WORKLARK-ASSIGNED:BOB\r\n", "assigned", "BOB"},
+      {"UID:a\r\nX-WORKLARK-RECORDED:ANN\r\n", "recorded", "ANN"},
+      {"UID:a\r\nX-WORKLARK-SYSTEMS:MAIL\\, WEB\r\n", "systems", "MAIL, WEB"},
+      {"UID:a\r\nX-WORKLARK-BUDGET:12.50\r\n", "budget", "12.50"},
+      {"UID:a\r\nX-WORKLARK-WORKED:3.25\r\n", "worked", "3.25"},
+      {"UID:a\r\nDUE;VALUE=DATE:20260410\r\nX-WORKLARK-START:20260412\r\n", "start", "2026-04-12"},
       {"UID:a\r\nPRIORITY:7\r\n", "priority", "7"},
       {"UID:a\r\nPRIORITY:0\r\n", "priority", ""},
       {"UID:a\r\nCATEGORIES:HOME,GARDEN\r\n", "project", "HOME"},
       {"UID:a\r\nDESCRIPTION:first line\\nsecond line\r\n", "memo", "first line\nsecond line"},
-      {"UID:a\r\nDUE;VALUE=DATE:19500101\r\n", "deadline", ""},  // outside the years a task holds
   };
   for (const Case &c : cases) {
     OutsideTask task;
     std::string uid, error;
-    ASSERT_TRUE(task_from_vtodo(calendar(c.lines), "030526", &task, &uid, &error)) << c.lines << error;
+    ASSERT_TRUE(task_from_vtodo(calendar(c.lines), &task, &uid, &error)) << c.lines << error;
     EXPECT_EQ(uid, "a");
     SyncFields fields = fields_of_task(task);
     int f = 0;
@@ -49,11 +57,13 @@ TEST(VtodoTask, FieldsOfOtherClientsVtodos) {
   }
   OutsideTask task;
   std::string uid, error;
-  EXPECT_FALSE(task_from_vtodo(calendar("SUMMARY:no uid\r\n"), "030526", &task, &uid, &error));
+  EXPECT_FALSE(task_from_vtodo(calendar("SUMMARY:no uid\r\n"), &task, &uid, &error));
   EXPECT_EQ(error, "a VTODO without UID");
-  EXPECT_FALSE(task_from_vtodo("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:e\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-                               "030526", &task, &uid, &error));
-  EXPECT_FALSE(task_from_vtodo("garbage", "030526", &task, &uid, &error));
+  EXPECT_FALSE(task_from_vtodo("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:e\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", &task, &uid, &error));
+  EXPECT_FALSE(task_from_vtodo("garbage", &task, &uid, &error));
+  // Outside the years a task holds: the import's refusal, named.
+  EXPECT_FALSE(task_from_vtodo(calendar("UID:a\r\nDUE;VALUE=DATE:19500101\r\n"), &task, &uid, &error));
+  EXPECT_NE(error.find("DUE is not a date between 1980 and 2079"), std::string::npos) << error;
 }
 
 TEST(VtodoUpload, KeepsWhatAnotherClientAddedAndReplacesOnlyChangedFields) {
@@ -63,9 +73,11 @@ TEST(VtodoUpload, KeepsWhatAnotherClientAddedAndReplacesOnlyChangedFields) {
       "END:VALARM\r\n");
   OutsideTask task;
   std::string uid, error;
-  ASSERT_TRUE(task_from_vtodo(theirs, "030526", &task, &uid, &error)) << error;
+  ASSERT_TRUE(task_from_vtodo(theirs, &task, &uid, &error)) << error;
   set_field(task.task.description, 49, "New summary");
-  std::string up = vtodo_upload(task, uid, "ABC", theirs);
+  TaskIds ids;
+  ids.directory_id = std::string(32, 'a');
+  std::string up = vtodo_upload(task, uid, "ABC", ids, theirs);
   EXPECT_NE(up.find("SUMMARY:New summary"), std::string::npos) << up;
   EXPECT_EQ(up.find("Old summary"), std::string::npos) << up;
   EXPECT_NE(up.find("CATEGORIES:GARDEN"), std::string::npos) << up;  // unchanged project: theirs kept
