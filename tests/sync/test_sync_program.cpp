@@ -194,7 +194,8 @@ TEST_P(SyncTest, AssignedToAndHoursChangedOnTheServerComeDown) {
   });
   ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
   EXPECT_NE(out.find("0 sent new, 1 sent changed"), std::string::npos) << out;
-  const DavResource *there = find_resource(server_tasks(), "SUMMARY:No dates at all");
+  std::vector<DavResource> on_server = server_tasks();  // held while `there` points into it
+  const DavResource *there = find_resource(on_server, "SUMMARY:No dates at all");
   ASSERT_NE(there, nullptr);
   EXPECT_NE(there->data.find("X-WORKLARK-BUDGET:8.00"), std::string::npos) << there->data;
   EXPECT_NE(there->data.find("X-WORKLARK-ASSIGNED:CAROL"), std::string::npos) << there->data;
