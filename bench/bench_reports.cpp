@@ -223,14 +223,15 @@ BenchData *people_data() {
 // Runs `report` to BENCH.PRT with `choices` after the file form; the click
 // ends the closing notice. The report's MB/s, cat's, and the ratio.
 void run_report(benchmark::State &state, BenchData *data,
-                void (*report)(TaskFolder *, const char *, const PeopleFiles *),
+                void (*report)(TaskFolder *, const char *, const PeopleFiles *, const ReportContext *),
                 std::vector<int> choices) {
   if (!data->ok) {
     state.SkipWithError("the data directory could not be built");
     return;
   }
   set_data_directory(data->dir.c_str());
-  set_report_settings(ReportSettings{1, 1, static_cast<char>(0xC4)});
+  ReportSettings report_settings{1, 1, static_cast<char>(0xC4)};
+  ReportContext reports{&report_settings, &config};
   std::string file = data->dir + "/BENCH.PRT";
   double bytes = 0, report_time = 0;
   for (auto _ : state) {
@@ -240,7 +241,7 @@ void run_report(benchmark::State &state, BenchData *data,
     for (int key : choices) keyboard_queue_key(key);
     mouse_feed_click(80, 1, 0);
     auto start = std::chrono::steady_clock::now();
-    report(&data->folder, TODAY, &data->people_files);
+    report(&data->folder, TODAY, &data->people_files, &reports);
     report_time = seconds_since(start);
     state.SetIterationTime(report_time);
     bytes = static_cast<double>(std::filesystem::file_size(file));
@@ -254,9 +255,9 @@ void run_report(benchmark::State &state, BenchData *data,
 }
 
 // The task reports take no people.
-template <void (*Report)(TaskFolder *, const char *)>
-void task_report(TaskFolder *folder, const char *today, const PeopleFiles *) {
-  Report(folder, today);
+template <void (*Report)(TaskFolder *, const char *, const ReportContext *)>
+void task_report(TaskFolder *folder, const char *today, const PeopleFiles *, const ReportContext *context) {
+  Report(folder, today, context);
 }
 
 void BM_CriticalDates(benchmark::State &state) { run_report(state, task_data(), task_report<report_critical_dates>, {'T', 'A'}); }

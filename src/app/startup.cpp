@@ -237,11 +237,11 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   set_enter_mode(opts.enter_mode);
   copy_bounded(session.systems_label, opts.systems_label, sizeof session.systems_label);
   session.settings = &config;
-  set_report_settings(report_settings_of(opts));
+  session.report_settings = report_settings_of(opts);
   help_open(data_directory, HELP_FILE_NAME);
   // The modem strings are the configuration's own fields, read at each dial.
-  dialer_init(opts.modem_port, config.primary_dialing_prefix, config.secondary_dialing_prefix,
-              config.hangup_sequence);
+  dialer_init(opts.modem_port, session.settings->primary_dialing_prefix, session.settings->secondary_dialing_prefix,
+              session.settings->hangup_sequence);
   mouse_move_to(5, 12);
   mouse_show();
   if (title_screen_hook) title_screen_hook();

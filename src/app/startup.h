@@ -39,6 +39,7 @@ struct Session {
   char today[7];
   char systems_label[17];  // names the systems field on the task screens (-S)
   ConfigRecord *settings;  // TSK.CFG as loaded at start-up
+  ReportSettings report_settings;  // the reports' command-line options
 };
 
 // Shows the open folder's name on the title line.

@@ -32,6 +32,8 @@ class ResourceReports : public DataDirTest {
   ResourceDatabase resources;
   PeopleFiles people{};
   const char *today = "030526";  // Thursday 5 March 2026, the fixture's clock
+  ReportSettings report_settings{0, 1, '-'};
+  ReportContext reports{&report_settings, &config};
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
@@ -39,7 +41,6 @@ class ResourceReports : public DataDirTest {
     clock_frozen = 1;
     set_enter_mode(1);
     start_message_shots();
-    set_report_settings(ReportSettings{0, 1, '-'});
     load_configuration();
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
     people = PeopleFiles{&calendar, &resources, clock_today()};
@@ -102,7 +103,7 @@ TEST_F(ResourceReports, AllocationShowsTheShareOfAvailableHoursPeriodByPeriod) {
   add_task("JONES", "030626", "030926", "   8.00");
   keys({'A', 'L', 'L', 'O', 'C', KEY_F6, 'A'});
   arm_message_shot();
-  allocation_report(&folder, today, &people);
+  allocation_report(&folder, today, &people, &reports);
   std::string text = report_file("ALLOC.PRT");
   EXPECT_NE(text.find("      Allocation Report For JONES\n\n"), std::string::npos);
   EXPECT_NE(text.find("      03/05/26 - 03/05/26 ...     0.00%\n"), std::string::npos);
@@ -118,7 +119,7 @@ TEST_F(ResourceReports, TimeslipsPrintATimesheetPerPerson) {
   add_task("SMITH", "030626", "030926", "   8.00");
   keys({'S', 'L', 'I', 'P', 'S', KEY_F6, 'T'});  // tagged people only
   arm_message_shot();
-  timeslips_report(&folder, today, &people);
+  timeslips_report(&folder, today, &people, &reports);
   std::string text = report_file("SLIPS.PRT");
   EXPECT_NE(text.find("Folder: WORK    Assigned To: SMITH"), std::string::npos);
   EXPECT_EQ(text.find("JONES"), std::string::npos);
@@ -130,20 +131,20 @@ TEST_F(ResourceReports, TimeslipsPrintATimesheetPerPerson) {
 TEST_F(ResourceReports, NoPeopleAndCancelsSayWhyAndReopenTheFolder) {
   keys({'A', 'L', 'L', 'O', 'C', KEY_F6, 'A'});
   arm_message_shot();
-  allocation_report(&folder, today, &people);
+  allocation_report(&folder, today, &people, &reports);
   EXPECT_TRUE(some_shot_shows("No Resources Available, Report Canceled"));
   expect_user_folder_open();
 
   message_shots().clear();
   keys({'S', 'L', 'I', 'P', 'S', KEY_F6, 'A'});
   arm_message_shot();
-  timeslips_report(&folder, today, &people);
+  timeslips_report(&folder, today, &people, &reports);
   EXPECT_TRUE(some_shot_shows("No Resources Available, Printout Canceled"));
   expect_user_folder_open();
 
   message_shots().clear();
   keys({KEY_F6, KEY_ESC, KEY_ENTER});  // the printer, Esc in "Report On", the alert
-  allocation_report(&folder, today, &people);
+  allocation_report(&folder, today, &people, &reports);
   EXPECT_TRUE(some_shot_shows("Report Canceled"));
   expect_user_folder_open();
 }

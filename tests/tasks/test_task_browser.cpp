@@ -30,6 +30,9 @@
 
 namespace {
 
+// The reports' settings without command-line options, for Ctrl-P.
+const ReportSettings REPORT_SETTINGS{1, 1, static_cast<char>(0xC4)};
+
 class TaskBrowserTest : public DataDirTest {
  protected:
   // The task number counter as SYS.CFG holds it.
@@ -130,7 +133,7 @@ class TaskBrowserTest : public DataDirTest {
   // Runs the browser over the queued keys and an Esc that leaves it.
   void browse() {
     keyboard_queue_key(KEY_ESC);
-    run_task_browser(&folder, today, DEFAULT_SYSTEMS_LABEL, &config);
+    run_task_browser(&folder, today, DEFAULT_SYSTEMS_LABEL, &config, &REPORT_SETTINGS);
   }
   // Adds a task from the defaults with this description.
   void queue_add(const char *description) {
@@ -173,7 +176,7 @@ TEST_F(TaskBrowserTest, TheGivenSystemsLabelHeadsTheColumnAndPromptsInTheForm) {
   config.default_display_format = FORMAT_SYSTEMS;
   keys({KEY_F1, KEY_INS, KEY_F1, KEY_ESC, ' '});  // list shot, form shot, cancel and its alert
   keyboard_queue_key(KEY_ESC);
-  run_task_browser(&folder, today, "Dept", &config);
+  run_task_browser(&folder, today, "Dept", &config, &REPORT_SETTINGS);
   config.default_display_format = format;
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_NE(shots[0].row_text(7).find("Dept"), std::string::npos);
@@ -387,7 +390,7 @@ TEST_F(TaskBrowserTest, ClicksChooseRowsAndTheFirstFiveColumnsTag) {
              clicking(6, 2 + LIST_SCREEN_ROW, {KEY_F1}),
              clicking(40, 2 + LIST_SCREEN_ROW, {KEY_F1, KEY_ESC, ' ', KEY_ESC}), nullptr};
   keys({KEY_F1});
-  run_task_browser(&folder, today, DEFAULT_SYSTEMS_LABEL, &config);  // the last step's Esc leaves it
+  run_task_browser(&folder, today, DEFAULT_SYSTEMS_LABEL, &config, &REPORT_SETTINGS);  // the last step's Esc leaves it
   ASSERT_EQ(shots.size(), 5u);
   EXPECT_EQ(highlighted_row(shots[1]), 3);
   EXPECT_EQ(highlighted_row(shots[2]), 4);

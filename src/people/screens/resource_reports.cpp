@@ -53,8 +53,8 @@ void end_report(ReportOutput *out, bool cancelled) {
 }
 
 // Asks for the destination and the people; 0 after "Report Canceled".
-int choose_output_and_people(ReportOutput *out, int *choice) {
-  if (!choose_report_output(out, data_directory)) {
+int choose_output_and_people(ReportOutput *out, int *choice, const ReportSettings *settings) {
+  if (!choose_report_output(out, data_directory, settings)) {
     show_alert(0, 10, REPORT_CANCELED);
     return 0;
   }
@@ -105,13 +105,13 @@ int choose_people() {
   return choice;
 }
 
-void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles *people) {
+void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles *people, const ReportContext *context) {
   ReportOutput out;
   int choice;
-  if (!choose_output_and_people(&out, &choice)) return;
+  if (!choose_output_and_people(&out, &choice, context->settings)) return;
   PeopleRun run;
   if (!start_people_run(&run, folder, people->resources, &out, "No Resources Available, Report Canceled")) return;
-  if (!confirm_printer_ready(&out)) {
+  if (!confirm_printer_ready(&out, context->settings)) {
     abandon_people_run(&run, &out);
     return;
   }
@@ -149,10 +149,10 @@ void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles 
   end_report(&out, cancelled);
 }
 
-void timeslips_report(TaskFolder *folder, const char *today, const PeopleFiles *people) {
+void timeslips_report(TaskFolder *folder, const char *today, const PeopleFiles *people, const ReportContext *context) {
   ReportOutput out;
   int choice;
-  if (!choose_output_and_people(&out, &choice)) return;
+  if (!choose_output_and_people(&out, &choice, context->settings)) return;
   // The timeslips always ask the printer's status, whatever -Z says.
   if (!ask_printer_ready(&out, 1)) {
     close_report_output(&out);
@@ -170,11 +170,11 @@ void timeslips_report(TaskFolder *folder, const char *today, const PeopleFiles *
   start_escape_checks();
   Report report{};
   report.out = &out;
-  report.settings = report_settings();
-  report.normal_code = config.normal_print_code;
-  report.compressed_code = config.compressed_print_code;
+  report.settings = context->settings;
+  report.normal_code = context->config->normal_print_code;
+  report.compressed_code = context->config->compressed_print_code;
   memcpy(report.today, today, sizeof report.today);
-  report.start_of_week = config.start_of_week;
+  report.start_of_week = context->config->start_of_week;
   report.escape_pressed = report_escape_pressed;
   bool cancelled = false;
   for (; run.record != 0 && !cancelled; run.record = resource_walk_next(&run.people, &run.person)) {

@@ -458,8 +458,8 @@ static void key_format(TaskBrowser *b) {
 
 static void key_report(TaskBrowser *b) {
   // In the order of the menu's items.
-  static void (*const REPORTS[])(TaskFolder *, const char *) = {report_critical_dates, report_hours_worked,
-                                                                report_brief, report_abbreviated, report_full_page};
+  static void (*const REPORTS[])(TaskFolder *, const char *, const ReportContext *) = {
+      report_critical_dates, report_hours_worked, report_brief, report_abbreviated, report_full_page};
   open_select_menu(" ~Critical Dates Report ^RPT_BRIEF1| ~Hours Worked Report   ^RPT_BRIEF2| ~Brief Desc. Report "
                    "   ^RPT_BRIEF3| ~Abbreviated Report    ^RPT_ABB| ~Full Page Work Orders ^RPT_FULLPAGE",
                    30, 8, 1, "");
@@ -470,7 +470,8 @@ static void key_report(TaskBrowser *b) {
     show_alert(0, 10, "Report Canceled");
     return;
   }
-  REPORTS[choice - 1](b->folder, b->today);
+  ReportContext context{b->report_settings, b->settings};
+  REPORTS[choice - 1](b->folder, b->today, &context);
   // A report reads the lists in its own order; the highlighted task is read
   // again in case it changed meanwhile.
   if (b->folder->current_record > 0) make_current(b, b->folder->current_record);
@@ -711,10 +712,12 @@ static void write_back_folder(TaskFolder *folder) {
   if (folder->file && record_file_write_back(folder->file) != 0) show_write_error();
 }
 
-void run_task_browser(TaskFolder *folder, const char *today, const char *systems_label, ConfigRecord *settings) {
+void run_task_browser(TaskFolder *folder, const char *today, const char *systems_label, ConfigRecord *settings,
+                      const ReportSettings *report_settings) {
   if (!folder->file) return;
   TaskBrowser browser;
   browser.settings = settings;
+  browser.report_settings = report_settings;
   browser.folder = folder;
   browser.today = today;
   browser.systems_label = systems_label;
