@@ -43,6 +43,9 @@
 #include "ui/mouse_zones.h"
 #include "ui/screen.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 extern char **environ;
 
 namespace {
@@ -118,7 +121,7 @@ struct BenchData {
     dir = (std::filesystem::temp_directory_path() / (std::string("worklark_bench_reports_") + tag + "_XXXXXX")).string();
     if (!mkdtemp(dir.data())) return;
     set_data_directory(dir.c_str());
-    load_configuration();
+    load_configuration(&config);
     if (calendar_open(&calendar, data_directory, clock_today().year, closed_on_weekends) != CALENDAR_OPENED ||
         resource_open(&resources, data_directory) != nullptr)
       return;

@@ -35,6 +35,9 @@
 #include "tasks/task_folder.h"
 #include "ui/screen.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 constexpr int TASKS = 30000;

@@ -31,7 +31,7 @@ void select_folder_command(void *context, int column, int row) {
 }
 void create_folder_command(void *context, int column, int row) {
   Session &session = session_of(context);
-  note_switch(session, create_folder(&session.folder, column, row));
+  note_switch(session, create_folder(&session.folder, session.settings, column, row));
 }
 void delete_folder_command(void *context, int column, int row) {
   Session &session = session_of(context);

@@ -108,7 +108,8 @@ bool stopping() { return shutdown_requested || stop_signal_received(); }
 // on the title line. 0 or -1.
 int open_inbasket(Session &s) {
   stored_today(s.today);
-  if (task_folder_open_or_create(&s.folder, data_directory, DEFAULT_FOLDER, take_folder_code) != 0) return -1;
+  if (task_folder_open_or_create(&s.folder, data_directory, DEFAULT_FOLDER, take_folder_code_from, s.settings) != 0)
+    return -1;
   s.folder.current_record = 0;
   show_open_folder_title(s);
   return 0;
@@ -123,7 +124,7 @@ void open_and_run(CalendarOpenResult calendar) {
     return;
   }
   set_task_form_people(&session.resources);
-  ConfigLoad settings = load_configuration();
+  ConfigLoad settings = load_configuration(session.settings);
   show_time_label();
   if (settings == CONFIG_NOT_SAVED) {
     settings_not_saved = true;
@@ -236,7 +237,6 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   clock_delay_ms(10);
   set_enter_mode(opts.enter_mode);
   copy_bounded(session.systems_label, opts.systems_label, sizeof session.systems_label);
-  session.settings = &config;
   session.report_settings = report_settings_of(opts);
   help_open(data_directory, HELP_FILE_NAME);
   // The modem strings are the configuration's own fields, read at each dial.

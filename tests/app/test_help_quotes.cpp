@@ -36,6 +36,9 @@
 #include "ui/message_shots.h"
 #include "ui/ui_fixture.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 using Texts = std::set<std::string>;
@@ -207,7 +210,7 @@ class HelpQuotes : public DataDirTest {
     clock_frozen = 1;
     set_enter_mode(1);
     start_message_shots();
-    load_configuration();
+    load_configuration(&config);
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
     ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
     people = PeopleFiles{&calendar, &resources, clock_today()};

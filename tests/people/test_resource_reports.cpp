@@ -21,6 +21,9 @@
 #include "ui/message_shots.h"
 #include "ui/ui_fixture.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 int no_weekends() { return 0; }
@@ -41,7 +44,7 @@ class ResourceReports : public DataDirTest {
     clock_frozen = 1;
     set_enter_mode(1);
     start_message_shots();
-    load_configuration();
+    load_configuration(&config);
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
     people = PeopleFiles{&calendar, &resources, clock_today()};
     ASSERT_EQ(resource_open(&resources, data_directory), nullptr);

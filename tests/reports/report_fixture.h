@@ -37,6 +37,7 @@ void task_report(TaskFolder *folder, const char *today, const PeopleFiles *, con
 
 class ReportFixture : public DataDirTest {
  protected:
+  ConfigRecord config{};  // TSK.CFG as the test loads it
   TaskFolder folder;
   CalendarFile calendar;
   ResourceDatabase resources;
@@ -54,7 +55,7 @@ class ReportFixture : public DataDirTest {
     clock_frozen = 1;
     set_enter_mode(1);
     start_message_shots();
-    load_configuration();
+    load_configuration(&config);
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
     people = PeopleFiles{&calendar, &resources, clock_today()};
     ASSERT_EQ(resource_open(&resources, data_directory), nullptr);

@@ -24,6 +24,9 @@
 #include "ui/message_shots.h"
 #include "ui/ui_fixture.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 class TaskReports : public DataDirTest {

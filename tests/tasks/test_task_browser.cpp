@@ -28,6 +28,9 @@
 #include "ui/screen_shot.h"
 #include "ui/ui_fixture.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 // The reports' settings without command-line options, for Ctrl-P.
@@ -52,7 +55,7 @@ class TaskBrowserTest : public DataDirTest {
     help_id_provider = [] { return current_help_id; };
     clock_frozen = 1;
     set_enter_mode(1);
-    load_configuration();
+    load_configuration(&config);
     memset(search_string, ' ', sizeof search_string - 1);  // kept for the whole run
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_create(dir.c_str(), "INBASKET", "AAA"), 0);
