@@ -234,7 +234,7 @@ void run_report(benchmark::State &state, BenchData *data,
   }
   set_data_directory(data->dir.c_str());
   ReportSettings report_settings{1, 1, static_cast<char>(0xC4)};
-  ReportContext reports{&report_settings, &config};
+  ReportContext reports{&report_settings, &config, data_directory};
   std::string file = data->dir + "/BENCH.PRT";
   double bytes = 0, report_time = 0;
   for (auto _ : state) {

@@ -51,7 +51,7 @@ void edit_defaults_command(void *context, int, int) {
 
 // The reports print with the session's report settings and print codes.
 ReportContext report_context(const Session &session) {
-  return ReportContext{&session.report_settings, session.settings};
+  return ReportContext{&session.report_settings, session.settings, session.directory};
 }
 
 // The task reports work on the session's open folder as of its date.

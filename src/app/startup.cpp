@@ -238,6 +238,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   set_enter_mode(opts.enter_mode);
   copy_bounded(session.systems_label, opts.systems_label, sizeof session.systems_label);
   session.report_settings = report_settings_of(opts);
+  session.directory = data_directory;
   help_open(data_directory, HELP_FILE_NAME);
   // The modem strings are the configuration's own fields, read at each dial.
   dialer_init(opts.modem_port, session.settings->primary_dialing_prefix, session.settings->secondary_dialing_prefix,

@@ -41,6 +41,7 @@ struct Session {
   ConfigRecord configuration;  // TSK.CFG as loaded at start-up
   ConfigRecord *settings = &configuration;  // the settings the commands change
   ReportSettings report_settings;  // the reports' command-line options
+  const char *directory;           // the data directory
 };
 
 // Shows the open folder's name on the title line.

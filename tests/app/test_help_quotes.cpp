@@ -264,7 +264,7 @@ class HelpQuotes : public DataDirTest {
   PeopleFiles people{};
   const char *today = "030526";
   ReportSettings report_settings{0, 1, '-'};
-  ReportContext reports{&report_settings, &config};
+  ReportContext reports{&report_settings, &config, data_directory};
 
   void add_person(const char *name) {
     int record = record_file_allocate(resources.file);

@@ -36,7 +36,7 @@ class ResourceReports : public DataDirTest {
   PeopleFiles people{};
   const char *today = "030526";  // Thursday 5 March 2026, the fixture's clock
   ReportSettings report_settings{0, 1, '-'};
-  ReportContext reports{&report_settings, &config};
+  ReportContext reports{&report_settings, &config, data_directory};
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());

@@ -43,7 +43,7 @@ class ReportFixture : public DataDirTest {
   ResourceDatabase resources;
   PeopleFiles people{};
   ReportSettings report_settings{1, 1, static_cast<char>(0xC4)};
-  ReportContext reports{&report_settings, &config};
+  ReportContext reports{&report_settings, &config, data_directory};
   const char *today = "030526";  // Thursday 5 March 2026, the fixture's clock
   std::string saved_path;
 

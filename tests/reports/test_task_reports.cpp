@@ -34,7 +34,7 @@ class TaskReports : public DataDirTest {
   TaskFolder folder;
   const char *today = "030526";
   ReportSettings report_settings{1, 1, static_cast<char>(0xC4)};
-  ReportContext reports{&report_settings, &config};
+  ReportContext reports{&report_settings, &config, data_directory};
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());

@@ -53,8 +53,8 @@ void end_report(ReportOutput *out, bool cancelled) {
 }
 
 // Asks for the destination and the people; 0 after "Report Canceled".
-int choose_output_and_people(ReportOutput *out, int *choice, const ReportSettings *settings) {
-  if (!choose_report_output(out, data_directory, settings)) {
+int choose_output_and_people(ReportOutput *out, int *choice, const ReportContext *context) {
+  if (!choose_report_output(out, context->directory, context->settings)) {
     show_alert(0, 10, REPORT_CANCELED);
     return 0;
   }
@@ -82,12 +82,12 @@ void abandon_people_run(PeopleRun *run, ReportOutput *out) {
   reopen_user_folder(&run->user);
 }
 
-// False, after the `no_people` alert and with everything put back, when
-// nobody is listed.
-bool start_people_run(PeopleRun *run, TaskFolder *folder, const ResourceDatabase *resources, ReportOutput *out,
-                      const char *no_people) {
+// The folders of `directory` listed. False, after the `no_people` alert and
+// with everything put back, when nobody is listed.
+bool start_people_run(PeopleRun *run, TaskFolder *folder, const char *directory, const ResourceDatabase *resources,
+                      ReportOutput *out, const char *no_people) {
   close_user_folder(&run->user, folder);
-  list_all_folders(&run->walk, data_directory);
+  list_all_folders(&run->walk, directory);
   run->record = resource_walk_first(resources, &run->people, &run->person);
   if (run->record != 0) return true;
   show_alert(0, 10, no_people);
@@ -108,9 +108,9 @@ int choose_people() {
 void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles *people, const ReportContext *context) {
   ReportOutput out;
   int choice;
-  if (!choose_output_and_people(&out, &choice, context->settings)) return;
+  if (!choose_output_and_people(&out, &choice, context)) return;
   PeopleRun run;
-  if (!start_people_run(&run, folder, people->resources, &out, "No Resources Available, Report Canceled")) return;
+  if (!start_people_run(&run, folder, context->directory, people->resources, &out, "No Resources Available, Report Canceled")) return;
   if (!confirm_printer_ready(&out, context->settings)) {
     abandon_people_run(&run, &out);
     return;
@@ -152,14 +152,14 @@ void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles 
 void timeslips_report(TaskFolder *folder, const char *today, const PeopleFiles *people, const ReportContext *context) {
   ReportOutput out;
   int choice;
-  if (!choose_output_and_people(&out, &choice, context->settings)) return;
+  if (!choose_output_and_people(&out, &choice, context)) return;
   // The timeslips always ask the printer's status, whatever -Z says.
   if (!ask_printer_ready(&out, 1)) {
     close_report_output(&out);
     return;
   }
   PeopleRun run;
-  if (!start_people_run(&run, folder, people->resources, &out, "No Resources Available, Printout Canceled")) return;
+  if (!start_people_run(&run, folder, context->directory, people->resources, &out, "No Resources Available, Printout Canceled")) return;
   open_window(28, 7, 50, 13, 1, 1);
   con_textattr(scheme_attr(4));
   con_gotoxy(3, 3);

@@ -5,11 +5,13 @@
 #include "config/config_files.h"
 #include "reports/report_output.h"
 
-// What a report takes from the run: the command-line settings, and the
-// print codes and start of week of the configuration.
+// What a report takes from the run: the command-line settings, the print
+// codes and start of week of the configuration, and the data directory (its
+// report files, memos and folders).
 struct ReportContext {
   const ReportSettings *settings;
   const ConfigRecord *config;
+  const char *directory;
 };
 
 // Shows the form and opens the destination. 1 to go on, 0 when cancelled

@@ -30,6 +30,7 @@ void start_report(Report *report, ReportOutput *out, int format, const TaskFolde
   memset(report, 0, sizeof *report);
   report->out = out;
   report->settings = context->settings;
+  report->directory = context->directory;
   report->normal_code = context->config->normal_print_code;
   report->compressed_code = context->config->compressed_print_code;
   memcpy(report->today, today, sizeof report->today);
@@ -90,7 +91,7 @@ void print_abbreviated(TaskFolder *, Report *report, const TaskRecord *task) { p
 void print_full_page(TaskFolder *folder, Report *report, const TaskRecord *task) {
   const char *memo_name = task_memo_name(folder, task);
   bool listed = !report->memo_files || data_file_listed(report->memo_files, memo_name);
-  print_work_order(report, task, data_directory, listed ? memo_name : nullptr);
+  print_work_order(report, task, report->directory, listed ? memo_name : nullptr);
 }
 
 // The list reports (one line per task, a summary) and the block reports
@@ -117,13 +118,13 @@ void end_report(ReportOutput *out, const char *result) {
 
 void run_task_report(TaskFolder *folder, const char *today, const ReportContext *context, const TaskReportKind &kind) {
   ReportOutput out;
-  if (!choose_report_output(&out, data_directory, context->settings)) {
+  if (!choose_report_output(&out, context->directory, context->settings)) {
     if (kind.list) show_alert(0, 10, REPORT_CANCELED);
     return;
   }
   Report report;
   start_report(&report, &out, kind.format, folder, today, context);
-  ListedDataFiles memo_files(data_directory, MEMO_EXTENSION);
+  ListedDataFiles memo_files(context->directory, MEMO_EXTENSION);
   report.memo_files = &memo_files;
   const char *result = REPORT_CANCELED;
   if (choose_order_and_selection(&report)) {

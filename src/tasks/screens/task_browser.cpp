@@ -470,7 +470,7 @@ static void key_report(TaskBrowser *b) {
     show_alert(0, 10, "Report Canceled");
     return;
   }
-  ReportContext context{b->report_settings, b->settings};
+  ReportContext context{b->report_settings, b->settings, data_directory};
   REPORTS[choice - 1](b->folder, b->today, &context);
   // A report reads the lists in its own order; the highlighted task is read
   // again in case it changed meanwhile.
