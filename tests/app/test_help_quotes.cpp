@@ -239,7 +239,7 @@ class HelpQuotes : public DataDirTest {
       keyboard_queue_key(format);
     }
     keyboard_queue_key(KEY_ESC);
-    run_task_browser(&folder, today, DEFAULT_SYSTEMS_LABEL, &config, &report_settings);
+    run_task_browser(&folder, data_directory, today, DEFAULT_SYSTEMS_LABEL, &config, &report_settings);
     for (auto rows : message_shots()) {
       for (std::string &row : rows) std::replace(row.begin(), row.end(), '\0', ' ');  // cells never written
       for (size_t row = 2; row < rows.size(); ++row)

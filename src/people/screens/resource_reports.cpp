@@ -110,7 +110,9 @@ void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles 
   int choice;
   if (!choose_output_and_people(&out, &choice, context)) return;
   PeopleRun run;
-  if (!start_people_run(&run, folder, context->directory, people->resources, &out, "No Resources Available, Report Canceled")) return;
+  const char *directory = context->directory;
+  if (!start_people_run(&run, folder, directory, people->resources, &out, "No Resources Available, Report Canceled"))
+    return;
   if (!confirm_printer_ready(&out, context->settings)) {
     abandon_people_run(&run, &out);
     return;
@@ -159,7 +161,9 @@ void timeslips_report(TaskFolder *folder, const char *today, const PeopleFiles *
     return;
   }
   PeopleRun run;
-  if (!start_people_run(&run, folder, context->directory, people->resources, &out, "No Resources Available, Printout Canceled")) return;
+  const char *directory = context->directory;
+  if (!start_people_run(&run, folder, directory, people->resources, &out, "No Resources Available, Printout Canceled"))
+    return;
   open_window(28, 7, 50, 13, 1, 1);
   con_textattr(scheme_attr(4));
   con_gotoxy(3, 3);

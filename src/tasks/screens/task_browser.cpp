@@ -232,7 +232,7 @@ static void key_delete(TaskBrowser *b) {
   int r = folder->current_record;
   int next = b->current.next_link[k], before = b->current.prev_link[k];
   int memos_left = 0;
-  int result = task_delete(folder, data_directory, {r}, 0, &memos_left);
+  int result = task_delete(folder, b->directory, {r}, 0, &memos_left);
   reattach_index(b);
   if (result == TASK_EDIT_FAILED) {
     show_write_error();
@@ -336,7 +336,7 @@ static void delete_tagged(TaskBrowser *b) {
   int memos_left = 0;
   int result = TASK_EDIT_FAILED;
   if (tagged_tasks(b, &doomed)) {
-    result = task_delete(folder, data_directory, doomed, 0, &memos_left);
+    result = task_delete(folder, b->directory, doomed, 0, &memos_left);
     reattach_index(b);
   }
   if (shown) close_window();
@@ -470,7 +470,7 @@ static void key_report(TaskBrowser *b) {
     show_alert(0, 10, "Report Canceled");
     return;
   }
-  ReportContext context{b->report_settings, b->settings, data_directory};
+  ReportContext context{b->report_settings, b->settings, b->directory};
   REPORTS[choice - 1](b->folder, b->today, &context);
   // A report reads the lists in its own order; the highlighted task is read
   // again in case it changed meanwhile.
@@ -712,10 +712,11 @@ static void write_back_folder(TaskFolder *folder) {
   if (folder->file && record_file_write_back(folder->file) != 0) show_write_error();
 }
 
-void run_task_browser(TaskFolder *folder, const char *today, const char *systems_label, ConfigRecord *settings,
-                      const ReportSettings *report_settings) {
+void run_task_browser(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
+                      ConfigRecord *settings, const ReportSettings *report_settings) {
   if (!folder->file) return;
   TaskBrowser browser;
+  browser.directory = directory;
   browser.settings = settings;
   browser.report_settings = report_settings;
   browser.folder = folder;

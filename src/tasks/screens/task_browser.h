@@ -11,6 +11,7 @@
 // the configuration, the search string for the whole run).
 struct TaskBrowser {
   TaskFolder *folder = nullptr;  // the open folder it lists
+  const char *directory = "";    // the data directory: memos, reports
   const char *today = "";        // the day statuses are shown for (a stored date)
   const char *systems_label = DEFAULT_SYSTEMS_LABEL;  // names the systems field (-S)
   ConfigRecord *settings = nullptr;  // its sort order and display format are the shown ones
@@ -27,14 +28,14 @@ extern char search_string[41];
 // when no task is highlighted.
 extern char browser_dial_number[51];
 
-// Runs the browser over `folder` (nothing when it is not open) until Esc or a
+// Runs the browser over `folder` of `directory` (nothing when it is not open) until Esc or a
 // menu bar key; statuses and new tasks take the date `today`, and the
 // systems field is named `systems_label` in menus, headings and the form.
 // The list takes the order and format of `settings`, and the sort and format
 // keys change them there (TSK.CFG is saved only by the Setup commands).
 // Ctrl-P's reports print with `report_settings` and the codes of `settings`.
-void run_task_browser(TaskFolder *folder, const char *today, const char *systems_label, ConfigRecord *settings,
-                      const ReportSettings *report_settings);
+void run_task_browser(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
+                      ConfigRecord *settings, const ReportSettings *report_settings);
 // Repaints the list around the highlighted task; the row it stands on (at most 11).
 int repaint_list(TaskBrowser *browser);
 // The "Auxiliary Keystroke Functions" window; the code of the key chosen.
