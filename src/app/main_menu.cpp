@@ -42,7 +42,8 @@ void import_command(void *context, int, int) { import_tasks(&session_of(context)
 void export_command(void *context, int, int) { export_tagged(&session_of(context).folder); }
 void browse_tasks_command(void *context, int, int) {
   Session &session = session_of(context);
-  run_task_browser(&session.folder, session.directory, session.today, session.systems_label, session.settings, &session.report_settings);
+  run_task_browser(&session.folder, session.directory, session.today, session.systems_label, session.settings,
+                   &session.report_settings);
 }
 void edit_defaults_command(void *context, int, int) {
   Session &session = session_of(context);

@@ -393,7 +393,8 @@ TEST_F(TaskBrowserTest, ClicksChooseRowsAndTheFirstFiveColumnsTag) {
              clicking(6, 2 + LIST_SCREEN_ROW, {KEY_F1}),
              clicking(40, 2 + LIST_SCREEN_ROW, {KEY_F1, KEY_ESC, ' ', KEY_ESC}), nullptr};
   keys({KEY_F1});
-  run_task_browser(&folder, data_directory, today, DEFAULT_SYSTEMS_LABEL, &config, &REPORT_SETTINGS);  // the last step's Esc leaves it
+  // The last step's Esc leaves it.
+  run_task_browser(&folder, data_directory, today, DEFAULT_SYSTEMS_LABEL, &config, &REPORT_SETTINGS);
   ASSERT_EQ(shots.size(), 5u);
   EXPECT_EQ(highlighted_row(shots[1]), 3);
   EXPECT_EQ(highlighted_row(shots[2]), 4);
