@@ -38,8 +38,14 @@ void delete_folder_command(void *context, int column, int row) {
   note_switch(session, delete_folder(&session.folder, column, row));
 }
 void reindex_folder_command(void *context, int, int) { reindex_folder(&session_of(context).folder); }
-void import_command(void *context, int, int) { import_tasks(&session_of(context).folder); }
-void export_command(void *context, int, int) { export_tagged(&session_of(context).folder); }
+void import_command(void *context, int, int) {
+  Session &session = session_of(context);
+  import_tasks(&session.folder, session.directory);
+}
+void export_command(void *context, int, int) {
+  Session &session = session_of(context);
+  export_tagged(&session.folder, session.directory);
+}
 void browse_tasks_command(void *context, int, int) {
   Session &session = session_of(context);
   run_task_browser(&session.folder, session.directory, session.today, session.systems_label, session.settings,

@@ -138,7 +138,7 @@ void open_and_run(CalendarOpenResult calendar) {
   } else if (calendar == CALENDAR_OPENED) {
     // Tasks copied or moved to INBASKET while no program had it open arrive
     // now, as at every other opening of a folder.
-    take_in_copy_file(&session.folder);
+    take_in_copy_file(&session.folder, session.directory);
     after_menu_command = flush_after_command;
     run_menu_bar(main_menu, &session);
     after_menu_command = nullptr;

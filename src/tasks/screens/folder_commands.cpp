@@ -161,7 +161,7 @@ int select_folder(TaskFolder *folder, int, int) {
   folder->current_record = 0;
   flash_message(0, 10, "Folder Opened");
   // Tasks copied or moved here while the folder was closed arrive now.
-  take_in_copy_file(folder);
+  take_in_copy_file(folder, data_directory);
   return 1;
 }
 

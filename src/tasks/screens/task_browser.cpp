@@ -497,9 +497,9 @@ static void after_transfer(TaskBrowser *b) {
 // The transfers link and unlink many tasks at once past the index, so it is
 // detached while they run (a stale index must never place a task) and built
 // afresh after them.
-static void transfer(TaskBrowser *b, int (*command)(TaskFolder *)) {
+static void transfer(TaskBrowser *b, int (*command)(TaskFolder *, const char *)) {
   b->folder->index = nullptr;
-  command(b->folder);
+  command(b->folder, b->directory);
   after_transfer(b);
 }
 
