@@ -28,6 +28,9 @@
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 // The ids of a data directory, fixed so that every run writes the same bytes.
 static const TaskIds FIXED_IDS = {"0123456789abcdef0123456789abcdef", {}, -1, 0};
 
@@ -71,7 +74,7 @@ struct BenchDirectory {
               .string();
     std::filesystem::create_directories(dir);
     set_data_directory(dir.c_str());
-    load_configuration();
+    load_configuration(&config);
   }
   ~BenchDirectory() {
     std::error_code ec;

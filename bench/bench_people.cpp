@@ -27,6 +27,9 @@
 #include "store/file_names.h"
 #include "ui/screen.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 constexpr int PEOPLE = 2000;
@@ -110,7 +113,7 @@ void build_people() {
   init_screen(2, 1, 0xB0, 0);
   clock_use_virtual(true);
   clock_set_virtual(2026, 3, 5, 9 * 3600);
-  load_configuration();
+  load_configuration(&config);
   open_files();
   three_years(0);
   static const char *const DEPARTMENTS[] = {"SALES", "ADMIN", "SUPPORT", "FIELD", "LAB"};

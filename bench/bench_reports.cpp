@@ -43,6 +43,9 @@
 #include "ui/mouse_zones.h"
 #include "ui/screen.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 extern char **environ;
 
 namespace {
@@ -118,7 +121,7 @@ struct BenchData {
     dir = (std::filesystem::temp_directory_path() / (std::string("worklark_bench_reports_") + tag + "_XXXXXX")).string();
     if (!mkdtemp(dir.data())) return;
     set_data_directory(dir.c_str());
-    load_configuration();
+    load_configuration(&config);
     if (calendar_open(&calendar, data_directory, clock_today().year, closed_on_weekends) != CALENDAR_OPENED ||
         resource_open(&resources, data_directory) != nullptr)
       return;
@@ -223,14 +226,15 @@ BenchData *people_data() {
 // Runs `report` to BENCH.PRT with `choices` after the file form; the click
 // ends the closing notice. The report's MB/s, cat's, and the ratio.
 void run_report(benchmark::State &state, BenchData *data,
-                void (*report)(TaskFolder *, const char *, const PeopleFiles *),
+                void (*report)(TaskFolder *, const char *, const PeopleFiles *, const ReportContext *),
                 std::vector<int> choices) {
   if (!data->ok) {
     state.SkipWithError("the data directory could not be built");
     return;
   }
   set_data_directory(data->dir.c_str());
-  set_report_settings(ReportSettings{1, 1, static_cast<char>(0xC4)});
+  ReportSettings report_settings{1, 1, static_cast<char>(0xC4)};
+  ReportContext reports{&report_settings, &config, data_directory};
   std::string file = data->dir + "/BENCH.PRT";
   double bytes = 0, report_time = 0;
   for (auto _ : state) {
@@ -240,7 +244,7 @@ void run_report(benchmark::State &state, BenchData *data,
     for (int key : choices) keyboard_queue_key(key);
     mouse_feed_click(80, 1, 0);
     auto start = std::chrono::steady_clock::now();
-    report(&data->folder, TODAY, &data->people_files);
+    report(&data->folder, TODAY, &data->people_files, &reports);
     report_time = seconds_since(start);
     state.SetIterationTime(report_time);
     bytes = static_cast<double>(std::filesystem::file_size(file));
@@ -254,9 +258,9 @@ void run_report(benchmark::State &state, BenchData *data,
 }
 
 // The task reports take no people.
-template <void (*Report)(TaskFolder *, const char *)>
-void task_report(TaskFolder *folder, const char *today, const PeopleFiles *) {
-  Report(folder, today);
+template <void (*Report)(TaskFolder *, const char *, const ReportContext *)>
+void task_report(TaskFolder *folder, const char *today, const PeopleFiles *, const ReportContext *context) {
+  Report(folder, today, context);
 }
 
 void BM_CriticalDates(benchmark::State &state) { run_report(state, task_data(), task_report<report_critical_dates>, {'T', 'A'}); }

@@ -19,6 +19,9 @@
 #include "tasks/task_folder.h"
 #include "test_support.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 constexpr int TASKS = 1000;
@@ -26,7 +29,8 @@ constexpr int CHANGES = 10;
 
 bool make_folder(const std::string &dir) {
   char code[4];
-  if (set_data_directory(dir.c_str()) != 0 || load_configuration() != CONFIG_LOADED || take_folder_code(code) != 0 ||
+  if (set_data_directory(dir.c_str()) != 0 || load_configuration(&config) != CONFIG_LOADED ||
+      take_folder_code(&config, code) != 0 ||
       task_folder_create(dir.c_str(), "WORK", code) != 0)
     return false;
   TaskFolder folder;

@@ -35,10 +35,14 @@
 #include "tasks/task_folder.h"
 #include "ui/screen.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 constexpr int TASKS = 30000;
 const char TODAY[] = "030526";
+const ReportSettings REPORT_SETTINGS{1, 1, static_cast<char>(0xC4)};  // no command-line options
 
 void random_task(std::mt19937 &random, uint32_t number, TaskRecord *task) {
   init_header_record(task);
@@ -140,7 +144,7 @@ std::vector<double> run_browser(TaskFolder *folder, const std::vector<int> &keys
   keyboard_queue_key(KEY_ESC);
   taken_keys.clear();
   memory_key_observer = note_key;
-  run_task_browser(folder, TODAY, DEFAULT_SYSTEMS_LABEL, &config);
+  run_task_browser(folder, data_directory, TODAY, DEFAULT_SYSTEMS_LABEL, &config, &REPORT_SETTINGS);
   memory_key_observer = nullptr;
   std::vector<double> times;
   for (size_t i = 0; i + 1 < taken_keys.size(); ++i)
@@ -315,7 +319,7 @@ int peak_memory_child(const char *dir) {
   if (task_folder_open(&folder, dir, "BIG") != 0) return 1;
   start_console();
   keyboard_queue_key(KEY_ESC);
-  run_task_browser(&folder, TODAY, DEFAULT_SYSTEMS_LABEL, &config);
+  run_task_browser(&folder, data_directory, TODAY, DEFAULT_SYSTEMS_LABEL, &config, &REPORT_SETTINGS);
   stop_console();
   task_folder_close(&folder);
   printf("%ld\n", peak_resident_kb());

@@ -28,6 +28,9 @@
 #include "tasks/transfer_file.h"
 #include "tasks/transfer_tagged.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 void set_text(char *field, size_t width, const char *text) {
@@ -51,7 +54,7 @@ struct BenchDirectory {
               .string();
     std::filesystem::create_directories(dir);
     set_data_directory(dir.c_str());
-    load_configuration();
+    load_configuration(&config);
     task_folder_init(&folder);
     if (task_folder_create(dir.c_str(), "A", "AAA") != 0 || task_folder_create(dir.c_str(), "B", "AAB") != 0) return;
     if (task_folder_open(&folder, dir.c_str(), "A") != 0) return;

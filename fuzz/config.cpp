@@ -20,6 +20,9 @@
 #include "platform/clock.h"
 #include "tasks/folder_check.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 constexpr size_t MAX_INPUT_BYTES = 1024;
@@ -69,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   std::vector<uint8_t> counters_before = fuzz_read_file(directory, "SYS.CFG");
   bool counters_whole = !(flags & 2) && counter_length >= static_cast<size_t>(COUNTER_BYTES);
-  FUZZ_CHECK(load_configuration() != CONFIG_UNREADABLE);
+  FUZZ_CHECK(load_configuration(&config) != CONFIG_UNREADABLE);
   // A missing file is created; one that exists is never cut or grown.
   FUZZ_CHECK(fuzz_file_size(directory, "TSK.CFG") == (flags & 1 ? static_cast<long>(sizeof(ConfigRecord))
                                                                  : static_cast<long>(config_length)));
@@ -85,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
 
   char code[4];
-  FUZZ_CHECK(take_folder_code(code) == 0);
+  FUZZ_CHECK(take_folder_code(&config, code) == 0);
   FUZZ_CHECK(strlen(code) == 3);
   for (int i = 0; i < 3; ++i) FUZZ_CHECK(code[i] >= 'A' && code[i] <= 'Z');
 
@@ -117,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ConfigRecord saved = config;
   FUZZ_CHECK(save_configuration(&config) == 0);
   memset(&config, 0, sizeof config);
-  FUZZ_CHECK(load_configuration() != CONFIG_UNREADABLE);
+  FUZZ_CHECK(load_configuration(&config) != CONFIG_UNREADABLE);
   FUZZ_CHECK(memcmp(&config, &saved, sizeof config) == 0);
 
   char message[80];

@@ -26,6 +26,9 @@
 #include "tasks/task_folder.h"
 #include "tasks/transfer_file.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 std::string output_root;
@@ -144,7 +147,7 @@ void make_folder_seeds() {
 void make_transfer_seeds() {
   std::vector<uint8_t> bytes = make_folder(12, 0);
   std::string directory = fuzz_enter_data_directory();
-  load_configuration();
+  load_configuration(&config);
   fuzz_write_file(directory, "SEED.TSK", bytes);
   TaskFolder folder;
   task_folder_init(&folder);
@@ -236,7 +239,7 @@ void make_config_seeds() {
   std::string directory = fuzz_enter_data_directory();
   clock_use_virtual(true);
   clock_set_virtual(2026, 3, 5, 9 * 3600);
-  load_configuration();
+  load_configuration(&config);
   std::vector<uint8_t> config_file = fuzz_read_file(directory, "TSK.CFG");
   fuzz_leave_data_directory(directory);
   FUZZ_CHECK(config_file.size() == sizeof(ConfigRecord));
@@ -336,7 +339,7 @@ void make_people_seeds() {
   clock_use_virtual(true);
 
   std::string directory = fuzz_enter_data_directory();
-  load_configuration();
+  load_configuration(&config);
   open_calendar(2024, 2026);
   FUZZ_CHECK(resource_open(&seed_resources, data_directory) == nullptr);
   add_person("MILLER", "SALES", true, 2);

@@ -16,6 +16,9 @@
 #include "tasks/transfer_file.h"
 #include "tasks/transfer_tagged.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 constexpr size_t MAX_INPUT_BYTES = 1 << 16;
@@ -75,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > MAX_INPUT_BYTES) return 0;
   const std::vector<uint8_t> &folder_bytes = template_folder();
   std::string directory = fuzz_enter_data_directory();
-  load_configuration();
+  load_configuration(&config);
   fuzz_write_file(directory, "FUZZ.TSK", folder_bytes);
   fuzz_write_file(directory, "IN.EXP", data, size);
   fuzz_write_file(directory, "FUZZ.CPY", data, size);

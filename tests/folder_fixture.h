@@ -12,6 +12,7 @@
 #include "tasks/task_state.h"
 
 struct FolderFixture {
+  ConfigRecord config{};  // TSK.CFG as the test loads it
   TaskFolder folder = {nullptr, {0}, {0}, {0, 0, {0}}, 0, OPEN_FAILED_NONE, nullptr};
   char today[7] = "";
   char systems_prompt[40] = "";
@@ -21,7 +22,7 @@ struct FolderFixture {
   int open_default_folder(const char *name) {
     snprintf(systems_prompt, sizeof systems_prompt, "%-16s: [_______________]", DEFAULT_SYSTEMS_LABEL);
     stored_today(today);
-    return task_folder_open_or_create(&folder, data_directory, name, take_folder_code);
+    return task_folder_open_or_create(&folder, data_directory, name, take_folder_code_from, &config);
   }
   // Opens the folder named in the handle again. 0 or -1.
   int open_task_folder() {

@@ -31,29 +31,42 @@ void select_folder_command(void *context, int column, int row) {
 }
 void create_folder_command(void *context, int column, int row) {
   Session &session = session_of(context);
-  note_switch(session, create_folder(&session.folder, column, row));
+  note_switch(session, create_folder(&session.folder, session.settings, column, row));
 }
 void delete_folder_command(void *context, int column, int row) {
   Session &session = session_of(context);
   note_switch(session, delete_folder(&session.folder, column, row));
 }
 void reindex_folder_command(void *context, int, int) { reindex_folder(&session_of(context).folder); }
-void import_command(void *context, int, int) { import_tasks(&session_of(context).folder); }
-void export_command(void *context, int, int) { export_tagged(&session_of(context).folder); }
+void import_command(void *context, int, int) {
+  Session &session = session_of(context);
+  import_tasks(&session.folder, session.directory);
+}
+void export_command(void *context, int, int) {
+  Session &session = session_of(context);
+  export_tagged(&session.folder, session.directory);
+}
 void browse_tasks_command(void *context, int, int) {
   Session &session = session_of(context);
-  run_task_browser(&session.folder, session.today, session.systems_label, session.settings);
+  run_task_browser(&session.folder, session.directory, session.today, session.systems_label, session.settings,
+                   &session.report_settings);
 }
 void edit_defaults_command(void *context, int, int) {
   Session &session = session_of(context);
   edit_defaults(&session.folder, session.today, session.systems_label);
 }
 
+// The reports print with the session's report settings and print codes.
+ReportContext report_context(const Session &session) {
+  return ReportContext{&session.report_settings, session.settings, session.directory};
+}
+
 // The task reports work on the session's open folder as of its date.
-typedef void (*TaskReport)(TaskFolder *folder, const char *today);
+typedef void (*TaskReport)(TaskFolder *folder, const char *today, const ReportContext *context);
 void run_task_report(void *context, TaskReport report) {
   Session &session = session_of(context);
-  report(&session.folder, session.today);
+  ReportContext reports = report_context(session);
+  report(&session.folder, session.today, &reports);
 }
 void critical_dates_command(void *context, int, int) { run_task_report(context, report_critical_dates); }
 void hours_worked_command(void *context, int, int) { run_task_report(context, report_hours_worked); }
@@ -68,12 +81,14 @@ PeopleFiles people_files(Session &session) {
 void allocation_command(void *context, int, int) {
   Session &session = session_of(context);
   PeopleFiles people = people_files(session);
-  allocation_report(&session.folder, session.today, &people);
+  ReportContext reports = report_context(session);
+  allocation_report(&session.folder, session.today, &people, &reports);
 }
 void timeslips_command(void *context, int, int) {
   Session &session = session_of(context);
   PeopleFiles people = people_files(session);
-  timeslips_report(&session.folder, session.today, &people);
+  ReportContext reports = report_context(session);
+  timeslips_report(&session.folder, session.today, &people, &reports);
 }
 typedef void (*PeopleCommand)(const PeopleFiles *people);
 void run_people_command(void *context, PeopleCommand command) {

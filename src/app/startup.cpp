@@ -115,7 +115,8 @@ bool stopping() { return shutdown_requested || stop_signal_received(); }
 // on the title line. 0 or -1.
 int open_inbasket(Session &s) {
   stored_today(s.today);
-  if (task_folder_open_or_create(&s.folder, data_directory, DEFAULT_FOLDER, take_folder_code) != 0) return -1;
+  if (task_folder_open_or_create(&s.folder, data_directory, DEFAULT_FOLDER, take_folder_code_from, s.settings) != 0)
+    return -1;
   s.folder.current_record = 0;
   show_open_folder_title(s);
   return 0;
@@ -131,7 +132,7 @@ void open_and_run(CalendarOpenResult calendar) {
   }
   set_task_form_people(&session.resources, resource_pick);
   set_browser_reports(BROWSER_REPORTS);
-  ConfigLoad settings = load_configuration();
+  ConfigLoad settings = load_configuration(session.settings);
   show_time_label();
   if (settings == CONFIG_NOT_SAVED) {
     settings_not_saved = true;
@@ -145,7 +146,7 @@ void open_and_run(CalendarOpenResult calendar) {
   } else if (calendar == CALENDAR_OPENED) {
     // Tasks copied or moved to INBASKET while no program had it open arrive
     // now, as at every other opening of a folder.
-    take_in_copy_file(&session.folder);
+    take_in_copy_file(&session.folder, session.directory);
     after_menu_command = flush_after_command;
     run_menu_bar(main_menu, &session);
     after_menu_command = nullptr;
@@ -245,12 +246,12 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   clock_delay_ms(10);
   set_enter_mode(opts.enter_mode);
   copy_bounded(session.systems_label, opts.systems_label, sizeof session.systems_label);
-  session.settings = &config;
-  set_report_settings(report_settings_of(opts));
+  session.report_settings = report_settings_of(opts);
+  session.directory = data_directory;
   help_open(data_directory, HELP_FILE_NAME);
   // The modem strings are the configuration's own fields, read at each dial.
-  dialer_init(opts.modem_port, config.primary_dialing_prefix, config.secondary_dialing_prefix,
-              config.hangup_sequence);
+  dialer_init(opts.modem_port, session.settings->primary_dialing_prefix, session.settings->secondary_dialing_prefix,
+              session.settings->hangup_sequence);
   mouse_move_to(5, 12);
   mouse_show();
   if (title_screen_hook) title_screen_hook();

@@ -38,7 +38,10 @@ struct Session {
   ClockDate date;
   char today[7];
   char systems_label[17];  // names the systems field on the task screens (-S)
-  ConfigRecord *settings;  // TSK.CFG as loaded at start-up
+  ConfigRecord configuration;  // TSK.CFG as loaded at start-up
+  ConfigRecord *settings = &configuration;  // the settings the commands change
+  ReportSettings report_settings;  // the reports' command-line options
+  const char *directory;           // the data directory
 };
 
 // Shows the open folder's name on the title line.

@@ -17,7 +17,6 @@
 #include "platform/file_io.h"
 #include "store/file_names.h"
 
-ConfigRecord config;
 
 
 static const char CONFIG_NAME[] = "TSK";
@@ -77,25 +76,25 @@ static void initial_counters(CounterFile *file) {
   file->stamp = COUNTER_STAMP;
 }
 
-ConfigLoad load_configuration() {
+ConfigLoad load_configuration(ConfigRecord *settings) {
   ConfigLoad result = CONFIG_LOADED;
   int fd = open_data_file(data_directory, CONFIG_NAME, CONFIG_EXTENSION, OPEN_READ);
   if (fd >= 0) {
     // A short file is taken as far as it goes; the rest stays zero.
-    memset(&config, 0, sizeof config);
-    long got = read_fully(fd, &config, sizeof config);
+    memset(settings, 0, sizeof *settings);
+    long got = read_fully(fd, settings, sizeof *settings);
     file_close(fd);
     if (got < 0) {
-      default_configuration(&config);
+      default_configuration(settings);
       return CONFIG_UNREADABLE;
     }
   } else {
-    default_configuration(&config);
+    default_configuration(settings);
     // Only a missing file is created: one that exists but cannot be opened
     // now (held by another program, no access) keeps the user's settings,
     // and its folder code is unknown, so nothing may go on to hand one out.
     if (file_last_failure() != OPEN_FAILED_MISSING) return CONFIG_UNREADABLE;
-    if (save_configuration(&config) != 0) result = CONFIG_NOT_SAVED;
+    if (save_configuration(settings) != 0) result = CONFIG_NOT_SAVED;
   }
 
   fd = open_data_file(data_directory, COUNTER_NAME, CONFIG_EXTENSION, OPEN_READ);
@@ -153,9 +152,9 @@ static void advance_folder_code(char *code) {
   }
 }
 
-int take_folder_code(char code[4]) {
-  keep_latest_folder_code(&config);
-  char *next = config.next_folder_code;
+int take_folder_code(ConfigRecord *settings, char code[4]) {
+  keep_latest_folder_code(settings);
+  char *next = settings->next_folder_code;
   // A damaged TSK.CFG may hold anything here; a folder code must be three
   // letters because it prefixes the folder's memo file names.
   for (int i = 0; i < 3; ++i)
@@ -166,9 +165,13 @@ int take_folder_code(char code[4]) {
   // The code stays advanced in memory even when the save fails: a code that
   // may have reached the disk is skipped rather than given twice. Saved as
   // it is: after ZZZ comes AAA, which is behind the code on disk.
-  if (replace_file(CONFIG_NAME, &config, sizeof config) == 0) return 0;
+  if (replace_file(CONFIG_NAME, settings, sizeof *settings) == 0) return 0;
   code[0] = '\0';
   return -1;
+}
+
+int take_folder_code_from(void *settings, char code[4]) {
+  return take_folder_code(static_cast<ConfigRecord *>(settings), code);
 }
 
 static uint32_t *counter_field(CounterFile *file, CounterId counter) {

@@ -41,8 +41,6 @@ constexpr uint32_t COUNTER_MASK = 0x3FFFFFFFu;  // counters keep 30 bits
 
 enum CounterId { COUNTER_TASK = 0, COUNTER_RESOURCE = 1, COUNTER_START = 2 };
 
-extern ConfigRecord config;
-
 // What loading the configuration at start-up found.
 enum ConfigLoad {
   CONFIG_LOADED = 0,      // both files read, or created when missing
@@ -53,9 +51,9 @@ enum ConfigLoad {
 };
 
 void default_configuration(ConfigRecord *record);
-// Reads TSK.CFG into `config` (creating it with the defaults when missing),
+// Reads TSK.CFG into `settings` (creating it with the defaults when missing),
 // creates a missing SYS.CFG and counts the start. Draws nothing.
-ConfigLoad load_configuration();
+ConfigLoad load_configuration(ConfigRecord *settings);
 // Replaces TSK.CFG with `settings`: written under a scratch name, synced and
 // renamed over the old file, so a failed save leaves the old settings whole.
 // 0, or -1 when the new file could not be put in place. A next folder code
@@ -63,11 +61,13 @@ ConfigLoad load_configuration();
 // is kept in the file.
 int save_configuration(const ConfigRecord *settings);
 // Copies the next folder code (three letters and a NUL; the one on disk when
-// another program has advanced it) into `code`, advances it in `config` and
+// another program has advanced it) into `code`, advances it in `settings` and
 // saves TSK.CFG. 0, or -1 when the save failed:
 // then `code` is empty and must not name a folder, since the file on disk
 // would hand the same code out again.
-int take_folder_code(char code[4]);
+int take_folder_code(ConfigRecord *settings, char code[4]);
+// take_folder_code as a folder-creation callback; `settings` is the ConfigRecord.
+int take_folder_code_from(void *settings, char code[4]);
 // New value of the counter, or COUNTER_FAILED.
 uint32_t update_counter(int mode, CounterId counter);
 uint32_t next_task_number(int mode);

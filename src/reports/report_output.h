@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/config_files.h"
 #include "platform/printer.h"
 #include "store/text_helpers.h"
 
@@ -22,6 +23,15 @@ struct ReportSettings {
   int printer_test;      // 1: ask whether the printer is ready (0 with -Z)
   char underline_char;   // replaces "-" in heading underlines: 196, or '-' with -X
   std::string systems_label = DEFAULT_SYSTEMS_LABEL;  // names the systems field (-S)
+};
+
+// What a report takes from the run: the command-line settings, the print
+// codes and start of week of the configuration, and the data directory (its
+// report files, memos and folders).
+struct ReportContext {
+  const ReportSettings *settings;
+  const ConfigRecord *config;
+  const char *directory;
 };
 
 struct ReportOutput {

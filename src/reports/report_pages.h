@@ -58,6 +58,7 @@ struct Report {
   // Work orders: the memo files, searched once for the whole report; null
   // when each memo is opened to see whether it is there.
   ListedDataFiles *memo_files;
+  const char *directory;  // work orders: where the memo files are
 };
 
 // Line on page 1, page number 1, not cancelled.

@@ -327,7 +327,8 @@ bool write_folder(Run *run) {
   if (file_end_sync_batch(batch) != 0) return false;
   if (!run->downloads.empty()) {
     // New task numbers come from SYS.CFG, made when the directory has none.
-    if (load_configuration() == CONFIG_UNREADABLE) return false;
+    ConfigRecord settings;
+    if (load_configuration(&settings) == CONFIG_UNREADABLE) return false;
     if (add_outside_tasks(run->folder, run->directory, &run->downloads) != ADD_OK) return false;
     for (size_t i = 0; i < run->downloads.size(); ++i)
       for (SyncEntry &e : run->state.entries)

@@ -146,12 +146,12 @@ int task_folder_create(const char *directory, const char *name, const char *fold
 }
 
 int task_folder_open_or_create(TaskFolder *folder, const char *directory, const char *name,
-                               int (*take_code)(char code[4])) {
+                               int (*take_code)(void *context, char code[4]), void *context) {
   if (task_folder_open(folder, directory, name) == 0) return 0;
   if (folder->open_failure != OPEN_FAILED_MISSING) return -1;
   // The folder is made only once the code it takes is saved as taken.
   char code[4];
-  if (take_code(code) != 0) {
+  if (take_code(context, code) != 0) {
     folder->open_failure = OPEN_FAILED_OTHER;
     return -1;
   }

@@ -121,11 +121,11 @@ int task_folder_reopen(TaskFolder *folder, const char *directory, const char *na
 // The same, read only (for checking a folder without changing it).
 int task_folder_open_read_only(TaskFolder *folder, const char *directory, const char *name);
 // Opens `name`, or creates it when it is missing with the folder code that
-// `take_code` puts in its buffer (its -1: no code could be saved, nothing is
-// created). A folder that exists but cannot be opened is never created
-// afresh. 0 or -1.
+// `take_code(context, code)` puts in its buffer (its -1: no code could be
+// saved, nothing is created). A folder that exists but cannot be opened is
+// never created afresh. 0 or -1.
 int task_folder_open_or_create(TaskFolder *folder, const char *directory, const char *name,
-                               int (*take_code)(char code[4]));
+                               int (*take_code)(void *context, char code[4]), void *context);
 // Creates a new empty folder file (header record in record 0) and leaves it
 // closed. It is built under a scratch name and renamed into place when whole,
 // so a failure leaves no half-made folder. 0, or -1.

@@ -36,6 +36,9 @@
 #include "ui/message_shots.h"
 #include "ui/ui_fixture.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 using Texts = std::set<std::string>;
@@ -207,8 +210,7 @@ class HelpQuotes : public DataDirTest {
     clock_frozen = 1;
     set_enter_mode(1);
     start_message_shots();
-    set_report_settings(ReportSettings{0, 1, '-'});
-    load_configuration();
+    load_configuration(&config);
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
     ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
     people = PeopleFiles{&calendar, &resources, clock_today()};
@@ -237,7 +239,7 @@ class HelpQuotes : public DataDirTest {
       keyboard_queue_key(format);
     }
     keyboard_queue_key(KEY_ESC);
-    run_task_browser(&folder, today, DEFAULT_SYSTEMS_LABEL, &config);
+    run_task_browser(&folder, data_directory, today, DEFAULT_SYSTEMS_LABEL, &config, &report_settings);
     for (auto rows : message_shots()) {
       for (std::string &row : rows) std::replace(row.begin(), row.end(), '\0', ' ');  // cells never written
       for (size_t row = 2; row < rows.size(); ++row)
@@ -261,6 +263,8 @@ class HelpQuotes : public DataDirTest {
   ResourceDatabase resources;
   PeopleFiles people{};
   const char *today = "030526";
+  ReportSettings report_settings{0, 1, '-'};
+  ReportContext reports{&report_settings, &config, data_directory};
 
   void add_person(const char *name) {
     int record = record_file_allocate(resources.file);
@@ -302,20 +306,21 @@ class HelpQuotes : public DataDirTest {
     ASSERT_FALSE(bytes.empty()) << name << ".PRT was not written";
     collect_report(std::string(bytes.begin(), bytes.end()), collected);
   }
-  void run_task_report(void (*report)(TaskFolder *, const char *), const char *name, Texts *collected) {
+  void run_task_report(void (*report)(TaskFolder *, const char *, const ReportContext *), const char *name,
+                       Texts *collected) {
     queue_file_name(name);
     keyboard_queue_key('T');
     keyboard_queue_key('A');
     arm_message_shot();
-    report(&folder, today);
+    report(&folder, today, &reports);
     collect_file(name, collected);
   }
-  void run_people_report(void (*report)(TaskFolder *, const char *, const PeopleFiles *), const char *name,
-                         Texts *collected) {
+  void run_people_report(void (*report)(TaskFolder *, const char *, const PeopleFiles *, const ReportContext *),
+                         const char *name, Texts *collected) {
     queue_file_name(name);
     keyboard_queue_key('A');
     arm_message_shot();
-    report(&folder, today, &people);
+    report(&folder, today, &people, &reports);
     collect_file(name, collected);
   }
 };

@@ -37,6 +37,9 @@
 #include "ui/screen.h"
 #include "ui/windows.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 Options colour_options() {
@@ -158,7 +161,7 @@ TEST_F(Startup, SecondStartCountsAndAsksNothing) {
 // start, not only at the next Select.
 TEST_F(Startup, TasksWaitingForInbasketArriveAtStartUp) {
   first_start();
-  ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+  ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
   ASSERT_EQ(task_folder_create(dir.c_str(), "OTHER", "ZZZ"), 0);
   TaskFolder other;
   task_folder_init(&other);
@@ -405,7 +408,7 @@ TEST_F(Startup, WriteBackAfterACommandReportsAFailure) {
   Session session{};
   TaskFolder *folder = &session.folder;
   task_folder_init(folder);
-  ASSERT_EQ(task_folder_open_or_create(folder, data_directory, "INBASKET", take_folder_code), 0);
+  ASSERT_EQ(task_folder_open_or_create(folder, data_directory, "INBASKET", take_folder_code_from, &config), 0);
   TaskRecord header;
   ASSERT_GE(read_task(folder, 0, &header), 0);
   memcpy(header.recorded_by, "CHANGED     ", 12);

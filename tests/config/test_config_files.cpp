@@ -19,6 +19,9 @@
 #include "held_file.h"
 #include "test_support.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 class ConfigFiles : public DataDirTest {
@@ -58,7 +61,7 @@ std::vector<unsigned char> text_field(const char *text, int width) {
 }
 
 TEST_F(ConfigFiles, FirstStartCreatesBothFilesWithDefaults) {
-  EXPECT_EQ(load_configuration(), CONFIG_LOADED);
+  EXPECT_EQ(load_configuration(&config), CONFIG_LOADED);
   std::vector<unsigned char> expected;
   auto add = [&](const std::vector<unsigned char> &part) { expected.insert(expected.end(), part.begin(), part.end()); };
   add(text_field("1B 0F", 20));
@@ -79,7 +82,7 @@ TEST_F(ConfigFiles, FirstStartCreatesBothFilesWithDefaults) {
 }
 
 TEST_F(ConfigFiles, SavedSettingsComeBackAtTheNextStart) {
-  load_configuration();
+  load_configuration(&config);
   config.default_sort_order = 4;
   config.default_display_format = 3;
   config.start_of_week = 6;
@@ -87,7 +90,7 @@ TEST_F(ConfigFiles, SavedSettingsComeBackAtTheNextStart) {
   ASSERT_EQ(save_configuration(&config), 0);
   ConfigRecord saved = config;
   memset(&config, 0, sizeof config);
-  EXPECT_EQ(load_configuration(), CONFIG_LOADED);
+  EXPECT_EQ(load_configuration(&config), CONFIG_LOADED);
   EXPECT_EQ(memcmp(&config, &saved, sizeof config), 0);
   EXPECT_EQ(uint32_t{read_counters().start_counter}, 2u);
 }
@@ -115,7 +118,7 @@ TEST_F(ConfigFiles, SaveRefusesAConfigurationThatIsALink) {
 // place over one another process holds) leaves the settings on disk as they
 // were, and no scratch file behind.
 TEST_F(ConfigFiles, FailedSaveLeavesTheOldSettingsWhole) {
-  ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+  ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
   memcpy(config.primary_dialing_prefix, "ATDP9,    ", 10);
   ASSERT_EQ(save_configuration(&config), 0);
   std::vector<unsigned char> before = read_file_bytes(path("TSK.CFG"));
@@ -146,7 +149,7 @@ TEST_F(ConfigFiles, FailedSaveLeavesTheOldSettingsWhole) {
 // reported, since its folder code is unknown.
 TEST_F(ConfigFiles, LoadReportsWhatItCouldNotDo) {
   fault_fail_nth_write(1);  // the new TSK.CFG
-  EXPECT_EQ(load_configuration(), CONFIG_NOT_SAVED);
+  EXPECT_EQ(load_configuration(&config), CONFIG_NOT_SAVED);
   EXPECT_FALSE(file_exists(path("TSK.CFG")));
   EXPECT_STREQ(config.next_folder_code, "AAA");
   EXPECT_EQ(uint32_t{read_counters().start_counter}, 1u);
@@ -154,21 +157,21 @@ TEST_F(ConfigFiles, LoadReportsWhatItCouldNotDo) {
   remove_tree(dir);
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   fault_fail_nth_write(2);  // the new SYS.CFG
-  EXPECT_EQ(load_configuration(), CONFIG_NOT_SAVED);
+  EXPECT_EQ(load_configuration(&config), CONFIG_NOT_SAVED);
   EXPECT_EQ(file_length(path("TSK.CFG")), 85);
   EXPECT_FALSE(file_exists(path("SYS.CFG")));
   EXPECT_EQ(directory_entries(), std::vector<std::string>{"TSK.CFG"});
   fault_reset();
 
   // Held by another process: nothing is written, the start is not counted.
-  ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+  ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
   memcpy(config.next_folder_code, "KQZ", 4);
   ASSERT_EQ(save_configuration(&config), 0);
   std::vector<unsigned char> saved = read_file_bytes(path("TSK.CFG"));
   {
     HeldFile held(dir, "TSK.CFG");
     ASSERT_TRUE(held.holding);
-    EXPECT_EQ(load_configuration(), CONFIG_UNREADABLE);
+    EXPECT_EQ(load_configuration(&config), CONFIG_UNREADABLE);
   }
   EXPECT_EQ(read_file_bytes(path("TSK.CFG")), saved);
   EXPECT_EQ(uint32_t{read_counters().start_counter}, 1u);
@@ -176,12 +179,12 @@ TEST_F(ConfigFiles, LoadReportsWhatItCouldNotDo) {
   // A read that fails (here a directory in the file's place).
   remove((dir + "/TSK.CFG").c_str());
   ASSERT_EQ(mkdir(path("TSK.CFG").c_str(), 0700), 0);
-  EXPECT_EQ(load_configuration(), CONFIG_UNREADABLE);
+  EXPECT_EQ(load_configuration(&config), CONFIG_UNREADABLE);
 
   // A SYS.CFG too short to count in.
   rmdir(path("TSK.CFG").c_str());
   write_file_bytes(path("SYS.CFG"), {1, 2, 3});
-  EXPECT_EQ(load_configuration(), CONFIG_NOT_SAVED);
+  EXPECT_EQ(load_configuration(&config), CONFIG_NOT_SAVED);
   EXPECT_EQ(read_file_bytes(path("SYS.CFG")), (std::vector<unsigned char>{1, 2, 3}));
 }
 
@@ -190,7 +193,7 @@ TEST_F(ConfigFiles, ShortConfigurationIsReadAsFarAsItGoes) {
   bytes.push_back('1');
   bytes.push_back('2');  // 23 bytes: the normal code is cut short
   write_file_bytes(path("TSK.CFG"), bytes);
-  EXPECT_EQ(load_configuration(), CONFIG_LOADED);
+  EXPECT_EQ(load_configuration(&config), CONFIG_LOADED);
   EXPECT_EQ(memcmp(config.compressed_print_code, bytes.data(), 21), 0);
   EXPECT_EQ(config.normal_print_code[0], '1');
   EXPECT_EQ(config.normal_print_code[1], '2');
@@ -201,7 +204,7 @@ TEST_F(ConfigFiles, ShortConfigurationIsReadAsFarAsItGoes) {
   EXPECT_EQ(file_length(path("TSK.CFG")), 23);  // not rewritten
   // A damaged folder code still yields three letters.
   char code[4];
-  EXPECT_EQ(take_folder_code(code), 0);
+  EXPECT_EQ(take_folder_code(&config, code), 0);
   EXPECT_STREQ(code, "AAA");
   EXPECT_STREQ(config.next_folder_code, "AAB");
 }
@@ -266,7 +269,7 @@ TEST_F(ConfigFiles, FolderCodesCountInBaseTwentySix) {
     default_configuration(&config);
     memcpy(config.next_folder_code, c.before, 4);
     char code[4];
-    EXPECT_EQ(take_folder_code(code), 0);
+    EXPECT_EQ(take_folder_code(&config, code), 0);
     EXPECT_STREQ(code, c.before);
     EXPECT_STREQ(config.next_folder_code, c.after);
     std::vector<unsigned char> saved = read_file_bytes(path("TSK.CFG"));
@@ -278,15 +281,15 @@ TEST_F(ConfigFiles, FolderCodesCountInBaseTwentySix) {
 // A code whose taking could not be saved is not handed out: the file on disk
 // would give it again. The next good take skips it rather than reuse it.
 TEST_F(ConfigFiles, FolderCodeWhoseSaveFailedIsNotHandedOut) {
-  ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+  ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
   char code[4] = "XYZ";
   fault_fail_nth_write(1);
-  EXPECT_EQ(take_folder_code(code), -1);
+  EXPECT_EQ(take_folder_code(&config, code), -1);
   EXPECT_STREQ(code, "");
   fault_reset();
   EXPECT_EQ(read_file_bytes(path("TSK.CFG"))[42], 'A');
   EXPECT_EQ(read_file_bytes(path("TSK.CFG"))[44], 'A');
-  EXPECT_EQ(take_folder_code(code), 0);
+  EXPECT_EQ(take_folder_code(&config, code), 0);
   EXPECT_STREQ(code, "AAB");
   std::vector<unsigned char> saved = read_file_bytes(path("TSK.CFG"));
   EXPECT_EQ(std::string(saved.begin() + 42, saved.begin() + 46), std::string("AAC\0", 4));
@@ -297,7 +300,7 @@ TEST_F(ConfigFiles, FolderCodeWhoseSaveFailedIsNotHandedOut) {
 // again (two folders of one code share their memo names, and deleting one
 // deletes the other's memos), and saving the settings keeps its advance.
 TEST_F(ConfigFiles, FolderCodeTakenByAnotherProgramIsNotHandedOutAgain) {
-  ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+  ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
   auto set_disk_code = [&](const char *code) {
     std::vector<unsigned char> bytes = read_file_bytes(path("TSK.CFG"));
     ASSERT_EQ(bytes.size(), 85u);
@@ -310,13 +313,13 @@ TEST_F(ConfigFiles, FolderCodeTakenByAnotherProgramIsNotHandedOutAgain) {
   };
   set_disk_code("AAC");  // another program took AAA and AAB
   char code[4];
-  EXPECT_EQ(take_folder_code(code), 0);
+  EXPECT_EQ(take_folder_code(&config, code), 0);
   EXPECT_STREQ(code, "AAC");
   EXPECT_EQ(disk_code(), "AAD");
   set_disk_code("AAF");
   EXPECT_EQ(save_configuration(&config), 0);  // a Setup change
   EXPECT_EQ(disk_code(), "AAF");
-  EXPECT_EQ(take_folder_code(code), 0);
+  EXPECT_EQ(take_folder_code(&config, code), 0);
   EXPECT_STREQ(code, "AAF");
 }
 

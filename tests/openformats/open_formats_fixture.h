@@ -67,10 +67,11 @@ constexpr char FIXTURE_UUID_PREFIX[] = "01234567-89ab-4cde-a012-3456";
 
 class OpenFormatsTest : public DataDirTest {
  protected:
+  ConfigRecord config{};  // TSK.CFG as the test loads it
   TaskIds ids;
   void SetUp() override {
     DataDirTest::SetUp();
-    load_configuration();  // TSK.CFG and SYS.CFG
+    load_configuration(&config);  // TSK.CFG and SYS.CFG
     std::string text = std::string("WORKLARK TASKIDS 1 ") + FIXTURE_DIRECTORY_ID + "\n";
     write_file_bytes(path("TASKIDS.CFG"), std::vector<unsigned char>(text.begin(), text.end()));
   }
@@ -79,7 +80,7 @@ class OpenFormatsTest : public DataDirTest {
   // memo files, linked in all lists, and closes it.
   void make_folder(const char *name, const std::vector<TaskShape> &shapes) {
     char code[4];
-    ASSERT_EQ(take_folder_code(code), 0);
+    ASSERT_EQ(take_folder_code(&config, code), 0);
     ASSERT_EQ(task_folder_create(dir.c_str(), name, code), 0);
     TaskFolder folder;
     task_folder_init(&folder);

@@ -36,6 +36,7 @@
 
 class PeopleTest : public DataDirTest {
  protected:
+  ConfigRecord config{};  // TSK.CFG as the test loads it
   CalendarFile calendar;
   ResourceDatabase resources;
   // The people files as the program hands them to its screens, as of today.
@@ -117,7 +118,7 @@ class PeopleScreenTest : public PeopleTest {
     add_bar_zone(80, 1, 80, 1, capture_zone, "", 0);
     help_viewer = take_shot;
     help_id_provider = [] { return current_help_id; };
-    load_configuration();
+    load_configuration(&config);
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
     ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   }

@@ -29,18 +29,21 @@
 #include "ui/ui_fixture.h"
 
 // A report command as the tests run it: the task reports take no people.
-using ReportCommand = void (*)(TaskFolder *, const char *, const PeopleFiles *);
-template <void (*Report)(TaskFolder *, const char *)>
-void task_report(TaskFolder *folder, const char *today, const PeopleFiles *) {
-  Report(folder, today);
+using ReportCommand = void (*)(TaskFolder *, const char *, const PeopleFiles *, const ReportContext *);
+template <void (*Report)(TaskFolder *, const char *, const ReportContext *)>
+void task_report(TaskFolder *folder, const char *today, const PeopleFiles *, const ReportContext *context) {
+  Report(folder, today, context);
 }
 
 class ReportFixture : public DataDirTest {
  protected:
+  ConfigRecord config{};  // TSK.CFG as the test loads it
   TaskFolder folder;
   CalendarFile calendar;
   ResourceDatabase resources;
   PeopleFiles people{};
+  ReportSettings report_settings{1, 1, static_cast<char>(0xC4)};
+  ReportContext reports{&report_settings, &config, data_directory};
   const char *today = "030526";  // Thursday 5 March 2026, the fixture's clock
   std::string saved_path;
 
@@ -52,8 +55,7 @@ class ReportFixture : public DataDirTest {
     clock_frozen = 1;
     set_enter_mode(1);
     start_message_shots();
-    set_report_settings(ReportSettings{1, 1, static_cast<char>(0xC4)});
-    load_configuration();
+    load_configuration(&config);
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
     people = PeopleFiles{&calendar, &resources, clock_today()};
     ASSERT_EQ(resource_open(&resources, data_directory), nullptr);

@@ -48,7 +48,7 @@ class AllocationYearEnd : public ReportFixture {
     keys(file_named("ALLOC"));
     keys({'A'});
     arm_message_shot();
-    allocation_report(&folder, december, &people);
+    allocation_report(&folder, december, &people, &reports);
     EXPECT_TRUE(some_shot_shows("Report Complete"));
     return file_text("ALLOC.PRT");
   }

@@ -18,13 +18,16 @@
 #include "tasks/task_edits.h"
 #include "test_support.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 class FolderWalkTest : public DataDirTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
-    load_configuration();  // TSK.CFG and SYS.CFG: arrivals take new task numbers
+    load_configuration(&config);  // TSK.CFG and SYS.CFG: arrivals take new task numbers
   }
   // A closed folder `name` holding tasks (number, assignee, completed?).
   void make_folder(const char *name, const char *code,

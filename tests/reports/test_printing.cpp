@@ -31,7 +31,7 @@ class Printing : public ReportFixture {
   void print_critical_dates() {
     keys({KEY_F6, 'T', 'A', 'Y'});
     arm_message_shot();
-    report_critical_dates(&folder, today);
+    report_critical_dates(&folder, today, &reports);
   }
 };
 
@@ -44,7 +44,7 @@ TEST_F(Printing, RefusedJobShowsTheSpoolersReason) {
   message_shots().clear();
   keys({KEY_F6, 'A', 'Y'});  // Timeslips: the printer, all people, "Yes"
   arm_message_shot();
-  timeslips_report(&folder, today, &people);
+  timeslips_report(&folder, today, &people, &reports);
   EXPECT_TRUE(some_shot_shows("Printer Error - No Default Destination"));
   EXPECT_FALSE(some_shot_shows("Report Complete"));
 }
@@ -56,7 +56,7 @@ TEST_F(Printing, MissingSpoolerIsNamedBeforeOrAfterTheReport) {
   EXPECT_FALSE(some_shot_shows("Printer Not Ready"));
 
   message_shots().clear();
-  set_report_settings(ReportSettings{1, 0, static_cast<char>(0xC4)});  // -Z: no status test
+  report_settings = ReportSettings{1, 0, static_cast<char>(0xC4)};  // -Z: no status test
   print_critical_dates();
   EXPECT_TRUE(some_shot_shows("Printer Error - No Print Spooler (lp) Found"));
   EXPECT_FALSE(some_shot_shows("Report Complete"));

@@ -37,7 +37,7 @@ class ReadFailures : public ReportFixture {
     keys(choices);
     arm_message_shot();
     fault_fail_nth_read(failing_read);
-    report(&folder, today, &people);
+    report(&folder, today, &people, &reports);
     fault_reset();
   }
 };

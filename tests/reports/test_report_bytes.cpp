@@ -109,14 +109,14 @@ TEST_F(ReportBytes, EveryReportKeepsItsBytes) {
     for (const ReportKind &kind : KINDS) {
       std::string name = std::string(kind.name) + "/" + variant.name;
       SCOPED_TRACE(name);
-      set_report_settings(variant.settings);
+      report_settings = variant.settings;
       message_shots().clear();
       keyboard_clear();
       keys(variant.printer ? file_named("") : file_named("OUT"));
       keys(kind.choices);
       if (variant.printer) keys({'Y'});
       arm_message_shot();
-      kind.run(&folder, today, &people);
+      kind.run(&folder, today, &people, &reports);
       EXPECT_TRUE(some_shot_shows("Report Complete"));
       ASSERT_NE(folder.file, nullptr);
       std::string bytes;

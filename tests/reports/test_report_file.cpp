@@ -23,7 +23,7 @@ class ReportFile : public ReportFixture {
     message_shots().clear();
     keys(file_named(name));
     keys({KEY_ENTER, KEY_ENTER});  // the alerts
-    report_critical_dates(&folder, today);
+    report_critical_dates(&folder, today, &reports);
   }
 };
 

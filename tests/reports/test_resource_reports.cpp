@@ -21,6 +21,9 @@
 #include "ui/message_shots.h"
 #include "ui/ui_fixture.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 int no_weekends() { return 0; }
@@ -32,6 +35,8 @@ class ResourceReports : public DataDirTest {
   ResourceDatabase resources;
   PeopleFiles people{};
   const char *today = "030526";  // Thursday 5 March 2026, the fixture's clock
+  ReportSettings report_settings{0, 1, '-'};
+  ReportContext reports{&report_settings, &config, data_directory};
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
@@ -39,8 +44,7 @@ class ResourceReports : public DataDirTest {
     clock_frozen = 1;
     set_enter_mode(1);
     start_message_shots();
-    set_report_settings(ReportSettings{0, 1, '-'});
-    load_configuration();
+    load_configuration(&config);
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
     people = PeopleFiles{&calendar, &resources, clock_today()};
     ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
@@ -102,7 +106,7 @@ TEST_F(ResourceReports, AllocationShowsTheShareOfAvailableHoursPeriodByPeriod) {
   add_task("JONES", "030626", "030926", "   8.00");
   keys({'A', 'L', 'L', 'O', 'C', KEY_F6, 'A'});
   arm_message_shot();
-  allocation_report(&folder, today, &people);
+  allocation_report(&folder, today, &people, &reports);
   std::string text = report_file("ALLOC.PRT");
   EXPECT_NE(text.find("      Allocation Report For JONES\n\n"), std::string::npos);
   EXPECT_NE(text.find("      03/05/26 - 03/05/26 ...     0.00%\n"), std::string::npos);
@@ -118,7 +122,7 @@ TEST_F(ResourceReports, TimeslipsPrintATimesheetPerPerson) {
   add_task("SMITH", "030626", "030926", "   8.00");
   keys({'S', 'L', 'I', 'P', 'S', KEY_F6, 'T'});  // tagged people only
   arm_message_shot();
-  timeslips_report(&folder, today, &people);
+  timeslips_report(&folder, today, &people, &reports);
   std::string text = report_file("SLIPS.PRT");
   EXPECT_NE(text.find("Folder: WORK    Assigned To: SMITH"), std::string::npos);
   EXPECT_EQ(text.find("JONES"), std::string::npos);
@@ -130,20 +134,20 @@ TEST_F(ResourceReports, TimeslipsPrintATimesheetPerPerson) {
 TEST_F(ResourceReports, NoPeopleAndCancelsSayWhyAndReopenTheFolder) {
   keys({'A', 'L', 'L', 'O', 'C', KEY_F6, 'A'});
   arm_message_shot();
-  allocation_report(&folder, today, &people);
+  allocation_report(&folder, today, &people, &reports);
   EXPECT_TRUE(some_shot_shows("No Resources Available, Report Canceled"));
   expect_user_folder_open();
 
   message_shots().clear();
   keys({'S', 'L', 'I', 'P', 'S', KEY_F6, 'A'});
   arm_message_shot();
-  timeslips_report(&folder, today, &people);
+  timeslips_report(&folder, today, &people, &reports);
   EXPECT_TRUE(some_shot_shows("No Resources Available, Printout Canceled"));
   expect_user_folder_open();
 
   message_shots().clear();
   keys({KEY_F6, KEY_ESC, KEY_ENTER});  // the printer, Esc in "Report On", the alert
-  allocation_report(&folder, today, &people);
+  allocation_report(&folder, today, &people, &reports);
   EXPECT_TRUE(some_shot_shows("Report Canceled"));
   expect_user_folder_open();
 }

@@ -24,12 +24,17 @@
 #include "ui/message_shots.h"
 #include "ui/ui_fixture.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
 
 class TaskReports : public DataDirTest {
  protected:
   TaskFolder folder;
   const char *today = "030526";
+  ReportSettings report_settings{1, 1, static_cast<char>(0xC4)};
+  ReportContext reports{&report_settings, &config, data_directory};
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
@@ -37,7 +42,6 @@ class TaskReports : public DataDirTest {
     clock_frozen = 1;
     set_enter_mode(1);
     start_message_shots();
-    set_report_settings(ReportSettings{1, 1, static_cast<char>(0xC4)});
     default_configuration(&config);
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_create(dir.c_str(), "WORK", "AAA"), 0);
@@ -87,7 +91,7 @@ TEST_F(TaskReports, CriticalDatesToAFileInTaskOrder) {
   // key typed while it prints is read and dropped).
   keys({'T', 'A'});
   arm_message_shot();
-  report_critical_dates(&folder, today);
+  report_critical_dates(&folder, today, &reports);
   std::string text = report_file("JOBS.PRT");
   size_t first = text.find("0000000010"), second = text.find("0000000020");
   ASSERT_NE(first, std::string::npos);
@@ -104,19 +108,19 @@ TEST_F(TaskReports, CriticalDatesToAFileInTaskOrder) {
 TEST_F(TaskReports, EmptyFolderAndCancelledMenus) {
   keys(file_named("JOBS"));
   keys({'T', 'A', KEY_ENTER});
-  report_brief(&folder, today);
+  report_brief(&folder, today, &reports);
   EXPECT_TRUE(some_shot_shows("Database Empty"));
 
   add_task(1, "JONES", "One");
   message_shots().clear();
   keys(file_named("JOBS"));
   keys({KEY_ESC, KEY_ENTER});  // Esc in the sort menu
-  report_abbreviated(&folder, today);
+  report_abbreviated(&folder, today, &reports);
   EXPECT_TRUE(some_shot_shows("Report Canceled"));
 
   message_shots().clear();
   keys({KEY_ESC, KEY_ENTER});  // Esc in the output form
-  report_hours_worked(&folder, today);
+  report_hours_worked(&folder, today, &reports);
   EXPECT_TRUE(some_shot_shows("Report Canceled"));
 }
 
@@ -131,7 +135,7 @@ TEST_F(TaskReports, PrinterReportGoesToTheSpoolerWithItsCodes) {
   keys({KEY_F6});           // a blank name: the printer
   keys({'T', 'A', 'Y'});  // order, selection, "Is Printer Ready"
   arm_message_shot();
-  report_full_page(&folder, today);
+  report_full_page(&folder, today, &reports);
   setenv("PATH", saved_path.c_str(), 1);
   std::string printed = report_file("lp.out");
   EXPECT_EQ(printed[0], '\x12');  // the normal print code before the page header
@@ -152,7 +156,7 @@ TEST_F(TaskReports, WorkOrderPrintsTheTasksMemo) {
   keys(file_named("ORDERS"));
   keys({'T', 'A'});
   arm_message_shot();
-  report_full_page(&folder, today);
+  report_full_page(&folder, today, &reports);
   EXPECT_NE(report_file("ORDERS.PRT").find("Spare rollers are in the cupboard."), std::string::npos);
 }
 
@@ -165,7 +169,7 @@ TEST_F(TaskReports, WorkOrdersCostNoLookupPerTask) {
     keys({'T', 'A'});
     arm_message_shot();
     unsigned long before = file_lookups_made();
-    report_full_page(&folder, today);
+    report_full_page(&folder, today, &reports);
     EXPECT_NE(report_file((std::string(name) + ".PRT").c_str()).find("Task Number:    [0000000"), std::string::npos);
     return file_lookups_made() - before;
   };
@@ -180,7 +184,7 @@ TEST_F(TaskReports, FileThatCannotBeWrittenToItsEndIsReported) {
   keys({'T', 'A'});
   arm_message_shot();
   fault_fail_nth_write(1);  // the report's one block
-  report_critical_dates(&folder, today);
+  report_critical_dates(&folder, today, &reports);
   EXPECT_TRUE(some_shot_shows("Disk Write Error - Report File Incomplete"));
   EXPECT_FALSE(some_shot_shows("Report Complete"));
 }

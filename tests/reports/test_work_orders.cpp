@@ -30,7 +30,7 @@ TEST_F(WorkOrders, PrintTheMemoSavedInTheEditor) {
   keys(file_named("ORDERS"));
   keys({'T', 'A'});
   arm_message_shot();
-  report_full_page(&folder, today);
+  report_full_page(&folder, today, &reports);
   EXPECT_TRUE(some_shot_shows("Report Complete"));
   std::string text = file_text("ORDERS.PRT");
   std::string indent(11, ' ');

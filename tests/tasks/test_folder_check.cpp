@@ -31,7 +31,7 @@ class FolderCheckTest : public DataDirTest, public FolderFixture {
 
   // INBASKET with `count` tasks added the way the program adds them.
   void make_folder(int count) {
-    ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+    ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
     ASSERT_EQ(open_default_folder("INBASKET"), 0);
     for (int i = 0; i < count; ++i) {
       int r = record_file_allocate(folder.file);

@@ -76,7 +76,7 @@ class FolderCommands : public DataDirTest, public FolderFixture {
   void note_switch(int switched) {
     if (switched) title_names.push_back(folder.display_name);
   }
-  void create_folder(int column, int row) { note_switch(::create_folder(&folder, column, row)); }
+  void create_folder(int column, int row) { note_switch(::create_folder(&folder, &config, column, row)); }
   void select_folder(int column, int row) { note_switch(::select_folder(&folder, column, row)); }
   void delete_folder(int column, int row) { note_switch(::delete_folder(&folder, column, row)); }
 
@@ -93,7 +93,7 @@ class FolderCommands : public DataDirTest, public FolderFixture {
     stages.clear();
     next_stage = 0;
     add_bar_zone(80, 1, 80, 1, capture_zone, "", 0);
-    ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+    ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
     ASSERT_EQ(open_default_folder("INBASKET"), 0);  // folder code AAA
     title_names.clear();
   }

@@ -28,7 +28,13 @@
 #include "ui/screen_shot.h"
 #include "ui/ui_fixture.h"
 
+// The settings record this program loads and hands to what it runs.
+static ConfigRecord config;
+
 namespace {
+
+// The reports' settings without command-line options, for Ctrl-P.
+const ReportSettings REPORT_SETTINGS{1, 1, static_cast<char>(0xC4)};
 
 class TaskBrowserTest : public DataDirTest {
  protected:
@@ -49,7 +55,7 @@ class TaskBrowserTest : public DataDirTest {
     help_id_provider = [] { return current_help_id; };
     clock_frozen = 1;
     set_enter_mode(1);
-    load_configuration();
+    load_configuration(&config);
     memset(search_string, ' ', sizeof search_string - 1);  // kept for the whole run
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_create(dir.c_str(), "INBASKET", "AAA"), 0);
@@ -130,7 +136,7 @@ class TaskBrowserTest : public DataDirTest {
   // Runs the browser over the queued keys and an Esc that leaves it.
   void browse() {
     keyboard_queue_key(KEY_ESC);
-    run_task_browser(&folder, today, DEFAULT_SYSTEMS_LABEL, &config);
+    run_task_browser(&folder, data_directory, today, DEFAULT_SYSTEMS_LABEL, &config, &REPORT_SETTINGS);
   }
   // Adds a task from the defaults with this description.
   void queue_add(const char *description) {
@@ -173,7 +179,7 @@ TEST_F(TaskBrowserTest, TheGivenSystemsLabelHeadsTheColumnAndPromptsInTheForm) {
   config.default_display_format = FORMAT_SYSTEMS;
   keys({KEY_F1, KEY_INS, KEY_F1, KEY_ESC, ' '});  // list shot, form shot, cancel and its alert
   keyboard_queue_key(KEY_ESC);
-  run_task_browser(&folder, today, "Dept", &config);
+  run_task_browser(&folder, data_directory, today, "Dept", &config, &REPORT_SETTINGS);
   config.default_display_format = format;
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_NE(shots[0].row_text(7).find("Dept"), std::string::npos);
@@ -387,7 +393,8 @@ TEST_F(TaskBrowserTest, ClicksChooseRowsAndTheFirstFiveColumnsTag) {
              clicking(6, 2 + LIST_SCREEN_ROW, {KEY_F1}),
              clicking(40, 2 + LIST_SCREEN_ROW, {KEY_F1, KEY_ESC, ' ', KEY_ESC}), nullptr};
   keys({KEY_F1});
-  run_task_browser(&folder, today, DEFAULT_SYSTEMS_LABEL, &config);  // the last step's Esc leaves it
+  // The last step's Esc leaves it.
+  run_task_browser(&folder, data_directory, today, DEFAULT_SYSTEMS_LABEL, &config, &REPORT_SETTINGS);
   ASSERT_EQ(shots.size(), 5u);
   EXPECT_EQ(highlighted_row(shots[1]), 3);
   EXPECT_EQ(highlighted_row(shots[2]), 4);

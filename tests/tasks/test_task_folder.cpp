@@ -32,7 +32,7 @@ class FolderFile : public DataDirTest, public FolderFixture {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
     // Start-up loads the settings before it opens the default folder.
-    ASSERT_EQ(load_configuration(), CONFIG_LOADED);
+    ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
   }
   void TearDown() override {
     close_task_folder();

@@ -76,7 +76,7 @@ class TransferCommands : public TransferTest {
 TEST_F(TransferCommands, ExportStoresTheNameUpperCaseAndImportFindsIt) {
   add("exported", "1", true, "memo");
   script({'p', 'r', 'o', 'j', KEY_ENTER}, {});
-  EXPECT_EQ(export_tagged(&folder), 1);
+  EXPECT_EQ(export_tagged(&folder, data_directory), 1);
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(file_exists(path("PROJ.EXP")));
   EXPECT_FALSE(file_exists(path("proj.EXP")));
@@ -84,7 +84,7 @@ TEST_F(TransferCommands, ExportStoresTheNameUpperCaseAndImportFindsIt) {
 
   open("B");
   script({KEY_ENTER}, {});  // PROJ is the one name of the list
-  EXPECT_EQ(import_tasks(&folder), 1);
+  EXPECT_EQ(import_tasks(&folder, data_directory), 1);
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(count_on_disk("B"), 1);
   EXPECT_TRUE(file_exists(path("PROJ.EXP")));
@@ -93,32 +93,32 @@ TEST_F(TransferCommands, ExportStoresTheNameUpperCaseAndImportFindsIt) {
 TEST_F(TransferCommands, EmptyExportAndItsImportSaySoAndCancelsAlert) {
   add("not tagged", "1", false);
   script({'n', KEY_ENTER}, {{}});
-  export_tagged(&folder);
+  export_tagged(&folder, data_directory);
   EXPECT_EQ(messages, std::vector<std::string>({"No Tagged Tasks Found"}));
   EXPECT_EQ(file_length(path("N.EXP")), 0);
 
   messages.clear();
   script({KEY_ENTER}, {{}});
-  EXPECT_EQ(import_tasks(&folder), 0);
+  EXPECT_EQ(import_tasks(&folder, data_directory), 0);
   EXPECT_EQ(messages, std::vector<std::string>({"No Tasks Found"}));
 
   open("B");
   messages.clear();
   script({'e', KEY_ENTER}, {{}, {}});
-  export_tagged(&folder);
+  export_tagged(&folder, data_directory);
   EXPECT_EQ(messages, std::vector<std::string>({"Database Empty", "No Tagged Tasks Found"}));
 
   messages.clear();
   script({KEY_ESC}, {{KEY_ESC}, {}});
-  export_tagged(&folder);
-  import_tasks(&folder);
+  export_tagged(&folder, data_directory);
+  import_tasks(&folder, data_directory);
   EXPECT_EQ(messages, std::vector<std::string>({"Task Export Canceled", "Task Import Canceled"}));
 }
 
 TEST_F(TransferCommands, CancelledMoveRemovesNothing) {
   add("stays");
   script({KEY_ESC}, {{}});
-  EXPECT_EQ(move_tagged(&folder), 0);
+  EXPECT_EQ(move_tagged(&folder, data_directory), 0);
   EXPECT_EQ(messages, std::vector<std::string>({"Move Canceled"}));
   ASSERT_EQ(tasks().size(), 1u);
   EXPECT_EQ(tasks()[0].flags, TASK_TAGGED);
@@ -130,7 +130,7 @@ TEST_F(TransferCommands, CopyThenSelectShowsTheTasksInTheTarget) {
   add("two", "2");
   add("three", "3");
   script({'B', KEY_ENTER}, {{}});
-  EXPECT_EQ(copy_tagged(&folder), 1);
+  EXPECT_EQ(copy_tagged(&folder, data_directory), 1);
   EXPECT_EQ(messages, std::vector<std::string>({"Copy Completed"}));
   EXPECT_EQ(tasks().size(), 3u);
 
@@ -150,7 +150,7 @@ TEST_F(TransferCommands, MoveCompletesWithTheTasksGone) {
   add("moving");
   add("staying", "2", false);
   script({'B', KEY_ENTER}, {{}});
-  EXPECT_EQ(move_tagged(&folder), 1);
+  EXPECT_EQ(move_tagged(&folder, data_directory), 1);
   EXPECT_EQ(messages, std::vector<std::string>({"Move Completed"}));
   ASSERT_EQ(tasks().size(), 1u);
   EXPECT_EQ(tasks()[0].description, "staying");
@@ -160,13 +160,13 @@ TEST_F(TransferCommands, DamagedImportSaysHowManyArrived) {
   add("one");
   add("two", "2");
   script({'c', 'u', 't', KEY_ENTER}, {});
-  export_tagged(&folder);
+  export_tagged(&folder, data_directory);
   std::vector<unsigned char> bytes = read_file_bytes(path("CUT.EXP"));
   bytes.pop_back();
   write_file_bytes(path("CUT.EXP"), bytes);
   open("B");
   script({KEY_ENTER}, {{}});
-  EXPECT_EQ(import_tasks(&folder), 1);
+  EXPECT_EQ(import_tasks(&folder, data_directory), 1);
   EXPECT_EQ(messages, std::vector<std::string>({"Damaged Entry - 1 Tasks Taken In From CUT.EXP"}));
   EXPECT_EQ(count_on_disk("B"), 1);
 }

@@ -37,12 +37,13 @@ struct SeenTask {
 
 class TransferTest : public DataDirTest {
  protected:
+  ConfigRecord config{};  // TSK.CFG as the test loads it
   TaskFolder folder;
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
     task_folder_init(&folder);
-    load_configuration();
+    load_configuration(&config);
     ASSERT_EQ(task_folder_create(dir.c_str(), "A", "AAA"), 0);
     ASSERT_EQ(task_folder_create(dir.c_str(), "B", "AAB"), 0);
     open("A");

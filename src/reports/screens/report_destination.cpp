@@ -23,8 +23,6 @@
 
 namespace {
 
-ReportSettings settings = {1, 1, static_cast<char>(0xC4)};
-
 const char NO_SPOOLER_ABORTED[] = "No Print Spooler (lp) Found - Report Aborted";
 const char NO_SPOOLER_FOUND[] = "Printer Error - No Print Spooler (lp) Found";
 const char PRINTER_NOT_PRINTED[] = "Printer Error - Report Not Printed";
@@ -66,23 +64,20 @@ void say_why_not_created(const char *name) {
 
 }  // namespace
 
-void set_report_settings(const ReportSettings &chosen) { settings = chosen; }
-const ReportSettings *report_settings() { return &settings; }
-
-int choose_report_output(ReportOutput *out, const char *directory) {
+int choose_report_output(ReportOutput *out, const char *directory, const ReportSettings *settings) {
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_SIMPLE_FORM);
   int key = run_form(&output_form, 1);
   set_key_help(saved_key_help);
   if (key == KEY_ESC) return 0;
   if (output_name[0] == ' ' || output_name[0] == '\0') {
-    open_report_printer(out, &settings);
+    open_report_printer(out, settings);
     return 1;
   }
   char name[sizeof output_name];
   copy_bounded(name, output_name, sizeof name);
   trim_right(name);
-  if (open_report_file(out, directory, name, &settings) == 0) return 1;
+  if (open_report_file(out, directory, name, settings) == 0) return 1;
   say_why_not_created(name);
   return 0;
 }
@@ -100,8 +95,8 @@ int ask_printer_ready(const ReportOutput *out, int check_status) {
   return 1;
 }
 
-int confirm_printer_ready(const ReportOutput *out) {
-  if (!ask_printer_ready(out, settings.printer_test)) return 0;
+int confirm_printer_ready(const ReportOutput *out, const ReportSettings *settings) {
+  if (!ask_printer_ready(out, settings->printer_test)) return 0;
   open_window(30, 7, 48, 13, 1, 1);
   con_gotoxy(3, 3);
   con_cputs("Printing Report");

@@ -2,22 +2,19 @@
 // data directory, a blank name the printer), the printer-ready question and
 // the "Printing Report" window.
 #pragma once
+#include "config/config_files.h"
 #include "reports/report_output.h"
-
-// The command-line options of the reports, set once at start-up.
-void set_report_settings(const ReportSettings &settings);
-const ReportSettings *report_settings();
 
 // Shows the form and opens the destination. 1 to go on, 0 when cancelled
 // or the file cannot be created.
-int choose_report_output(ReportOutput *out, const char *directory);
+int choose_report_output(ReportOutput *out, const char *directory, const ReportSettings *settings);
 // For the printer: asks "Is Printer Ready and On-Line" and, with
 // check_status, whether it is selected. 1 to go on (always for a file), 0
 // after the alert saying why not.
 int ask_printer_ready(const ReportOutput *out, int check_status);
 // ask_printer_ready with the -Z setting, then
 // opens the "Printing Report" window (the caller closes it). 1 or 0.
-int confirm_printer_ready(const ReportOutput *out);
+int confirm_printer_ready(const ReportOutput *out, const ReportSettings *settings);
 // Closes the destination; 0, or -1 after an alert saying the report is not
 // whole (a file that could not be written, a print job refused).
 int finish_report_output(ReportOutput *out);

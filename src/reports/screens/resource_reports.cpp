@@ -38,8 +38,8 @@ void end_report(ReportOutput *out, bool cancelled) {
 }
 
 // Asks for the destination and the people; 0 after "Report Canceled".
-int choose_output_and_people(ReportOutput *out, int *choice) {
-  if (!choose_report_output(out, data_directory)) {
+int choose_output_and_people(ReportOutput *out, int *choice, const ReportContext *context) {
+  if (!choose_report_output(out, context->directory, context->settings)) {
     show_alert(0, 10, REPORT_CANCELED);
     return 0;
   }
@@ -67,12 +67,12 @@ void abandon_people_run(PeopleRun *run, ReportOutput *out) {
   reopen_user_folder(&run->user);
 }
 
-// False, after the `no_people` alert and with everything put back, when
-// nobody is listed.
-bool start_people_run(PeopleRun *run, TaskFolder *folder, const ResourceDatabase *resources, ReportOutput *out,
-                      const char *no_people) {
+// The folders of `directory` listed. False, after the `no_people` alert and
+// with everything put back, when nobody is listed.
+bool start_people_run(PeopleRun *run, TaskFolder *folder, const char *directory, const ResourceDatabase *resources,
+                      ReportOutput *out, const char *no_people) {
   close_user_folder(&run->user, folder);
-  list_all_folders(&run->walk, data_directory);
+  list_all_folders(&run->walk, directory);
   run->record = resource_walk_first(resources, &run->people, &run->person);
   if (run->record != 0) return true;
   show_alert(0, 10, no_people);
@@ -90,13 +90,15 @@ int choose_people() {
   return choice;
 }
 
-void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles *people) {
+void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles *people, const ReportContext *context) {
   ReportOutput out;
   int choice;
-  if (!choose_output_and_people(&out, &choice)) return;
+  if (!choose_output_and_people(&out, &choice, context)) return;
   PeopleRun run;
-  if (!start_people_run(&run, folder, people->resources, &out, "No Resources Available, Report Canceled")) return;
-  if (!confirm_printer_ready(&out)) {
+  const char *directory = context->directory;
+  if (!start_people_run(&run, folder, directory, people->resources, &out, "No Resources Available, Report Canceled"))
+    return;
+  if (!confirm_printer_ready(&out, context->settings)) {
     abandon_people_run(&run, &out);
     return;
   }
@@ -134,17 +136,19 @@ void allocation_report(TaskFolder *folder, const char *today, const PeopleFiles 
   end_report(&out, cancelled);
 }
 
-void timeslips_report(TaskFolder *folder, const char *today, const PeopleFiles *people) {
+void timeslips_report(TaskFolder *folder, const char *today, const PeopleFiles *people, const ReportContext *context) {
   ReportOutput out;
   int choice;
-  if (!choose_output_and_people(&out, &choice)) return;
+  if (!choose_output_and_people(&out, &choice, context)) return;
   // The timeslips always ask the printer's status, whatever -Z says.
   if (!ask_printer_ready(&out, 1)) {
     close_report_output(&out);
     return;
   }
   PeopleRun run;
-  if (!start_people_run(&run, folder, people->resources, &out, "No Resources Available, Printout Canceled")) return;
+  const char *directory = context->directory;
+  if (!start_people_run(&run, folder, directory, people->resources, &out, "No Resources Available, Printout Canceled"))
+    return;
   open_window(28, 7, 50, 13, 1, 1);
   con_textattr(scheme_attr(4));
   con_gotoxy(3, 3);
@@ -155,11 +159,11 @@ void timeslips_report(TaskFolder *folder, const char *today, const PeopleFiles *
   start_escape_checks();
   Report report{};
   report.out = &out;
-  report.settings = report_settings();
-  report.normal_code = config.normal_print_code;
-  report.compressed_code = config.compressed_print_code;
+  report.settings = context->settings;
+  report.normal_code = context->config->normal_print_code;
+  report.compressed_code = context->config->compressed_print_code;
   memcpy(report.today, today, sizeof report.today);
-  report.start_of_week = config.start_of_week;
+  report.start_of_week = context->config->start_of_week;
   report.escape_pressed = report_escape_pressed;
   bool cancelled = false;
   for (; run.record != 0 && !cancelled; run.record = resource_walk_next(&run.people, &run.person)) {

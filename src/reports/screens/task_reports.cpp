@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "config/config_files.h"
 #include "reports/folder_snapshot.h"
 #include "reports/report_pages.h"
 #include "reports/screens/report_destination.h"
@@ -26,12 +25,14 @@ const char REPORT_COMPLETE[] = "Report Complete";
 const char DATABASE_EMPTY[] = "Database Empty";
 const char SELECTION_MENU[] = "~All   ^tthelp1|~Late  ^tthelp1|~Open  ^tthelp1|~Closed^tthelp1|~Tagged^tthelp1";
 
-void start_report(Report *report, ReportOutput *out, int format, const TaskFolder *folder, const char *today) {
+void start_report(Report *report, ReportOutput *out, int format, const TaskFolder *folder, const char *today,
+                  const ReportContext *context) {
   memset(report, 0, sizeof *report);
   report->out = out;
-  report->settings = report_settings();
-  report->normal_code = config.normal_print_code;
-  report->compressed_code = config.compressed_print_code;
+  report->settings = context->settings;
+  report->directory = context->directory;
+  report->normal_code = context->config->normal_print_code;
+  report->compressed_code = context->config->compressed_print_code;
   memcpy(report->today, today, sizeof report->today);
   size_t length = strcspn(folder->name, ".");
   if (length >= sizeof report->folder_name) length = sizeof report->folder_name - 1;
@@ -45,7 +46,7 @@ void start_report(Report *report, ReportOutput *out, int format, const TaskFolde
 
 // Sort order and selection; 0 when either menu was left with Esc.
 int choose_order_and_selection(Report *report) {
-  std::string menu = sort_menu_text(report_settings()->systems_label.c_str());
+  std::string menu = sort_menu_text(report->settings->systems_label.c_str());
   int order = choose_from_menu(menu.c_str(), 30, 8, 1, SORT_MENU_TITLE);
   if (order <= 0) return 0;
   int selection = choose_from_menu(SELECTION_MENU, 32, 10, 1, "Select");
@@ -90,7 +91,7 @@ void print_abbreviated(TaskFolder *, Report *report, const TaskRecord *task) { p
 void print_full_page(TaskFolder *folder, Report *report, const TaskRecord *task) {
   const char *memo_name = task_memo_name(folder, task);
   bool listed = !report->memo_files || data_file_listed(report->memo_files, memo_name);
-  print_work_order(report, task, data_directory, listed ? memo_name : nullptr);
+  print_work_order(report, task, report->directory, listed ? memo_name : nullptr);
 }
 
 // The list reports (one line per task, a summary) and the block reports
@@ -115,15 +116,15 @@ void end_report(ReportOutput *out, const char *result) {
   if (result) show_notice(0, 10, result);
 }
 
-void run_task_report(TaskFolder *folder, const char *today, const TaskReportKind &kind) {
+void run_task_report(TaskFolder *folder, const char *today, const ReportContext *context, const TaskReportKind &kind) {
   ReportOutput out;
-  if (!choose_report_output(&out, data_directory)) {
+  if (!choose_report_output(&out, context->directory, context->settings)) {
     if (kind.list) show_alert(0, 10, REPORT_CANCELED);
     return;
   }
   Report report;
-  start_report(&report, &out, kind.format, folder, today);
-  ListedDataFiles memo_files(data_directory, MEMO_EXTENSION);
+  start_report(&report, &out, kind.format, folder, today, context);
+  ListedDataFiles memo_files(context->directory, MEMO_EXTENSION);
   report.memo_files = &memo_files;
   const char *result = REPORT_CANCELED;
   if (choose_order_and_selection(&report)) {
@@ -136,7 +137,7 @@ void run_task_report(TaskFolder *folder, const char *today, const TaskReportKind
       // first and then call the (empty) report complete.
       if (!kind.list) show_alert(0, 10, DATABASE_EMPTY);
       result = kind.list ? DATABASE_EMPTY : REPORT_COMPLETE;
-    } else if (!confirm_printer_ready(&out)) {
+    } else if (!confirm_printer_ready(&out, context->settings)) {
       result = nullptr;
     } else {
       walk_selected(folder, &report, record, kind.print);
@@ -151,8 +152,18 @@ void run_task_report(TaskFolder *folder, const char *today, const TaskReportKind
 
 }  // namespace
 
-void report_critical_dates(TaskFolder *folder, const char *today) { run_task_report(folder, today, CRITICAL_DATES); }
-void report_hours_worked(TaskFolder *folder, const char *today) { run_task_report(folder, today, HOURS_WORKED); }
-void report_brief(TaskFolder *folder, const char *today) { run_task_report(folder, today, BRIEF); }
-void report_abbreviated(TaskFolder *folder, const char *today) { run_task_report(folder, today, ABBREVIATED); }
-void report_full_page(TaskFolder *folder, const char *today) { run_task_report(folder, today, FULL_PAGE); }
+void report_critical_dates(TaskFolder *folder, const char *today, const ReportContext *context) {
+  run_task_report(folder, today, context, CRITICAL_DATES);
+}
+void report_hours_worked(TaskFolder *folder, const char *today, const ReportContext *context) {
+  run_task_report(folder, today, context, HOURS_WORKED);
+}
+void report_brief(TaskFolder *folder, const char *today, const ReportContext *context) {
+  run_task_report(folder, today, context, BRIEF);
+}
+void report_abbreviated(TaskFolder *folder, const char *today, const ReportContext *context) {
+  run_task_report(folder, today, context, ABBREVIATED);
+}
+void report_full_page(TaskFolder *folder, const char *today, const ReportContext *context) {
+  run_task_report(folder, today, context, FULL_PAGE);
+}

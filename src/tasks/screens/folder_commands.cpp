@@ -104,7 +104,7 @@ static bool folder_exists(const char *name) {
 
 // Makes the new folder `name` and opens it in place of the open folder.
 // 1 when another file is open in `folder` afterwards.
-static int make_new_folder(TaskFolder *folder, const char *name) {
+static int make_new_folder(TaskFolder *folder, ConfigRecord *settings, const char *name) {
   if (folder_exists(name)) {
     show_alert(0, 10, "Folder Already Exists");
     return 0;
@@ -113,7 +113,7 @@ static int make_new_folder(TaskFolder *folder, const char *name) {
   // A code whose taking could not be saved would be handed out again at the
   // next start: nothing is created with it.
   char code[4];
-  if (take_folder_code(code) != 0) {
+  if (take_folder_code(settings, code) != 0) {
     show_alert(0, 10, SETTINGS_NOT_SAVED);
     return 0;
   }
@@ -127,7 +127,7 @@ static int make_new_folder(TaskFolder *folder, const char *name) {
   return 1;
 }
 
-int create_folder(TaskFolder *folder, int, int) {
+int create_folder(TaskFolder *folder, ConfigRecord *settings, int, int) {
   int switched = 0;
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_SIMPLE_FORM);
@@ -138,7 +138,7 @@ int create_folder(TaskFolder *folder, int, int) {
     char name[sizeof folder_create_value];
     snprintf(name, sizeof name, "%s", folder_create_value);
     trim_right(name);
-    switched = make_new_folder(folder, name);
+    switched = make_new_folder(folder, settings, name);
   }
   set_key_help(saved_key_help);
   return switched;
@@ -161,7 +161,7 @@ int select_folder(TaskFolder *folder, int, int) {
   folder->current_record = 0;
   flash_message(0, 10, "Folder Opened");
   // Tasks copied or moved here while the folder was closed arrive now.
-  take_in_copy_file(folder);
+  take_in_copy_file(folder, data_directory);
   return 1;
 }
 

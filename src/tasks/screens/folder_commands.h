@@ -2,6 +2,7 @@
 // Each leaves exactly one folder open: the new one when it could be opened,
 // else the one that was open before.
 #pragma once
+#include "config/config_files.h"
 #include "tasks/task_folder.h"
 #include "ui/form.h"
 
@@ -14,8 +15,9 @@ extern char folder_create_value[9];
 // when another file is open in it afterwards (the caller shows the folder's
 // name on the title line), else 0.
 //
-// Tasks / Create: asks for a name and makes a new, empty folder the open one.
-int create_folder(TaskFolder *folder, int column, int row);
+// Tasks / Create: asks for a name and makes a new, empty folder the open one;
+// its folder code is taken from `settings` (and TSK.CFG saved).
+int create_folder(TaskFolder *folder, ConfigRecord *settings, int column, int row);
 // Tasks / Select: picks an existing folder and makes it the open one.
 int select_folder(TaskFolder *folder, int column, int row);
 // Tasks / Delete: picks a folder that is neither open nor INBASKET and, when

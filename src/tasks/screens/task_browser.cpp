@@ -231,7 +231,7 @@ static void key_delete(TaskBrowser *b) {
   int r = folder->current_record;
   int next = b->current.next_link[k], before = b->current.prev_link[k];
   int memos_left = 0;
-  int result = task_delete(folder, data_directory, {r}, 0, &memos_left);
+  int result = task_delete(folder, b->directory, {r}, 0, &memos_left);
   reattach_index(b);
   if (result == TASK_EDIT_FAILED) {
     show_write_error();
@@ -335,7 +335,7 @@ static void delete_tagged(TaskBrowser *b) {
   int memos_left = 0;
   int result = TASK_EDIT_FAILED;
   if (tagged_tasks(b, &doomed)) {
-    result = task_delete(folder, data_directory, doomed, 0, &memos_left);
+    result = task_delete(folder, b->directory, doomed, 0, &memos_left);
     reattach_index(b);
   }
   if (shown) close_window();
@@ -471,7 +471,8 @@ static void key_report(TaskBrowser *b) {
     show_alert(0, 10, "Report Canceled");
     return;
   }
-  browser_reports[choice - 1](b->folder, b->today);
+  ReportContext context{b->report_settings, b->settings, b->directory};
+  browser_reports[choice - 1](b->folder, b->today, &context);
   // A report reads the lists in its own order; the highlighted task is read
   // again in case it changed meanwhile.
   if (b->folder->current_record > 0) make_current(b, b->folder->current_record);
@@ -497,9 +498,9 @@ static void after_transfer(TaskBrowser *b) {
 // The transfers link and unlink many tasks at once past the index, so it is
 // detached while they run (a stale index must never place a task) and built
 // afresh after them.
-static void transfer(TaskBrowser *b, int (*command)(TaskFolder *)) {
+static void transfer(TaskBrowser *b, int (*command)(TaskFolder *, const char *)) {
   b->folder->index = nullptr;
-  command(b->folder);
+  command(b->folder, b->directory);
   after_transfer(b);
 }
 
@@ -712,10 +713,13 @@ static void write_back_folder(TaskFolder *folder) {
   if (folder->file && record_file_write_back(folder->file) != 0) show_write_error();
 }
 
-void run_task_browser(TaskFolder *folder, const char *today, const char *systems_label, ConfigRecord *settings) {
+void run_task_browser(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
+                      ConfigRecord *settings, const ReportSettings *report_settings) {
   if (!folder->file) return;
   TaskBrowser browser;
+  browser.directory = directory;
   browser.settings = settings;
+  browser.report_settings = report_settings;
   browser.folder = folder;
   browser.today = today;
   browser.systems_label = systems_label;

@@ -85,7 +85,7 @@ static void folder_lost(TaskFolder *folder) {
   force_program_end("no task folder could be kept open");
 }
 
-int export_tagged(TaskFolder *folder) {
+int export_tagged(TaskFolder *folder, const char *directory) {
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_SIMPLE_FORM);
   int key = run_form(&export_form, 1);
@@ -102,7 +102,7 @@ int export_tagged(TaskFolder *folder) {
   upper_ascii(name);
   open_progress("EXPORTING");
   TransferOutcome outcome;
-  int result = write_transfer_file(folder, data_directory, name, EXPORT_EXTENSION, false, TRANSFER_COPY, &PROGRESS,
+  int result = write_transfer_file(folder, directory, name, EXPORT_EXTENSION, false, TRANSFER_COPY, &PROGRESS,
                                    &outcome);
   close_window();
   if (result == TRANSFER_CANNOT_OPEN) {
@@ -136,10 +136,10 @@ static void report_intake(TaskFolder *folder, int result, const char *source, in
   }
 }
 
-int import_tasks(TaskFolder *folder) {
+int import_tasks(TaskFolder *folder, const char *directory) {
   char name[PICK_NAME_SIZE];
   name[0] = '\0';
-  pick_file(data_directory, "*.exp", "Pick Folder to Import", name, "PICK_IMPORT");
+  pick_file(directory, "*.exp", "Pick Folder to Import", name, "PICK_IMPORT");
   trim_right(name);
   if (!name[0]) {
     alert("Task Import Canceled");
@@ -148,7 +148,7 @@ int import_tasks(TaskFolder *folder) {
   open_progress("IMPORTING");
   TransferOutcome outcome;
   TransferIntake intake = {&PROGRESS, nullptr};
-  int result = read_transfer_file(folder, data_directory, name, EXPORT_EXTENSION, &intake, &outcome);
+  int result = read_transfer_file(folder, directory, name, EXPORT_EXTENSION, &intake, &outcome);
   close_window();
   if (result == TRANSFER_NO_FILE || result == TRANSFER_CANNOT_OPEN) {
     alert("Task Import Failed - Could Not Open Folder");
@@ -161,26 +161,26 @@ int import_tasks(TaskFolder *folder) {
   return outcome.tasks;
 }
 
-int take_in_copy_file(TaskFolder *folder) {
+int take_in_copy_file(TaskFolder *folder, const char *directory) {
   TransferOutcome outcome;
-  int result = take_in_transfers(folder, data_directory, nullptr, nullptr, &outcome);
+  int result = take_in_transfers(folder, directory, nullptr, nullptr, &outcome);
   char source[sizeof folder->name + 4];
   snprintf(source, sizeof source, "%s.CPY", folder->name);
   report_intake(folder, result, source, outcome.tasks);
   return result == TRANSFER_NO_FILE ? 0 : outcome.tasks;
 }
 
-static int transfer_with(TaskFolder *folder, const TransferTexts &texts, uint16_t kind) {
+static int transfer_with(TaskFolder *folder, const char *directory, const TransferTexts &texts, uint16_t kind) {
   char target[PICK_NAME_SIZE];
   target[0] = '\0';
-  pick_file(data_directory, "*.TSK", texts.pick_title, target, "PICK_XFER");
+  pick_file(directory, "*.TSK", texts.pick_title, target, "PICK_XFER");
   trim_right(target);
   if (!target[0]) {
     alert(texts.canceled);
     return 0;
   }
   TransferOutcome outcome;
-  int result = transfer_tagged(folder, data_directory, target, kind, &outcome);
+  int result = transfer_tagged(folder, directory, target, kind, &outcome);
   switch (result) {
     case TRANSFER_OK: alert(texts.completed); return 1;
     case TRANSFER_CANNOT_OPEN: alert(texts.failed); return 0;
@@ -199,5 +199,9 @@ static int transfer_with(TaskFolder *folder, const TransferTexts &texts, uint16_
   }
 }
 
-int copy_tagged(TaskFolder *folder) { return transfer_with(folder, COPY_TEXTS, TRANSFER_COPY); }
-int move_tagged(TaskFolder *folder) { return transfer_with(folder, MOVE_TEXTS, TRANSFER_MOVE); }
+int copy_tagged(TaskFolder *folder, const char *directory) {
+  return transfer_with(folder, directory, COPY_TEXTS, TRANSFER_COPY);
+}
+int move_tagged(TaskFolder *folder, const char *directory) {
+  return transfer_with(folder, directory, MOVE_TEXTS, TRANSFER_MOVE);
+}
