@@ -251,6 +251,16 @@ long file_size(int fd) {
   return static_cast<long>(st.st_size);
 }
 
+int file_identity(int fd, FileIdentity *identity) {
+  struct stat st;
+  if (fstat(fd, &st) < 0) return -1;
+  identity->device = static_cast<uint64_t>(st.st_dev);
+  identity->inode = static_cast<uint64_t>(st.st_ino);
+  identity->size = static_cast<int64_t>(st.st_size);
+  identity->modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return 0;
+}
+
 // Not retried on EINTR: on Linux the descriptor is gone either way.
 int file_close(int fd) { return close(fd) == 0 ? 0 : -1; }
 

@@ -71,6 +71,16 @@ long file_write_at(int fd, long offset, const void *buffer, long count);
 // whence: 0 from start, 1 from current, 2 from end. Returns new offset or -1.
 long file_seek(int fd, long offset, int whence);
 long file_size(int fd);
+// What tells one file from another and from itself changed: device, inode,
+// size and modification time. Same values, same file with the same bytes.
+struct FileIdentity {
+  uint64_t device;
+  uint64_t inode;
+  int64_t size;
+  int64_t modified_ns;
+};
+// 0, or -1 when it cannot be read.
+int file_identity(int fd, FileIdentity *identity);
 // Closes (releasing the lock). 0 or -1.
 int file_close(int fd);
 // Makes written data durable (fsync). 0 or -1.

@@ -13,6 +13,7 @@
 #include "store/file_names.h"
 #include "tasks/bulk_links.h"
 #include "tasks/folder_transaction.h"
+#include "tasks/take_in_record.h"
 
 namespace {
 
@@ -429,14 +430,24 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
     outcome->consumed = reader.offset();
     show_progress(progress, static_cast<int>(arrived.size()));
   }
-  file_close(fd);
   if (result == TRANSFER_WRITE_FAILED || result == TRANSFER_READ_FAILED || result == TRANSFER_NO_NUMBER) {
+    file_close(fd);
     outcome->tasks = 0;
     outcome->consumed = 0;
     return finish_failed(&transaction, folder, result);
   }
-  if (task_link_many(folder, arrived) != 0) return finish_failed(&transaction, folder, TRANSFER_WRITE_FAILED);
+  if (task_link_many(folder, arrived) != 0) {
+    file_close(fd);
+    return finish_failed(&transaction, folder, TRANSFER_WRITE_FAILED);
+  }
   folder->header.task_count = static_cast<int16_t>(folder->header.task_count + static_cast<int>(arrived.size()));
+  if (intake && intake->record_take_in && !arrived.empty() &&
+      take_in_record_write(directory, name, fd, folder->file->fd, result, outcome->consumed) != 0) {
+    file_close(fd);
+    outcome->consumed = 0;
+    return finish_failed(&transaction, folder, TRANSFER_WRITE_FAILED);
+  }
+  file_close(fd);
   if (folder_transaction_commit(&transaction, folder) != 0) {
     outcome->consumed = 0;
     return folder->file ? TRANSFER_WRITE_FAILED : TRANSFER_FOLDER_LOST;

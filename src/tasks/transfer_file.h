@@ -88,6 +88,7 @@ int undo_transfer_write(const char *directory, const char *name, const char *ext
 struct TransferIntake {
   const TransferProgress *progress;   // may be null
   const std::vector<int> *remove;     // records of the folder removed in the same change, or null
+  bool record_take_in;                // record the take-in (NAME.TKI) just before the folder's change
 };
 
 // Takes every entry of name.extension into `folder` as one change: the

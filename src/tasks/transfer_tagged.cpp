@@ -13,6 +13,7 @@
 #include "tasks/bulk_links.h"
 #include "tasks/folder_transaction.h"
 #include "tasks/move_intent.h"
+#include "tasks/take_in_record.h"
 #include "tasks/task_edits.h"
 
 // The target folder is held for the whole transfer, so that no program
@@ -98,6 +99,37 @@ static int keep_rest(const char *directory, const char *name, long from) {
   return rewrite_transfer_file(directory, name, COPY_EXTENSION, 0, rest.data(), static_cast<long>(rest.size()));
 }
 
+// Clears NAME.CPY after `result` took its first `consumed` bytes in. 0, or
+// TRANSFER_NOT_CLEARED.
+static int clear_taken_in(const char *directory, const char *name, int result, long consumed) {
+  int cleared = 0;
+  switch (result) {
+    case TRANSFER_OK: cleared = delete_data_file(directory, name, COPY_EXTENSION); break;
+    case TRANSFER_DAMAGED: cleared = set_damaged_rest_aside(directory, name, consumed); break;
+    case TRANSFER_FOLDER_FULL: cleared = keep_rest(directory, name, consumed); break;
+    default: return 0;
+  }
+  if (cleared != 0) {
+    // Emptying it in place is the last way not to take the same tasks in twice.
+    if (rewrite_transfer_file(directory, name, COPY_EXTENSION, 0, nullptr, 0) != 0) return TRANSFER_NOT_CLEARED;
+  }
+  // A record left now names a NAME.CPY that is gone or changed: it no longer
+  // applies and the next take-in removes it.
+  take_in_record_clear(directory, name);
+  return 0;
+}
+
+// A take-in stopped after the folder got the tasks and before NAME.CPY was
+// cleared is finished: the file is cleared, not taken in again. 0 when there
+// was none or it is finished, else a TransferResult.
+static int finish_recorded_take_in(TaskFolder *folder, const char *directory, const char *name) {
+  TakeInRecord record;
+  int recorded = take_in_recorded(directory, name, folder->file->fd, &record);
+  if (recorded < 0) return TRANSFER_READ_FAILED;
+  if (recorded == 0) return take_in_record_clear(directory, name) == 0 ? 0 : TRANSFER_WRITE_FAILED;
+  return clear_taken_in(directory, name, record.result, record.consumed);
+}
+
 int take_in_transfers(TaskFolder *folder, const char *directory, const TransferProgress *progress,
                       const std::vector<int> *remove, TransferOutcome *outcome) {
   memset(outcome, 0, sizeof *outcome);
@@ -107,20 +139,16 @@ int take_in_transfers(TaskFolder *folder, const char *directory, const TransferP
   if (!remove && finish_pending_moves(folder, directory) != 0) return TRANSFER_MOVE_PENDING;
   char name[sizeof folder->name];
   memcpy(name, folder->name, sizeof name);
-  TransferIntake intake = {progress, remove};
+  if (!folder->file) return TRANSFER_WRITE_FAILED;
+  int finished = finish_recorded_take_in(folder, directory, name);
+  if (finished != 0) return finished;
+  // A move into the open folder is settled by its own record (NAME.MOV) at
+  // the next open, which takes its tasks out and in again as one.
+  TransferIntake intake = {progress, remove, remove == nullptr};
   int result = read_transfer_file(folder, directory, name, COPY_EXTENSION, &intake, outcome);
-  int cleared = 0;
-  switch (result) {
-    case TRANSFER_OK: cleared = delete_data_file(directory, name, COPY_EXTENSION); break;
-    case TRANSFER_DAMAGED: cleared = set_damaged_rest_aside(directory, name, outcome->consumed); break;
-    case TRANSFER_FOLDER_FULL: cleared = keep_rest(directory, name, outcome->consumed); break;
-    default: return result;
-  }
-  if (cleared != 0) {
-    // Emptying it in place is the last way not to take the same tasks in twice.
-    if (rewrite_transfer_file(directory, name, COPY_EXTENSION, 0, nullptr, 0) != 0) return TRANSFER_NOT_CLEARED;
-  }
-  return result;
+  if (result != TRANSFER_OK && result != TRANSFER_DAMAGED && result != TRANSFER_FOLDER_FULL) return result;
+  int cleared = clear_taken_in(directory, name, result, outcome->consumed);
+  return cleared != 0 ? cleared : result;
 }
 
 // Takes the entries of a transfer that could not finish out of the target's

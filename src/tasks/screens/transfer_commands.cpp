@@ -147,7 +147,7 @@ int import_tasks(TaskFolder *folder, const char *directory) {
   }
   open_progress("IMPORTING");
   TransferOutcome outcome;
-  TransferIntake intake = {&PROGRESS, nullptr};
+  TransferIntake intake = {&PROGRESS, nullptr, false};
   int result = read_transfer_file(folder, directory, name, EXPORT_EXTENSION, &intake, &outcome);
   close_window();
   if (result == TRANSFER_NO_FILE || result == TRANSFER_CANNOT_OPEN) {
