@@ -17,7 +17,11 @@ int take_in_record_write(const char *directory, const char *name, int copy_fd, i
   TakeInRecord record;
   memset(&record, 0, sizeof record);
   memcpy(record.mark, TAKE_IN_MARK, sizeof record.mark);
-  if (file_identity(copy_fd, &record.copy) != 0 || file_identity(folder_fd, &record.folder) != 0) return -1;
+  // Read into aligned copies: the record is packed, its members are not.
+  FileIdentity copy, folder;
+  if (file_identity(copy_fd, &copy) != 0 || file_identity(folder_fd, &folder) != 0) return -1;
+  record.copy = copy;
+  record.folder = folder;
   record.result = result;
   record.consumed = static_cast<int32_t>(consumed);
   char file[PATH_BUFFER_SIZE];
@@ -44,7 +48,8 @@ int take_in_recorded(const char *directory, const char *name, int folder_fd, Tak
   int known = file_identity(copy_fd, &copy);
   file_close(copy_fd);
   if (known != 0) return -1;
-  return same_file(copy, record->copy) ? 1 : 0;
+  FileIdentity recorded = record->copy;  // aligned, as same_file's references need
+  return same_file(copy, recorded) ? 1 : 0;
 }
 
 int take_in_record_clear(const char *directory, const char *name) {
