@@ -77,7 +77,7 @@ static int write_new_memo(const char *directory, const char *name, const std::st
                           const std::unordered_set<std::string> &listed) {
   std::string file = std::string(name) + "." + MEMO_EXTENSION;
   if (listed.count(file)) return write_memo(directory, name, memo);
-  int fd = file_create_listed_new(directory, file.c_str());
+  int fd = create_new_data_file(directory, name, MEMO_EXTENSION);
   if (fd < 0) return -1;
   bool ok = file_write(fd, memo.data(), static_cast<long>(memo.size())) == static_cast<long>(memo.size());
   if (file_close(fd) != 0) ok = false;

@@ -429,19 +429,6 @@ int file_create_exclusive(const char *directory, const char *name) {
   return open_locked(path, open_flags(OPEN_UPDATE) | O_CREAT | O_EXCL, OPEN_UPDATE);
 }
 
-int file_create_listed_new(const char *directory, const char *name) {
-  if (faults_armed && fault_due(open_countdown)) {
-    last_failure = OPEN_FAILED_OTHER;
-    return -1;
-  }
-  if (!name || std::strchr(name, '/')) {
-    last_failure = OPEN_FAILED_OTHER;
-    return -1;
-  }
-  return open_locked(join_path(directory, cp437_to_utf8(name)), open_flags(OPEN_UPDATE) | O_CREAT | O_EXCL,
-                     OPEN_UPDATE);
-}
-
 int file_create_scratch(const char *directory, const char *name, std::string &scratch) {
   if (!name) {
     last_failure = OPEN_FAILED_OTHER;

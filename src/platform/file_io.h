@@ -42,12 +42,6 @@ int file_open_path(const char *path, int mode);
 // file, no link): a locked read-write descriptor, or -1 with
 // OPEN_FAILED_EXISTS (or OPEN_FAILED_LINK when the name is a link).
 int file_create_exclusive(const char *directory, const char *name);
-// As file_create_exclusive, for a caller that has listed the directory
-// once (find_files) and knows that no name differing only in case exists:
-// the exact name is created without searching the directory again, so
-// creating many files costs no search each. A name that exists meanwhile
-// fails with OPEN_FAILED_EXISTS; a link is never followed.
-int file_create_listed_new(const char *directory, const char *name);
 // Creates a fresh scratch file beside `name`, for building a file that is
 // then renamed into place with file_replace (or removed with file_delete).
 // Its name (CP437) goes to `scratch`; it never fits 8.3, so directory
