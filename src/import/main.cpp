@@ -13,7 +13,6 @@
 #include "openformats/task_json.h"
 #include "platform/cp437.h"
 #include "platform/file_io.h"
-#include "platform/version.h"
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
 
@@ -134,11 +133,7 @@ static std::string left_out_text(const LeftOut &left_out) {
 int main(int argc, char **argv) {
   Options options;
   int parsed = parse_options(argc, argv, &options);
-  if (parsed == 2) return print_version(PROGRAM);
-  if (parsed != 0) {
-    usage(parsed > 0 ? stdout : stderr);
-    return parsed > 0 ? EXIT_DONE : EXIT_USAGE;
-  }
+  if (parsed != 0) return options_outcome(PROGRAM, parsed, usage);
   std::string name = folder_in_directory(PROGRAM, options.directory, options.folder);
   if (name.empty()) return EXIT_USAGE;
   std::string error;

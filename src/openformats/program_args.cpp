@@ -9,6 +9,7 @@
 #include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "platform/output_file.h"
+#include "platform/version.h"
 #include "store/file_names.h"
 
 const char *option_value(const char *program, int argc, char **argv, int *i, size_t prefix) {
@@ -94,4 +95,10 @@ bool write_whole_output(const std::string &path, const std::string &bytes, std::
   if (fflush(stdout) != 0) ok = false;
   if (!ok) *error = std::string("standard output: ") + strerror(errno ? errno : EIO);
   return ok;
+}
+
+int options_outcome(const char *program, int parsed, void (*usage)(FILE *out)) {
+  if (parsed == 2) return print_version(program);
+  usage(parsed > 0 ? stdout : stderr);
+  return parsed > 0 ? EXIT_DONE : EXIT_USAGE;
 }

@@ -1,13 +1,13 @@
-// What worklark-export and worklark-import share: the data directory and
-// folder arguments, opening the folder with a reason for every refusal, and
-// writing a whole output file.
+// What worklark-export, worklark-import and worklark-sync share: the data
+// directory and folder arguments, the end of option parsing, opening the
+// folder with a reason for every refusal, and writing a whole output file.
 #pragma once
 #include <cstdio>
 #include <string>
 
 #include "tasks/task_folder.h"
 
-// Exit status of both programs.
+// Exit status of the programs.
 constexpr int EXIT_DONE = 0;
 constexpr int EXIT_REFUSED = 1;  // the folder, the input or the output failed; nothing changed
 constexpr int EXIT_USAGE = 2;
@@ -16,6 +16,12 @@ constexpr int EXIT_USAGE = 2;
 // (`prefix` characters of argv[*i] name the option); null, with a message
 // on standard error, when it is missing.
 const char *option_value(const char *program, int argc, char **argv, int *i, size_t prefix);
+
+// The end of a program's option parsing that does not go on to the work:
+// `parsed` is 1 (--help: the usage on standard output, EXIT_DONE), 2
+// (--version: the version line, EXIT_DONE) or -1 (a usage error, message
+// already printed: the usage on standard error, EXIT_USAGE).
+int options_outcome(const char *program, int parsed, void (*usage)(FILE *out));
 
 // A folder name as typed ("proj1", "PROJ1.TSK") as the folder's base name in
 // upper case. Empty, with `error` set, when it is no folder name.

@@ -8,7 +8,6 @@
 
 #include "openformats/program_args.h"
 #include "platform/cp437.h"
-#include "platform/version.h"
 #include "sync/sync_run.h"
 
 static const char PROGRAM[] = "worklark-sync";
@@ -73,11 +72,7 @@ static void print_report(const SyncReport &report, const std::string &shown) {
 int main(int argc, char **argv) {
   Options options;
   int parsed = parse_options(argc, argv, &options);
-  if (parsed == 2) return print_version(PROGRAM);
-  if (parsed != 0) {
-    usage(parsed > 0 ? stdout : stderr);
-    return parsed > 0 ? EXIT_DONE : EXIT_USAGE;
-  }
+  if (parsed != 0) return options_outcome(PROGRAM, parsed, usage);
   std::string name = folder_in_directory(PROGRAM, options.directory, options.folder);
   if (name.empty()) return EXIT_USAGE;
   std::string shown = cp437_to_utf8(name);
