@@ -410,6 +410,12 @@ int file_replace_held(const char *directory, const char *from, const char *name,
   return replace_file(directory, from, name, held);
 }
 
+int file_replace_took_place(const char *directory, const char *from) {
+  bool exists;
+  locate(directory, from, exists);
+  return exists ? 0 : 1;
+}
+
 int file_create_exclusive(const char *directory, const char *name) {
   if (faults_armed) stop_if_due();
   if (faults_armed && fault_due(open_countdown)) {

@@ -101,6 +101,12 @@ int file_replace(const char *directory, const char *from, const char *name);
 // no other process can take it between the caller's work and the rename):
 // its lock is not taken again, and `held` must be the file the name bears.
 int file_replace_held(const char *directory, const char *from, const char *name, int held);
+// After a file_replace or file_replace_held that returned -1: 1 when the
+// rename went through all the same (`from` is gone, only the directory sync
+// after it failed: the new file bears the name, though a power cut could
+// still undo it), 0 when nothing was renamed. A caller that would take its
+// change back on a failure must not do so then.
+int file_replace_took_place(const char *directory, const char *from);
 // 1 when `name` in `directory` (resolved as an open resolves it) is a
 // symbolic link: for naming the reason of an OPEN_FAILED_LINK to the user.
 int file_is_link(const char *directory, const char *name);

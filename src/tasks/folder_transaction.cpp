@@ -167,12 +167,9 @@ static int place_memos(FolderTransaction *transaction) {
 // naming memos that are gone, and calling it failed would bring the same
 // tasks in again on the next try.
 static bool copy_renamed(const FolderTransaction *transaction) {
-  int fd = open_data_file(transaction->directory, transaction->name, SCRATCH_FOLDER_EXTENSION, OPEN_READ);
-  if (fd >= 0) {
-    file_close(fd);
-    return false;
-  }
-  return file_last_failure() == OPEN_FAILED_MISSING;
+  char scratch[PATH_BUFFER_SIZE];
+  data_file_name(scratch, sizeof scratch, transaction->name, SCRATCH_FOLDER_EXTENSION);
+  return file_replace_took_place(transaction->directory, scratch) == 1;
 }
 
 int folder_transaction_commit(FolderTransaction *transaction, TaskFolder *folder) {

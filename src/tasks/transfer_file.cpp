@@ -247,7 +247,10 @@ int rewrite_transfer_file(const char *directory, const char *name, const char *e
   char from[PATH_BUFFER_SIZE], to[PATH_BUFFER_SIZE];
   data_file_name(from, sizeof from, name, scratch_ext);
   data_file_name(to, sizeof to, name, extension);
-  if (ok && file_replace(directory, from, to) == 0) {
+  // A rename whose directory sync failed still put the new file in place:
+  // the caller must take it as written, or it would leave the old contents
+  // believed (a move would keep its source tasks beside their entries).
+  if (ok && (file_replace(directory, from, to) == 0 || file_replace_took_place(directory, from))) {
     file_close(out);  // synced above: nothing is left for the close to report
     return 0;
   }

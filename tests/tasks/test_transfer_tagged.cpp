@@ -158,7 +158,10 @@ TEST_F(TransferTagged, TargetHeldByAnotherCopyIsRefusedAndNothingChanges) {
 
 // A move with any write failing: either it completed (the tasks have left A
 // and wait in B.CPY) or A holds its tasks unchanged and B.CPY is as before.
-TEST_F(TransferTagged, MoveWithAnyWriteFailingCompletesOrChangesNothing) {
+// Every write, sync or rename of a move failing in turn, the directory sync
+// after a rename among them: the move is whole or leaves both folders as
+// they were, never the tasks in both.
+TEST_F(TransferTagged, MoveWithAnyWriteSyncOrRenameFailingCompletesOrChangesNothing) {
   add("one", "1", true, "memo one");
   add("two", "2");
   add("stays", "3", false);
@@ -168,9 +171,16 @@ TEST_F(TransferTagged, MoveWithAnyWriteFailingCompletesOrChangesNothing) {
   std::vector<unsigned char> original = read_file_bytes(path("A.TSK"));
   std::vector<SeenTask> before = tasks();
   int failures = 0, completions = 0;
+  struct Kind {
+    const char *name;
+    void (*fail)(int);
+  };
+  static const Kind kinds[] = {
+      {"write", fault_fail_nth_write}, {"sync", fault_fail_nth_sync}, {"rename", fault_fail_nth_rename}};
+  for (const Kind &kind : kinds)
   for (int n = 1; n <= 40; ++n) {
-    SCOPED_TRACE(n);
-    fault_fail_nth_write(n);
+    SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(n));
+    kind.fail(n);
     int result = transfer("B", TRANSFER_MOVE);
     fault_reset();
     ASSERT_NE(folder.file, nullptr);
