@@ -82,11 +82,12 @@ static int open_target(TaskFolder *folder, const std::string &directory, const s
     // that cannot be read would hand out a code already in use and be saved
     // over, so the import is refused as start-up refuses.
     ConfigRecord settings;
-    if (load_configuration(&settings) == CONFIG_UNREADABLE) {
+    if (load_configuration(directory.c_str(), &settings) == CONFIG_UNREADABLE) {
       fprintf(stderr, "%s: Cannot Read TSK.CFG - File Locked Or Unreadable; nothing added\n", PROGRAM);
       return -1;
     }
-    if (task_folder_open_or_create(folder, directory.c_str(), name.c_str(), take_folder_code_from, &settings) == 0) {
+    FolderCodeSource codes{directory.c_str(), &settings};
+    if (task_folder_open_or_create(folder, directory.c_str(), name.c_str(), take_folder_code_from, &codes) == 0) {
       *created = true;
       return 0;
     }

@@ -40,7 +40,7 @@ std::string folder_argument(const std::string &typed, std::string *error) {
 }
 
 std::string folder_in_directory(const char *program, const std::string &directory, const std::string &typed) {
-  if (!directory_exists(directory.c_str()) || set_data_directory(directory.c_str()) != 0) {
+  if (!directory_exists(directory.c_str()) || !data_directory_fits(directory.c_str())) {
     fprintf(stderr, "%s: directory '%s' does not exist\n", program, directory.c_str());
     return "";
   }

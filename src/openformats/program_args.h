@@ -27,7 +27,7 @@ int options_outcome(const char *program, int parsed, void (*usage)(FILE *out));
 // upper case. Empty, with `error` set, when it is no folder name.
 std::string folder_argument(const std::string &typed, std::string *error);
 
-// Checks the data directory (and makes it the data directory) and the
+// Checks the data directory (an existing directory whose name fits) and the
 // folder name of the command line; the folder's base name, or "" after a
 // message on standard error (a usage error).
 std::string folder_in_directory(const char *program, const std::string &directory, const std::string &typed);
