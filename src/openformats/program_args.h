@@ -1,6 +1,7 @@
-// What worklark-export, worklark-import and worklark-sync share: the data
-// directory and folder arguments, the end of option parsing, opening the
-// folder with a reason for every refusal, and writing a whole output file.
+// What worklark-export, worklark-import and worklark-sync share: the reading
+// of their command lines (the common options, the positional arguments, the
+// end of option parsing), the data directory and folder arguments, opening
+// the folder with a reason for every refusal, and writing a whole output file.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -16,6 +17,32 @@ constexpr int EXIT_USAGE = 2;
 // (`prefix` characters of argv[*i] name the option); null, with a message
 // on standard error, when it is missing.
 const char *option_value(const char *program, int argc, char **argv, int *i, size_t prefix);
+
+// Whether `arg` is the long option `name` ("--format"), alone or as
+// "--format=value".
+bool is_long_option(const char *arg, const char *name);
+
+// What a program's own option reader made of one argument.
+enum ArgumentUse { ARGUMENT_REFUSED = -1, ARGUMENT_OTHER = 0, ARGUMENT_TAKEN = 1 };
+
+// A program's command line: what every program reads alike (--help or -h,
+// --version, -D dir), its own options and its positional arguments.
+struct ProgramLine {
+  const char *program;
+  std::string *directory;  // -D dir; keeps what the caller set when not given
+  // Reads argv[*i] when it is one of the program's options (a value through
+  // option_value, which moves *i): taken, refused (message printed), or
+  // another argument.
+  ArgumentUse (*own_option)(void *options, int argc, char **argv, int *i);
+  void *options;
+  std::string *positionals[2];  // filled in order; the second may be null
+  const char *too_many;         // "one folder and one URL only"
+  const char *needed;           // "a FOLDER and a URL are needed": the last positional is missing
+};
+
+// Reads argv[1] .. argv[argc-1] by `line`: 0, 1 for --help, 2 for --version,
+// -1 on a usage error (message printed), as options_outcome takes them.
+int parse_program_line(const ProgramLine &line, int argc, char **argv);
 
 // The end of a program's option parsing that does not go on to the work:
 // `parsed` is 1 (--help: the usage on standard output, EXIT_DONE), 2
