@@ -48,12 +48,15 @@ const char CALENDAR_DAMAGED[] = "Cannot Open Calendar - File Damaged Or Disk Err
 const char DATA_IN_USE[] = "Data Directory In Use By Another Copy";
 const char SETTINGS_UNREADABLE[] = "Cannot Read TSK.CFG - File Locked Or Unreadable";
 
-// Set when a write-back at shut-down failed.
-bool write_back_failed = false;
-// Set when start-up could not save the settings or the counters (a first
-// start on a full disk): the run goes on with them in memory, but ends with
-// the not-saved status so that a script sees they are missing.
-bool settings_not_saved = false;
+// What start-up and shut-down found that decides how the run ends.
+struct RunEnd {
+  // A write-back at shut-down failed.
+  bool write_back_failed = false;
+  // Start-up could not save the settings or the counters (a first start on a
+  // full disk): the run goes on with them in memory, but ends with the
+  // not-saved status so that a script sees they are missing.
+  bool settings_not_saved = false;
+};
 
 // The browser's "Report Format" menu runs the Reports menu's task reports.
 const BrowserReport BROWSER_REPORTS[BROWSER_REPORT_COUNT] = {report_critical_dates, report_hours_worked,
@@ -103,8 +106,8 @@ const char *folder_failure_text(const Session &session) {
 
 void flush_after_command(void *context) { flush_open_files(*static_cast<Session *>(context)); }
 
-void note_close(int result) {
-  if (result != 0) write_back_failed = true;
+void note_close(RunEnd *end, int result) {
+  if (result != 0) end->write_back_failed = true;
 }
 
 bool stopping() { return shutdown_requested || stop_signal_received(); }
@@ -121,9 +124,9 @@ int open_inbasket(Session &s) {
   return 0;
 }
 
-// The resource database, the settings, the default folder, the transfer
-// buffer and the menu; then the folder and the database closed again.
-void open_and_run(Session &session, CalendarOpenResult calendar) {
+// The resource database, the settings, the default folder and the menu;
+// then the folder and the database closed again, what failed noted in `end`.
+void open_and_run(Session &session, CalendarOpenResult calendar, RunEnd *end) {
   const char *directory = session.directory;
   const char *message = resource_open(&session.resources, directory);
   if (message) {
@@ -135,7 +138,7 @@ void open_and_run(Session &session, CalendarOpenResult calendar) {
   ConfigLoad settings = load_configuration(directory, session.settings);
   show_time_label();
   if (settings == CONFIG_NOT_SAVED) {
-    settings_not_saved = true;
+    end->settings_not_saved = true;
     show_alert(0, 10, SETTINGS_NOT_SAVED);
   }
   if (settings == CONFIG_UNREADABLE) {
@@ -155,10 +158,10 @@ void open_and_run(Session &session, CalendarOpenResult calendar) {
              ? INVALID_DATE
              : unless_link(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_DAMAGED));
   }
-  note_close(task_folder_close(&session.folder));
+  note_close(end, task_folder_close(&session.folder));
   set_task_form_people(nullptr, nullptr);
   set_browser_reports(nullptr);
-  note_close(resource_close(&session.resources));
+  note_close(end, resource_close(&session.resources));
 }
 
 // Every window closed, the screen handed back.
@@ -226,10 +229,9 @@ ReportSettings report_settings_of(const Options &opts) {
 int run_program(const Options &opts, const char *directory, ConsoleBackend backend) {
   startup_failure = nullptr;
   forced_end_reason = nullptr;
-  write_back_failed = false;
-  settings_not_saved = false;
   shutdown_requested = 0;
   Session session{};
+  RunEnd end;
   task_folder_init(&session.folder);
   session.directory = directory;
 
@@ -272,13 +274,13 @@ int run_program(const Options &opts, const char *directory, ConsoleBackend backe
     } else {
       // A stop signal during the first start's weekend question ends the
       // run here, as a normal end: nothing further is opened or created.
-      if (!stopping()) open_and_run(session, calendar);
-      note_close(calendar_close(&session.calendar));
+      if (!stopping()) open_and_run(session, calendar, &end);
+      note_close(&end, calendar_close(&session.calendar));
     }
   }
   dialer_shutdown();
   help_close();
-  if (write_back_failed) show_alert(0, 10, DISK_WRITE_ERROR);
+  if (end.write_back_failed) show_alert(0, 10, DISK_WRITE_ERROR);
   close_screen();
 
   if (in_use) return refuse_data_in_use(directory);
@@ -287,10 +289,10 @@ int run_program(const Options &opts, const char *directory, ConsoleBackend backe
     fprintf(stderr, "WORKLARK: %s.\n", startup_failure);
     return EXIT_START_FAILED;
   }
-  if (settings_not_saved) fprintf(stderr, "WORKLARK: %s.\n", SETTINGS_NOT_SAVED);
-  if (write_back_failed)
+  if (end.settings_not_saved) fprintf(stderr, "WORKLARK: %s.\n", SETTINGS_NOT_SAVED);
+  if (end.write_back_failed)
     fprintf(stderr, "WORKLARK: some changes could not be written back to %s.\n", directory);
-  if (settings_not_saved || write_back_failed) return EXIT_NOT_SAVED;
+  if (end.settings_not_saved || end.write_back_failed) return EXIT_NOT_SAVED;
   if (forced_end_reason) {
     fprintf(stderr, "WORKLARK: %s.\n", forced_end_reason);
     return EXIT_FORCED_END;
