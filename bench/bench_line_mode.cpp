@@ -44,9 +44,9 @@ std::string worklark_path() {
 // Allocating once per page and writing the page's other slots directly keeps
 // the build linear in the number of pages scanned.
 bool build_folder() {
-  if (task_folder_create(data_directory, FOLDER, "BCH") != 0) return false;
+  if (task_folder_create(bench_dir.c_str(), FOLDER, "BCH") != 0) return false;
   FolderHeader header;
-  RecordFile *file = record_file_open(data_directory, FOLDER, FOLDER_EXTENSION, TASK_BODY_SIZE,
+  RecordFile *file = record_file_open(bench_dir.c_str(), FOLDER, FOLDER_EXTENSION, TASK_BODY_SIZE,
                                       FOLDER_HEADER_SIZE, &header, TASK_RECORDS_PER_PAGE,
                                       TASK_CACHE_PAGES);
   if (!file) return false;
@@ -113,7 +113,6 @@ void BM_LineModeUpdates(benchmark::State &state) {
       return;
     }
     bench_dir = pattern;
-    set_data_directory(bench_dir.c_str());
     if (!build_folder()) {
       state.SkipWithError("could not build the folder");
       return;

@@ -73,8 +73,7 @@ struct BenchDirectory {
     dir = (std::filesystem::temp_directory_path() / ("worklark-bench-open-" + std::to_string(std::random_device{}())))
               .string();
     std::filesystem::create_directories(dir);
-    set_data_directory(dir.c_str());
-    load_configuration(&config);
+    load_configuration(dir.c_str(), &config);
   }
   ~BenchDirectory() {
     std::error_code ec;

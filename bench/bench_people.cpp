@@ -40,7 +40,7 @@ CalendarFile calendar;
 ResourceDatabase resources;
 
 // The files as the program hands them to the personnel screens.
-PeopleFiles people_files() { return PeopleFiles{&calendar, &resources, clock_today()}; }
+PeopleFiles people_files() { return PeopleFiles{bench_dir.c_str(), &calendar, &resources, clock_today()}; }
 
 int closed_on_weekends() { return 0; }
 
@@ -93,8 +93,8 @@ int three_years(int head) {
 }
 
 void open_files() {
-  calendar_open(&calendar, data_directory, clock_today().year, closed_on_weekends);
-  resource_open(&resources, data_directory);
+  calendar_open(&calendar, bench_dir.c_str(), clock_today().year, closed_on_weekends);
+  resource_open(&resources, bench_dir.c_str());
 }
 
 void close_files() {
@@ -108,12 +108,11 @@ void build_people() {
   if (!bench_dir.empty()) return;
   bench_dir = (std::filesystem::temp_directory_path() / "worklark_bench_people_XXXXXX").string();
   if (!mkdtemp(bench_dir.data())) abort();
-  set_data_directory(bench_dir.c_str());
   console_open(CONSOLE_MEMORY, false);
   init_screen(2, 1, 0xB0, 0);
   clock_use_virtual(true);
   clock_set_virtual(2026, 3, 5, 9 * 3600);
-  load_configuration(&config);
+  load_configuration(bench_dir.c_str(), &config);
   open_files();
   three_years(0);
   static const char *const DEPARTMENTS[] = {"SALES", "ADMIN", "SUPPORT", "FIELD", "LAB"};

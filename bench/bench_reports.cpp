@@ -120,12 +120,11 @@ struct BenchData {
   BenchData(const char *tag, int folders, int tasks, int people, int memo_every) {
     dir = (std::filesystem::temp_directory_path() / (std::string("worklark_bench_reports_") + tag + "_XXXXXX")).string();
     if (!mkdtemp(dir.data())) return;
-    set_data_directory(dir.c_str());
-    load_configuration(&config);
-    if (calendar_open(&calendar, data_directory, clock_today().year, closed_on_weekends) != CALENDAR_OPENED ||
-        resource_open(&resources, data_directory) != nullptr)
+    load_configuration(dir.c_str(), &config);
+    if (calendar_open(&calendar, dir.c_str(), clock_today().year, closed_on_weekends) != CALENDAR_OPENED ||
+        resource_open(&resources, dir.c_str()) != nullptr)
       return;
-    people_files = PeopleFiles{&calendar, &resources, clock_today()};
+    people_files = PeopleFiles{dir.c_str(), &calendar, &resources, clock_today()};
     for (int i = 0; i < people; ++i) {
       int record = record_file_allocate(resources.file);
       ResourceRecord person;
@@ -232,9 +231,8 @@ void run_report(benchmark::State &state, BenchData *data,
     state.SkipWithError("the data directory could not be built");
     return;
   }
-  set_data_directory(data->dir.c_str());
   ReportSettings report_settings{1, 1, static_cast<char>(0xC4)};
-  ReportContext reports{&report_settings, &config, data_directory};
+  ReportContext reports{&report_settings, &config, data->dir.c_str()};
   std::string file = data->dir + "/BENCH.PRT";
   double bytes = 0, report_time = 0;
   for (auto _ : state) {
@@ -290,6 +288,5 @@ int main(int argc, char **argv) {
   benchmark::Shutdown();
   delete built_task_data;
   delete built_people_data;
-  set_data_directory(".");
   return 0;
 }

@@ -29,8 +29,7 @@ constexpr int CHANGES = 10;
 
 bool make_folder(const std::string &dir) {
   char code[4];
-  if (set_data_directory(dir.c_str()) != 0 || load_configuration(&config) != CONFIG_LOADED ||
-      take_folder_code(&config, code) != 0 ||
+  if (load_configuration(dir.c_str(), &config) != CONFIG_LOADED || take_folder_code(dir.c_str(), &config, code) != 0 ||
       task_folder_create(dir.c_str(), "WORK", code) != 0)
     return false;
   TaskFolder folder;
@@ -43,7 +42,7 @@ bool make_folder(const std::string &dir) {
     set_field(t.project_id, 7, "BULK");
     set_field(t.priority, 1, std::to_string(i % 10));
     memcpy(t.deadline, "040126", 7);
-    t.task_number = next_task_number(+1);
+    t.task_number = next_task_number(dir.c_str(), +1);
     int record = record_file_allocate(folder.file);
     if (record <= 0 || write_task(&folder, record, &t) == -1) return false;
   }

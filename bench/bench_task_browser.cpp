@@ -72,7 +72,6 @@ struct Template {
            ("worklark-bench-browser-" + std::to_string(getpid()) + "-" + std::to_string(tasks)))
               .string();
     std::filesystem::create_directories(dir);
-    set_data_directory(dir.c_str());
     TaskFolder folder;
     task_folder_init(&folder);
     if (task_folder_create(dir.c_str(), "TEMPLATE", "AAA") != 0) return;
@@ -96,7 +95,6 @@ const Template &the_template(int tasks) {
   static std::map<int, std::unique_ptr<Template>> made;
   std::unique_ptr<Template> &t = made[tasks];
   if (!t) t = std::make_unique<Template>(tasks);
-  set_data_directory(t->dir.c_str());
   return *t;
 }
 
@@ -137,14 +135,14 @@ void stop_console() {
   console_close();
 }
 
-// Runs the browser over `keys` (and an Esc); the time each key of `measured`
-// took, in microseconds.
+// Runs the browser over `keys` (and an Esc) on the copy open in `folder`; the
+// time each key of `measured` took, in microseconds.
 std::vector<double> run_browser(TaskFolder *folder, const std::vector<int> &keys, int measured) {
   for (int key : keys) keyboard_queue_key(key);
   keyboard_queue_key(KEY_ESC);
   taken_keys.clear();
   memory_key_observer = note_key;
-  run_task_browser(folder, data_directory, TODAY, DEFAULT_SYSTEMS_LABEL, &config, &REPORT_SETTINGS);
+  run_task_browser(folder, the_template(TASKS).dir.c_str(), TODAY, DEFAULT_SYSTEMS_LABEL, &config, &REPORT_SETTINGS);
   memory_key_observer = nullptr;
   std::vector<double> times;
   for (size_t i = 0; i + 1 < taken_keys.size(); ++i)
@@ -313,13 +311,12 @@ const char PEAK_CHILD_FLAG[] = "--peak-memory-child";
 // In a fresh copy of this program: the browser opens BIG.TSK of `dir` and
 // is left with Esc; prints the peak resident size. The exit status.
 int peak_memory_child(const char *dir) {
-  set_data_directory(dir);
   TaskFolder folder;
   task_folder_init(&folder);
   if (task_folder_open(&folder, dir, "BIG") != 0) return 1;
   start_console();
   keyboard_queue_key(KEY_ESC);
-  run_task_browser(&folder, data_directory, TODAY, DEFAULT_SYSTEMS_LABEL, &config, &REPORT_SETTINGS);
+  run_task_browser(&folder, dir, TODAY, DEFAULT_SYSTEMS_LABEL, &config, &REPORT_SETTINGS);
   stop_console();
   task_folder_close(&folder);
   printf("%ld\n", peak_resident_kb());

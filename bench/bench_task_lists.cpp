@@ -64,8 +64,7 @@ void open_bench_folder(BenchFolder &folder, int tasks, bool with_spare = false) 
                 ("worklark-bench-lists-" + std::to_string(std::random_device{}())))
                    .string();
   std::filesystem::create_directories(folder.dir);
-  set_data_directory(folder.dir.c_str());
-  if (task_folder_create(data_directory, "BENCH", "AAA") != 0) return;
+  if (task_folder_create(folder.dir.c_str(), "BENCH", "AAA") != 0) return;
   int slots = tasks + 1 + (with_spare ? 1 : 0);  // header record, tasks, spare
   int pages = (slots + TASK_RECORDS_PER_PAGE - 1) / TASK_RECORDS_PER_PAGE;
   {
@@ -73,7 +72,7 @@ void open_bench_folder(BenchFolder &folder, int tasks, bool with_spare = false) 
     std::vector<char> zeros(static_cast<size_t>(TASK_BODY_SIZE + 1) * TASK_RECORDS_PER_PAGE, 0);
     for (int p = 1; p < pages; ++p) out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
   }
-  if (task_folder_open(&folder.tasks, data_directory, "BENCH") != 0) return;
+  if (task_folder_open(&folder.tasks, folder.dir.c_str(), "BENCH") != 0) return;
   std::mt19937 rng(4242);
   TaskRecord task;
   for (int n = 1; n <= tasks; ++n) {

@@ -53,8 +53,7 @@ struct BenchDirectory {
     dir = (std::filesystem::temp_directory_path() / ("worklark-bench-transfer-" + std::to_string(std::random_device{}())))
               .string();
     std::filesystem::create_directories(dir);
-    set_data_directory(dir.c_str());
-    load_configuration(&config);
+    load_configuration(dir.c_str(), &config);
     task_folder_init(&folder);
     if (task_folder_create(dir.c_str(), "A", "AAA") != 0 || task_folder_create(dir.c_str(), "B", "AAB") != 0) return;
     if (task_folder_open(&folder, dir.c_str(), "A") != 0) return;
@@ -82,7 +81,6 @@ struct BenchDirectory {
   }
   ~BenchDirectory() {
     task_folder_close(&folder);
-    set_data_directory(".");
     std::filesystem::remove_all(dir);
   }
   std::vector<char> bytes(const char *name) {

@@ -37,7 +37,7 @@ uint32_t stored_counter(const std::vector<uint8_t> &file, CounterId counter) {
 // Moves one counter and checks the file against what it held before.
 void move_counter(const std::string &directory, int mode, CounterId counter) {
   std::vector<uint8_t> before = fuzz_read_file(directory, "SYS.CFG");
-  uint32_t value = update_counter(mode, counter);
+  uint32_t value = update_counter(directory.c_str(), mode, counter);
   std::vector<uint8_t> after = fuzz_read_file(directory, "SYS.CFG");
   if (before.size() < static_cast<size_t>(COUNTER_BYTES)) {
     FUZZ_CHECK(value == COUNTER_FAILED);
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t *counter_bytes = config_bytes + config_length;
   size_t counter_length = size - 2 - config_length;
 
-  std::string directory = fuzz_enter_data_directory();
+  std::string directory = fuzz_make_data_directory();
   clock_use_virtual(true);  // the counter retries wait on the clock
   clock_set_virtual(2026, 3, 5, 9 * 3600);
   if (!(flags & 1)) fuzz_write_file(directory, "TSK.CFG", config_bytes, config_length);
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   std::vector<uint8_t> counters_before = fuzz_read_file(directory, "SYS.CFG");
   bool counters_whole = !(flags & 2) && counter_length >= static_cast<size_t>(COUNTER_BYTES);
-  FUZZ_CHECK(load_configuration(&config) != CONFIG_UNREADABLE);
+  FUZZ_CHECK(load_configuration(directory.c_str(), &config) != CONFIG_UNREADABLE);
   // A missing file is created; one that exists is never cut or grown.
   FUZZ_CHECK(fuzz_file_size(directory, "TSK.CFG") == (flags & 1 ? static_cast<long>(sizeof(ConfigRecord))
                                                                  : static_cast<long>(config_length)));
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
 
   char code[4];
-  FUZZ_CHECK(take_folder_code(&config, code) == 0);
+  FUZZ_CHECK(take_folder_code(directory.c_str(), &config, code) == 0);
   FUZZ_CHECK(strlen(code) == 3);
   for (int i = 0; i < 3; ++i) FUZZ_CHECK(code[i] >= 'A' && code[i] <= 'Z');
 
@@ -113,14 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     move_counter(directory, step, COUNTER_RESOURCE);
     move_counter(directory, step, COUNTER_START);
   }
-  next_task_number(+1);
-  next_resource_number(-1);
+  next_task_number(directory.c_str(), +1);
+  next_resource_number(directory.c_str(), -1);
 
   // What is saved reads back as it was.
   ConfigRecord saved = config;
-  FUZZ_CHECK(save_configuration(&config) == 0);
+  FUZZ_CHECK(save_configuration(directory.c_str(), &config) == 0);
   memset(&config, 0, sizeof config);
-  FUZZ_CHECK(load_configuration(&config) != CONFIG_UNREADABLE);
+  FUZZ_CHECK(load_configuration(directory.c_str(), &config) != CONFIG_UNREADABLE);
   FUZZ_CHECK(memcmp(&config, &saved, sizeof config) == 0);
 
   char message[80];
@@ -129,6 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   check_config_file_size(directory.c_str(), "SYS.CFG", COUNTER_BYTES, message, sizeof message);
 
   clock_use_virtual(false);
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
   return 0;
 }

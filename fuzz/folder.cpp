@@ -123,8 +123,9 @@ std::vector<uint8_t> rebuilt_bytes(FolderFixture *fx, const std::string &directo
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > MAX_FOLDER_BYTES) return 0;
-  std::string directory = fuzz_enter_data_directory();
+  std::string directory = fuzz_make_data_directory();
   FolderFixture fixture;
+  fixture.directory = directory;
   FolderFixture *fx = &fixture;
   clock_use_virtual(true);  // today decides which tasks are late
   clock_set_virtual(2026, 3, 5, 9 * 3600);
@@ -176,6 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
 
   clock_use_virtual(false);
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
   return 0;
 }

@@ -15,8 +15,9 @@ void set_text(char *field, size_t size, const char *text) {
 }
 
 std::string fuzz_begin_folder(FolderFixture *fx, const char *name, const char *code) {
-  std::string directory = fuzz_enter_data_directory();
-  FUZZ_CHECK(create_task_folder_file(name, code) == 0);
+  std::string directory = fuzz_make_data_directory();
+  FUZZ_CHECK(create_task_folder_file(directory.c_str(), name, code) == 0);
+  fx->directory = directory;
   snprintf(fx->folder.name, sizeof fx->folder.name, "%s", name);
   FUZZ_CHECK(fx->open_task_folder() == 0);
   return directory;
@@ -42,7 +43,7 @@ std::vector<uint8_t> fuzz_end_folder(FolderFixture *fx, const std::string &direc
   FolderCheck check;
   FUZZ_CHECK(check_folder_file(directory.c_str(), file.c_str(), &check) == CHECK_SOUND);
   std::vector<uint8_t> bytes = fuzz_read_file(directory, file.c_str());
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
   FUZZ_CHECK(!bytes.empty());
   return bytes;
 }

@@ -6,15 +6,13 @@
 
 #include "store/file_names.h"
 
-std::string fuzz_enter_data_directory() {
+std::string fuzz_make_data_directory() {
   char pattern[] = "/tmp/worklark-fuzz-XXXXXX";
   FUZZ_CHECK(mkdtemp(pattern) != nullptr);
-  FUZZ_CHECK(set_data_directory(pattern) == 0);
   return pattern;
 }
 
-void fuzz_leave_data_directory(const std::string &directory) {
-  set_data_directory(".");
+void fuzz_remove_data_directory(const std::string &directory) {
   std::error_code ignored;
   std::filesystem::remove_all(directory, ignored);
 }

@@ -18,12 +18,12 @@
     }                                                                                       \
   } while (0)
 
-// Makes a fresh empty directory under /tmp and makes it the data directory.
-// Aborts when it cannot (the run would prove nothing).
-std::string fuzz_enter_data_directory();
-// Removes the directory and everything in it, and points the data
-// directory back at ".".
-void fuzz_leave_data_directory(const std::string &directory);
+// Makes a fresh empty directory under /tmp, the run's data directory, which
+// the target hands to every call. Aborts when it cannot (the run would prove
+// nothing).
+std::string fuzz_make_data_directory();
+// Removes the directory and everything in it.
+void fuzz_remove_data_directory(const std::string &directory);
 
 void fuzz_write_file(const std::string &directory, const char *name, const uint8_t *data, size_t size);
 void fuzz_write_file(const std::string &directory, const char *name, const std::vector<uint8_t> &bytes);

@@ -71,7 +71,7 @@ void run_viewer(const std::string &directory) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > MAX_INPUT_BYTES) return 0;
-  std::string directory = fuzz_enter_data_directory();
+  std::string directory = fuzz_make_data_directory();
   fuzz_write_file(directory, FILE_NAME, data, size);
   HelpFile help;
   help.stream = fopen((directory + "/" + FILE_NAME).c_str(), "rb");
@@ -83,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
   fclose(help.stream);
   run_viewer(directory);
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
   return 0;
 }

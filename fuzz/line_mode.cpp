@@ -58,7 +58,7 @@ const std::vector<uint8_t> &template_folder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > MAX_INPUT_BYTES) return 0;
   const std::vector<uint8_t> &folder = template_folder();
-  std::string directory = fuzz_enter_data_directory();
+  std::string directory = fuzz_make_data_directory();
   fuzz_write_file(directory, "FUZZ.TSK", folder);
   // BAD: the same folder with the input XORed over its records.
   std::vector<uint8_t> bad = folder;
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *out = open_memstream(&output, &output_size);
   FUZZ_CHECK(out != nullptr);
 
-  int result = run_line_mode(in, out);
+  int result = run_line_mode(directory.c_str(), in, out);
   fclose(in);
   fclose(out);
   // 1 says a command failed, which arbitrary input mostly does; the folder's
@@ -89,6 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(fuzz_file_size(directory, "FUZZ.TSK") == static_cast<long>(folder.size()));
   FUZZ_CHECK(fuzz_file_size(directory, "BAD.TSK") == static_cast<long>(bad.size()));
 
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
   return 0;
 }

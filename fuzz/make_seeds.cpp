@@ -88,9 +88,10 @@ std::vector<uint8_t> make_folder(int count, int deleted) {
 // A folder with its lists cut and counted wrong, through the record file.
 std::vector<uint8_t> make_damaged_folder() {
   std::vector<uint8_t> sound = make_folder(12, 5);
-  std::string directory = fuzz_enter_data_directory();
+  std::string directory = fuzz_make_data_directory();
   fuzz_write_file(directory, "SEED.TSK", sound);
   FolderFixture fx;
+  fx.directory = directory;
   snprintf(fx.folder.name, sizeof fx.folder.name, "SEED");
   FUZZ_CHECK(fx.open_task_folder() == 0);
   TaskRecord task;
@@ -107,22 +108,23 @@ std::vector<uint8_t> make_damaged_folder() {
   fx.folder.header.task_count = 40;
   FUZZ_CHECK(fx.close_task_folder() == 0);
   std::vector<uint8_t> bytes = fuzz_read_file(directory, "SEED.TSK");
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
   return bytes;
 }
 
 // A sound folder whose header record is marked free.
 std::vector<uint8_t> make_free_header_folder() {
   std::vector<uint8_t> sound = make_folder(4, 0);
-  std::string directory = fuzz_enter_data_directory();
+  std::string directory = fuzz_make_data_directory();
   fuzz_write_file(directory, "SEED.TSK", sound);
   FolderFixture fx;
+  fx.directory = directory;
   snprintf(fx.folder.name, sizeof fx.folder.name, "SEED");
   FUZZ_CHECK(fx.open_task_folder() == 0);
   FUZZ_CHECK(record_file_delete(fx.folder.file, 0) == 1);
   FUZZ_CHECK(fx.close_task_folder() == 0);
   std::vector<uint8_t> bytes = fuzz_read_file(directory, "SEED.TSK");
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
   return bytes;
 }
 
@@ -146,8 +148,8 @@ void make_folder_seeds() {
 // folder whose tagged tasks have memos (one memo file missing).
 void make_transfer_seeds() {
   std::vector<uint8_t> bytes = make_folder(12, 0);
-  std::string directory = fuzz_enter_data_directory();
-  load_configuration(&config);
+  std::string directory = fuzz_make_data_directory();
+  load_configuration(directory.c_str(), &config);
   fuzz_write_file(directory, "SEED.TSK", bytes);
   TaskFolder folder;
   task_folder_init(&folder);
@@ -179,7 +181,7 @@ void make_transfer_seeds() {
   cut.resize(cut.size() - 7);
   write_seed("transfer", "cut.cpy", cut);
   write_seed("transfer", "empty.exp", std::vector<uint8_t>());
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
 }
 
 // ---- terminal bytes --------------------------------------------------------
@@ -236,12 +238,12 @@ std::vector<uint8_t> config_seed(int flags, const std::vector<uint8_t> &config_b
 
 void make_config_seeds() {
   // The files as the program writes them on its first start.
-  std::string directory = fuzz_enter_data_directory();
+  std::string directory = fuzz_make_data_directory();
   clock_use_virtual(true);
   clock_set_virtual(2026, 3, 5, 9 * 3600);
-  load_configuration(&config);
+  load_configuration(directory.c_str(), &config);
   std::vector<uint8_t> config_file = fuzz_read_file(directory, "TSK.CFG");
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
   FUZZ_CHECK(config_file.size() == sizeof(ConfigRecord));
 
   CounterFile counter_file{41, 7, 3, 0, 302};
@@ -292,7 +294,8 @@ int append_year(int tail, int full_year) {
   return record;
 }
 
-int add_person(const char *name, const char *department, bool with_calendar, int extra_years) {
+int add_person(const std::string &directory, const char *name, const char *department, bool with_calendar,
+               int extra_years) {
   int record = record_file_allocate(seed_resources.file);
   FUZZ_CHECK(record > 0);
   ResourceRecord person;
@@ -301,7 +304,7 @@ int add_person(const char *name, const char *department, bool with_calendar, int
   set_text(person.department, sizeof person.department, department);
   set_text(person.city, sizeof person.city, "SPRINGFIELD");
   set_text(person.phone, sizeof person.phone, "555-0100");
-  person.serial = static_cast<int32_t>(next_resource_number(+1));
+  person.serial = static_cast<int32_t>(next_resource_number(directory.c_str(), +1));
   if (with_calendar) {
     int head = calendar_new_chain(&seed_calendar, clock_today().year);
     FUZZ_CHECK(head > 0);
@@ -323,55 +326,55 @@ std::vector<uint8_t> people_seed(int flags, const std::vector<uint8_t> &calendar
 
 int closed_on_weekends() { return 0; }
 
-// Creates the calendar on `first_year` (closed on weekends), then opens it
+// Creates the calendar of `directory` on `first_year` (closed on weekends), then opens it
 // as of `year`; years are added up to it.
-void open_calendar(int first_year, int year) {
+void open_calendar(const std::string &directory, int first_year, int year) {
   clock_set_virtual(first_year, 1, 15, 9 * 3600);
-  FUZZ_CHECK(calendar_open(&seed_calendar, data_directory, clock_today().year, closed_on_weekends) == CALENDAR_OPENED);
+  FUZZ_CHECK(calendar_open(&seed_calendar, directory.c_str(), clock_today().year, closed_on_weekends) == CALENDAR_OPENED);
   int tail = 0;
   for (int y = first_year + 1; y <= year; ++y) tail = append_year(tail, y);
   FUZZ_CHECK(calendar_close(&seed_calendar) == 0);
   clock_set_virtual(year, 3, 5, 9 * 3600);
-  FUZZ_CHECK(calendar_open(&seed_calendar, data_directory, clock_today().year, nullptr) == CALENDAR_OPENED);
+  FUZZ_CHECK(calendar_open(&seed_calendar, directory.c_str(), clock_today().year, nullptr) == CALENDAR_OPENED);
 }
 
 void make_people_seeds() {
   clock_use_virtual(true);
 
-  std::string directory = fuzz_enter_data_directory();
-  load_configuration(&config);
-  open_calendar(2024, 2026);
-  FUZZ_CHECK(resource_open(&seed_resources, data_directory) == nullptr);
-  add_person("MILLER", "SALES", true, 2);
-  add_person("adams", "SALES", false, 0);
-  add_person("ZIMMER", "", true, 0);
-  add_person("BROWN", "ADMIN", true, 1);
-  add_person("MILLER", "SALES", false, 0);
+  std::string directory = fuzz_make_data_directory();
+  load_configuration(directory.c_str(), &config);
+  open_calendar(directory, 2024, 2026);
+  FUZZ_CHECK(resource_open(&seed_resources, directory.c_str()) == nullptr);
+  add_person(directory, "MILLER", "SALES", true, 2);
+  add_person(directory, "adams", "SALES", false, 0);
+  add_person(directory, "ZIMMER", "", true, 0);
+  add_person(directory, "BROWN", "ADMIN", true, 1);
+  add_person(directory, "MILLER", "SALES", false, 0);
   FUZZ_CHECK(resource_close(&seed_resources) == 0);
   FUZZ_CHECK(calendar_close(&seed_calendar) == 0);
   std::vector<uint8_t> calendar = fuzz_read_file(directory, "CALENDAR.DB");
   std::vector<uint8_t> resources = fuzz_read_file(directory, "RES.DB");
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
   write_seed("people", "people.bin", people_seed(0, calendar, resources));
   write_seed("people", "no_resources.bin", people_seed(1, calendar, {}));
   write_seed("people", "short_resources.bin",
              people_seed(0, calendar, std::vector<uint8_t>(resources.begin(), resources.begin() + 30)));
 
-  directory = fuzz_enter_data_directory();
-  open_calendar(2026, 2026);
-  FUZZ_CHECK(resource_open(&seed_resources, data_directory) == nullptr);
+  directory = fuzz_make_data_directory();
+  open_calendar(directory, 2026, 2026);
+  FUZZ_CHECK(resource_open(&seed_resources, directory.c_str()) == nullptr);
   FUZZ_CHECK(resource_close(&seed_resources) == 0);
   FUZZ_CHECK(calendar_close(&seed_calendar) == 0);
   write_seed("people", "fresh.bin",
              people_seed(0, fuzz_read_file(directory, "CALENDAR.DB"), fuzz_read_file(directory, "RES.DB")));
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
 
   // A calendar that starts after the fuzz target's today (5 March 2026).
-  directory = fuzz_enter_data_directory();
-  open_calendar(2027, 2027);
+  directory = fuzz_make_data_directory();
+  open_calendar(directory, 2027, 2027);
   FUZZ_CHECK(calendar_close(&seed_calendar) == 0);
   write_seed("people", "future.bin", people_seed(1, fuzz_read_file(directory, "CALENDAR.DB"), {}));
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
 }
 
 }  // namespace

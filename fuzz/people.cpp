@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t *resource_bytes = calendar_bytes + calendar_length;
   size_t resource_length = size - 3 - calendar_length;
 
-  std::string directory = fuzz_enter_data_directory();
+  std::string directory = fuzz_make_data_directory();
   clock_use_virtual(true);
   clock_set_virtual(2026, 3, 5, 9 * 3600);
   // The calendar is always there: a missing one would ask its first-start question.
@@ -148,6 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
 
   clock_use_virtual(false);
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
   return 0;
 }

@@ -77,8 +77,8 @@ void check_arrivals(TaskFolder *folder) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > MAX_INPUT_BYTES) return 0;
   const std::vector<uint8_t> &folder_bytes = template_folder();
-  std::string directory = fuzz_enter_data_directory();
-  load_configuration(&config);
+  std::string directory = fuzz_make_data_directory();
+  load_configuration(directory.c_str(), &config);
   fuzz_write_file(directory, "FUZZ.TSK", folder_bytes);
   fuzz_write_file(directory, "IN.EXP", data, size);
   fuzz_write_file(directory, "FUZZ.CPY", data, size);
@@ -109,6 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(result == TRANSFER_OK);
   FUZZ_CHECK(outcome.tasks == live - 4);
   FUZZ_CHECK(task_folder_close(&folder) == 0);
-  fuzz_leave_data_directory(directory);
+  fuzz_remove_data_directory(directory);
   return 0;
 }

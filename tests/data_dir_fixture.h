@@ -15,17 +15,17 @@
 class DataDirTest : public ::testing::Test {
  protected:
   std::string dir;
+  const char *data_directory = nullptr;  // dir, as the program's calls take it
   void SetUp() override {
     dir = make_temp_dir();
     ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
+    data_directory = dir.c_str();
     clock_use_virtual(true);
     clock_set_virtual(2026, 3, 5, 9 * 3600);
     fault_reset();
   }
   void TearDown() override {
     fault_reset();
-    set_data_directory(".");
     remove_tree(dir);
   }
   std::string path(const std::string &name) const { return dir + "/" + name; }

@@ -1,9 +1,10 @@
-// A task folder owned by a test, fuzz target or benchmark: the handle, the
-// date it was opened on, and helpers that reach it the way the program's
-// callers do. read_task makes the record it read the folder's current one, so
-// that the link helpers after it work on that record.
+// A task folder owned by a test, fuzz target or benchmark: its data directory,
+// the handle, the date it was opened on, and helpers that reach it the way the
+// program's callers do. read_task makes the record it read the folder's current
+// one, so that the link helpers after it work on that record.
 #pragma once
 #include <cstdio>
+#include <string>
 
 #include "config/config_files.h"
 #include "store/file_names.h"
@@ -12,6 +13,7 @@
 #include "tasks/task_state.h"
 
 struct FolderFixture {
+  std::string directory = ".";  // the data directory the folder is in
   ConfigRecord config{};  // TSK.CFG as the test loads it
   TaskFolder folder = {nullptr, {0}, {0}, {0, 0, {0}}, 0, OPEN_FAILED_NONE, nullptr};
   char today[7] = "";
@@ -22,13 +24,14 @@ struct FolderFixture {
   int open_default_folder(const char *name) {
     snprintf(systems_prompt, sizeof systems_prompt, "%-16s: [_______________]", DEFAULT_SYSTEMS_LABEL);
     stored_today(today);
-    return task_folder_open_or_create(&folder, data_directory, name, take_folder_code_from, &config);
+    FolderCodeSource codes{directory.c_str(), &config};
+    return task_folder_open_or_create(&folder, directory.c_str(), name, take_folder_code_from, &codes);
   }
   // Opens the folder named in the handle again. 0 or -1.
   int open_task_folder() {
     char name[sizeof folder.name];
     snprintf(name, sizeof name, "%s", folder.name);
-    return task_folder_open(&folder, data_directory, name);
+    return task_folder_open(&folder, directory.c_str(), name);
   }
   int close_task_folder() { return task_folder_close(&folder); }
   int flush_task_folder() { return task_folder_flush(&folder); }
@@ -47,7 +50,7 @@ struct FolderFixture {
   const char *status_marker(const TaskRecord *task, int = 0) { return task_status_marker(task_state(task, today)); }
 };
 
-// Makes a closed folder file `name` with `folder_code` in the data directory.
-inline int create_task_folder_file(const char *name, const char *folder_code) {
-  return task_folder_create(data_directory, name, folder_code);
+// Makes a closed folder file `name` with `folder_code` in `directory`.
+inline int create_task_folder_file(const char *directory, const char *name, const char *folder_code) {
+  return task_folder_create(directory, name, folder_code);
 }

@@ -6,7 +6,6 @@
 #include "app/startup.h"
 #include "platform/signals.h"
 #include "platform/version.h"
-#include "store/file_names.h"
 #include "linemode/line_mode.h"
 
 namespace {
@@ -27,7 +26,6 @@ int main(int argc, char **argv) {
     return EXIT_USAGE;
   }
   if (!check_data_directory(line.data_directory, stderr)) return EXIT_NO_DIRECTORY;
-  set_data_directory(line.data_directory);  // fits: the parser checked its length
-  if (line.action == ACTION_LINE_MODE) return run_line_mode(stdin, stdout);
-  return run_full_screen(line.options);
+  if (line.action == ACTION_LINE_MODE) return run_line_mode(line.data_directory, stdin, stdout);
+  return run_full_screen(line.options, line.data_directory);
 }

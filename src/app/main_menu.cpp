@@ -27,15 +27,15 @@ void note_switch(const Session &session, int switched) {
 }
 void select_folder_command(void *context, int column, int row) {
   Session &session = session_of(context);
-  note_switch(session, select_folder(&session.folder, column, row));
+  note_switch(session, select_folder(&session.folder, session.directory, column, row));
 }
 void create_folder_command(void *context, int column, int row) {
   Session &session = session_of(context);
-  note_switch(session, create_folder(&session.folder, session.settings, column, row));
+  note_switch(session, create_folder(&session.folder, session.directory, session.settings, column, row));
 }
 void delete_folder_command(void *context, int column, int row) {
   Session &session = session_of(context);
-  note_switch(session, delete_folder(&session.folder, column, row));
+  note_switch(session, delete_folder(&session.folder, session.directory, column, row));
 }
 void reindex_folder_command(void *context, int, int) { reindex_folder(&session_of(context).folder); }
 void import_command(void *context, int, int) {
@@ -53,7 +53,7 @@ void browse_tasks_command(void *context, int, int) {
 }
 void edit_defaults_command(void *context, int, int) {
   Session &session = session_of(context);
-  edit_defaults(&session.folder, session.today, session.systems_label);
+  edit_defaults(&session.folder, session.directory, session.today, session.systems_label);
 }
 
 // The reports print with the session's report settings and print codes.
@@ -76,7 +76,7 @@ void full_page_command(void *context, int, int) { run_task_report(context, repor
 
 // The personnel commands work on the session's people files as of its date.
 PeopleFiles people_files(Session &session) {
-  return PeopleFiles{&session.calendar, &session.resources, session.date};
+  return PeopleFiles{session.directory, &session.calendar, &session.resources, session.date};
 }
 void allocation_command(void *context, int, int) {
   Session &session = session_of(context);
@@ -103,15 +103,20 @@ void resource_reindex_command(void *context, int, int) { run_people_command(cont
 // The Setup commands change the session's settings.
 void display_format_command(void *context, int, int) {
   Session &session = session_of(context);
-  setup_display_format(session.settings, session.systems_label);
+  setup_display_format(session.directory, session.settings, session.systems_label);
 }
 void sort_order_command(void *context, int, int) {
   Session &session = session_of(context);
-  setup_sort_order(session.settings, session.systems_label);
+  setup_sort_order(session.directory, session.settings, session.systems_label);
 }
-void printer_command(void *context, int, int) { setup_printer(session_of(context).settings); }
-void week_start_command(void *context, int, int) { setup_week_start(session_of(context).settings); }
-void dialing_command(void *context, int, int) { setup_dialing(session_of(context).settings); }
+typedef void (*SetupCommand)(const char *directory, ConfigRecord *settings);
+void run_setup_command(void *context, SetupCommand command) {
+  Session &session = session_of(context);
+  command(session.directory, session.settings);
+}
+void printer_command(void *context, int, int) { run_setup_command(context, setup_printer); }
+void week_start_command(void *context, int, int) { run_setup_command(context, setup_week_start); }
+void dialing_command(void *context, int, int) { run_setup_command(context, setup_dialing); }
 // The Info and Quit commands need nothing of the session.
 void product_info_command(void *, int column, int row) { show_product_info(column, row); }
 void other_info_command(void *, int column, int row) { show_other_info(column, row); }

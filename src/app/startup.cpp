@@ -48,14 +48,15 @@ const char CALENDAR_DAMAGED[] = "Cannot Open Calendar - File Damaged Or Disk Err
 const char DATA_IN_USE[] = "Data Directory In Use By Another Copy";
 const char SETTINGS_UNREADABLE[] = "Cannot Read TSK.CFG - File Locked Or Unreadable";
 
-// Set when a write-back at shut-down failed.
-bool write_back_failed = false;
-// Set when start-up could not save the settings or the counters (a first
-// start on a full disk): the run goes on with them in memory, but ends with
-// the not-saved status so that a script sees they are missing.
-bool settings_not_saved = false;
-
-Session session;
+// What start-up and shut-down found that decides how the run ends.
+struct RunEnd {
+  // A write-back at shut-down failed.
+  bool write_back_failed = false;
+  // Start-up could not save the settings or the counters (a first start on a
+  // full disk): the run goes on with them in memory, but ends with the
+  // not-saved status so that a script sees they are missing.
+  bool settings_not_saved = false;
+};
 
 // The browser's "Report Format" menu runs the Reports menu's task reports.
 const BrowserReport BROWSER_REPORTS[BROWSER_REPORT_COUNT] = {report_critical_dates, report_hours_worked,
@@ -76,26 +77,26 @@ void fail(const char *text) {
   show_alert(0, 10, text);
 }
 
-// The alert for data file NAME.EXT when a symbolic link stands in its place
-// (refused, never followed), else `text`.
-const char *unless_link(const char *name, const char *extension, const char *text) {
+// The alert for data file NAME.EXT of `directory` when a symbolic link
+// stands in its place (refused, never followed), else `text`.
+const char *unless_link(const char *directory, const char *name, const char *extension, const char *text) {
   static char refused[80];
   char file[16];
   snprintf(file, sizeof file, "%s.%s", name, extension);
-  if (!file_is_link(data_directory, file)) return text;
+  if (!file_is_link(directory, file)) return text;
   snprintf(refused, sizeof refused, "Cannot Open %s - Is A Symbolic Link - Refused", file);
   return refused;
 }
 
 // Why INBASKET can be neither opened nor created.
-const char *folder_failure_text() {
+const char *folder_failure_text(const Session &session) {
   static char text[80];
   if (session.folder.open_failure == OPEN_FAILED_HELD) {
     snprintf(text, sizeof text, "Cannot Open Folder %s - In Use By Another Copy", DEFAULT_FOLDER);
   } else {
     char pattern[16];
     snprintf(pattern, sizeof pattern, "%s.%s", DEFAULT_FOLDER, FOLDER_EXTENSION);
-    if (!find_files(data_directory, pattern).empty())
+    if (!find_files(session.directory, pattern).empty())
       snprintf(text, sizeof text, "Cannot Open Folder %s - File Damaged Or Unreadable", DEFAULT_FOLDER);
     else
       snprintf(text, sizeof text, "Cannot Create Folder %s - Disk Error", DEFAULT_FOLDER);
@@ -105,8 +106,8 @@ const char *folder_failure_text() {
 
 void flush_after_command(void *context) { flush_open_files(*static_cast<Session *>(context)); }
 
-void note_close(int result) {
-  if (result != 0) write_back_failed = true;
+void note_close(RunEnd *end, int result) {
+  if (result != 0) end->write_back_failed = true;
 }
 
 bool stopping() { return shutdown_requested || stop_signal_received(); }
@@ -115,48 +116,52 @@ bool stopping() { return shutdown_requested || stop_signal_received(); }
 // on the title line. 0 or -1.
 int open_inbasket(Session &s) {
   stored_today(s.today);
-  if (task_folder_open_or_create(&s.folder, data_directory, DEFAULT_FOLDER, take_folder_code_from, s.settings) != 0)
+  FolderCodeSource codes{s.directory, s.settings};
+  if (task_folder_open_or_create(&s.folder, s.directory, DEFAULT_FOLDER, take_folder_code_from, &codes) != 0)
     return -1;
   s.folder.current_record = 0;
   show_open_folder_title(s);
   return 0;
 }
 
-// The resource database, the settings, the default folder, the transfer
-// buffer and the menu; then the folder and the database closed again.
-void open_and_run(CalendarOpenResult calendar) {
-  const char *message = resource_open(&session.resources, data_directory);
+// The resource database, the settings, the default folder and the menu;
+// then the folder and the database closed again, what failed noted in `end`.
+void open_and_run(Session &session, CalendarOpenResult calendar, RunEnd *end) {
+  const char *directory = session.directory;
+  const char *message = resource_open(&session.resources, directory);
   if (message) {
-    fail(unless_link(RESOURCE_NAME, RESOURCE_EXTENSION, message));
+    fail(unless_link(directory, RESOURCE_NAME, RESOURCE_EXTENSION, message));
     return;
   }
   set_task_form_people(&session.resources, resource_pick);
   set_browser_reports(BROWSER_REPORTS);
-  ConfigLoad settings = load_configuration(session.settings);
+  ConfigLoad settings = load_configuration(directory, session.settings);
   show_time_label();
   if (settings == CONFIG_NOT_SAVED) {
-    settings_not_saved = true;
+    end->settings_not_saved = true;
     show_alert(0, 10, SETTINGS_NOT_SAVED);
   }
   if (settings == CONFIG_UNREADABLE) {
     // Its defaults in memory would hand out folder codes already in use.
-    fail(unless_link("TSK", "CFG", SETTINGS_UNREADABLE));
+    fail(unless_link(directory, "TSK", "CFG", SETTINGS_UNREADABLE));
   } else if (open_inbasket(session) != 0) {
-    fail(unless_link(DEFAULT_FOLDER, FOLDER_EXTENSION, folder_failure_text()));
+    fail(unless_link(directory, DEFAULT_FOLDER, FOLDER_EXTENSION, folder_failure_text(session)));
   } else if (calendar == CALENDAR_OPENED) {
     // Tasks copied or moved to INBASKET while no program had it open arrive
     // now, as at every other opening of a folder.
-    take_in_copy_file(&session.folder, session.directory);
+    take_in_copy_file(&session.folder, directory);
     after_menu_command = flush_after_command;
     run_menu_bar(main_menu, &session);
     after_menu_command = nullptr;
   } else {
-    fail(calendar == CALENDAR_INVALID_DATE ? INVALID_DATE : unless_link(CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_DAMAGED));
+    fail(calendar == CALENDAR_INVALID_DATE
+             ? INVALID_DATE
+             : unless_link(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_DAMAGED));
   }
-  note_close(task_folder_close(&session.folder));
+  note_close(end, task_folder_close(&session.folder));
   set_task_form_people(nullptr, nullptr);
   set_browser_reports(nullptr);
-  note_close(resource_close(&session.resources));
+  note_close(end, resource_close(&session.resources));
 }
 
 // Every window closed, the screen handed back.
@@ -176,8 +181,8 @@ void close_screen() {
 // holds means another copy is working on this data directory. Asked before
 // the screen is taken, so that such a start ends at once; the calendar's own
 // open still catches a copy that starts in between.
-bool data_directory_in_use() {
-  int fd = open_data_file(data_directory, CALENDAR_NAME, CALENDAR_EXTENSION, OPEN_READ);
+bool data_directory_in_use(const char *directory) {
+  int fd = open_data_file(directory, CALENDAR_NAME, CALENDAR_EXTENSION, OPEN_READ);
   if (fd >= 0) {
     file_close(fd);
     return false;
@@ -185,14 +190,14 @@ bool data_directory_in_use() {
   return file_last_failure() == OPEN_FAILED_HELD;
 }
 
-int refuse_data_in_use() {
-  fprintf(stderr, "WORKLARK: the data directory \"%s\" is in use by another copy of the program.\n", data_directory);
+int refuse_data_in_use(const char *directory) {
+  fprintf(stderr, "WORKLARK: the data directory \"%s\" is in use by another copy of the program.\n", directory);
   return EXIT_START_FAILED;
 }
 
-void print_closing_lines() {
+void print_closing_lines(const char *directory) {
   printf("WORKLARK has ended.\n");
-  printf("Your folders, personnel and calendars are in: %s\n", data_directory);
+  printf("Your folders, personnel and calendars are in: %s\n", directory);
   printf("Start it again with the same options to go on working.\n");
   fflush(stdout);
 }
@@ -221,19 +226,18 @@ ReportSettings report_settings_of(const Options &opts) {
   return settings;
 }
 
-int run_program(const Options &opts, ConsoleBackend backend) {
+int run_program(const Options &opts, const char *directory, ConsoleBackend backend) {
   startup_failure = nullptr;
   forced_end_reason = nullptr;
-  write_back_failed = false;
-  settings_not_saved = false;
   shutdown_requested = 0;
+  Session session{};
+  RunEnd end;
   task_folder_init(&session.folder);
-  session.calendar = CalendarFile{};
-  session.resources = ResourceDatabase{};
+  session.directory = directory;
 
-  if (data_directory_in_use()) {
+  if (data_directory_in_use(directory)) {
     startup_failure = DATA_IN_USE;
-    return refuse_data_in_use();
+    return refuse_data_in_use(directory);
   }
   // The stop signals stand in for the break and critical-error hooks: they
   // end the program in order instead of killing it.
@@ -247,8 +251,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   set_enter_mode(opts.enter_mode);
   copy_bounded(session.systems_label, opts.systems_label, sizeof session.systems_label);
   session.report_settings = report_settings_of(opts);
-  session.directory = data_directory;
-  help_open(data_directory, HELP_FILE_NAME);
+  help_open(directory, HELP_FILE_NAME);
   // The modem strings are the configuration's own fields, read at each dial.
   dialer_init(opts.modem_port, session.settings->primary_dialing_prefix, session.settings->secondary_dialing_prefix,
               session.settings->hangup_sequence);
@@ -263,7 +266,7 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   bool in_use = false;
   if (!stopping()) {
     session.date = clock_today();
-    CalendarOpenResult calendar = calendar_start(&session.calendar, data_directory, session.date.year);
+    CalendarOpenResult calendar = calendar_start(&session.calendar, directory, session.date.year);
     if (calendar == CALENDAR_IN_USE) {
       // Another copy runs on this data directory: no file is touched.
       in_use = true;
@@ -271,25 +274,25 @@ int run_program(const Options &opts, ConsoleBackend backend) {
     } else {
       // A stop signal during the first start's weekend question ends the
       // run here, as a normal end: nothing further is opened or created.
-      if (!stopping()) open_and_run(calendar);
-      note_close(calendar_close(&session.calendar));
+      if (!stopping()) open_and_run(session, calendar, &end);
+      note_close(&end, calendar_close(&session.calendar));
     }
   }
   dialer_shutdown();
   help_close();
-  if (write_back_failed) show_alert(0, 10, DISK_WRITE_ERROR);
+  if (end.write_back_failed) show_alert(0, 10, DISK_WRITE_ERROR);
   close_screen();
 
-  if (in_use) return refuse_data_in_use();
-  print_closing_lines();
+  if (in_use) return refuse_data_in_use(directory);
+  print_closing_lines(directory);
   if (startup_failure) {
     fprintf(stderr, "WORKLARK: %s.\n", startup_failure);
     return EXIT_START_FAILED;
   }
-  if (settings_not_saved) fprintf(stderr, "WORKLARK: %s.\n", SETTINGS_NOT_SAVED);
-  if (write_back_failed)
-    fprintf(stderr, "WORKLARK: some changes could not be written back to %s.\n", data_directory);
-  if (settings_not_saved || write_back_failed) return EXIT_NOT_SAVED;
+  if (end.settings_not_saved) fprintf(stderr, "WORKLARK: %s.\n", SETTINGS_NOT_SAVED);
+  if (end.write_back_failed)
+    fprintf(stderr, "WORKLARK: some changes could not be written back to %s.\n", directory);
+  if (end.settings_not_saved || end.write_back_failed) return EXIT_NOT_SAVED;
   if (forced_end_reason) {
     fprintf(stderr, "WORKLARK: %s.\n", forced_end_reason);
     return EXIT_FORCED_END;
@@ -297,4 +300,6 @@ int run_program(const Options &opts, ConsoleBackend backend) {
   return EXIT_NORMAL;
 }
 
-int run_full_screen(const Options &opts) { return run_program(opts, CONSOLE_TERMINAL); }
+int run_full_screen(const Options &opts, const char *directory) {
+  return run_program(opts, directory, CONSOLE_TERMINAL);
+}

@@ -18,10 +18,11 @@ constexpr const char *DEFAULT_FOLDER = "INBASKET";
 
 // The report settings the options ask for.
 ReportSettings report_settings_of(const Options &opts);
-// Runs the full-screen program with the parsed options; returns the exit status.
-int run_full_screen(const Options &options);
+// Runs the full-screen program with the parsed options on the data
+// directory `directory`; returns the exit status.
+int run_full_screen(const Options &options, const char *directory);
 // The same on a chosen console backend (tests run it on the memory console).
-int run_program(const Options &options, ConsoleBackend backend);
+int run_program(const Options &options, const char *directory, ConsoleBackend backend);
 
 // Why the last run ended before the menu (the alert it showed, or that the
 // data directory is in use), or null.
@@ -41,7 +42,7 @@ struct Session {
   ConfigRecord configuration;  // TSK.CFG as loaded at start-up
   ConfigRecord *settings = &configuration;  // the settings the commands change
   ReportSettings report_settings;  // the reports' command-line options
-  const char *directory;           // the data directory
+  const char *directory = nullptr;  // the data directory: every file of the run is in it
 };
 
 // Shows the open folder's name on the title line.

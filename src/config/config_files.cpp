@@ -66,9 +66,9 @@ static long read_fully(int fd, void *buffer, long count) {
 // Puts a new NAME.CFG of `count` bytes in place, written beside the old one
 // and renamed over it, so readers find the old file or the new one. 0, or -1
 // with the old file untouched.
-static int replace_file(const char *name, const void *bytes, long count) {
+static int replace_file(const char *directory, const char *name, const void *bytes, long count) {
   std::string file = std::string(name) + "." + CONFIG_EXTENSION;
-  return file_write_new(data_directory, file.c_str(), bytes, count);
+  return file_write_new(directory, file.c_str(), bytes, count);
 }
 
 static void initial_counters(CounterFile *file) {
@@ -76,9 +76,9 @@ static void initial_counters(CounterFile *file) {
   file->stamp = COUNTER_STAMP;
 }
 
-ConfigLoad load_configuration(ConfigRecord *settings) {
+ConfigLoad load_configuration(const char *directory, ConfigRecord *settings) {
   ConfigLoad result = CONFIG_LOADED;
-  int fd = open_data_file(data_directory, CONFIG_NAME, CONFIG_EXTENSION, OPEN_READ);
+  int fd = open_data_file(directory, CONFIG_NAME, CONFIG_EXTENSION, OPEN_READ);
   if (fd >= 0) {
     // A short file is taken as far as it goes; the rest stays zero.
     memset(settings, 0, sizeof *settings);
@@ -94,19 +94,19 @@ ConfigLoad load_configuration(ConfigRecord *settings) {
     // now (held by another program, no access) keeps the user's settings,
     // and its folder code is unknown, so nothing may go on to hand one out.
     if (file_last_failure() != OPEN_FAILED_MISSING) return CONFIG_UNREADABLE;
-    if (save_configuration(settings) != 0) result = CONFIG_NOT_SAVED;
+    if (save_configuration(directory, settings) != 0) result = CONFIG_NOT_SAVED;
   }
 
-  fd = open_data_file(data_directory, COUNTER_NAME, CONFIG_EXTENSION, OPEN_READ);
+  fd = open_data_file(directory, COUNTER_NAME, CONFIG_EXTENSION, OPEN_READ);
   if (fd >= 0) {
     file_close(fd);
   } else if (file_last_failure() == OPEN_FAILED_MISSING) {
     CounterFile fresh;
     initial_counters(&fresh);
-    if (replace_file(COUNTER_NAME, &fresh, sizeof fresh) != 0) result = CONFIG_NOT_SAVED;
+    if (replace_file(directory, COUNTER_NAME, &fresh, sizeof fresh) != 0) result = CONFIG_NOT_SAVED;
   }
 
-  if (update_counter(+1, COUNTER_START) == COUNTER_FAILED) result = CONFIG_NOT_SAVED;
+  if (update_counter(directory, +1, COUNTER_START) == COUNTER_FAILED) result = CONFIG_NOT_SAVED;
   return result;
 }
 
@@ -123,8 +123,8 @@ static int folder_code_value(const char *code) {
 // Another program (worklark-import) may have created folders since TSK.CFG
 // was read: its advance of the next folder code on disk is kept, so no code
 // is handed out twice.
-static void keep_latest_folder_code(ConfigRecord *record) {
-  int fd = open_data_file(data_directory, CONFIG_NAME, CONFIG_EXTENSION, OPEN_READ);
+static void keep_latest_folder_code(const char *directory, ConfigRecord *record) {
+  int fd = open_data_file(directory, CONFIG_NAME, CONFIG_EXTENSION, OPEN_READ);
   if (fd < 0) return;
   ConfigRecord disk;
   long got = read_fully(fd, &disk, sizeof disk);
@@ -134,10 +134,10 @@ static void keep_latest_folder_code(ConfigRecord *record) {
     memcpy(record->next_folder_code, disk.next_folder_code, 3);
 }
 
-int save_configuration(const ConfigRecord *settings) {
+int save_configuration(const char *directory, const ConfigRecord *settings) {
   ConfigRecord saved = *settings;
-  keep_latest_folder_code(&saved);
-  return replace_file(CONFIG_NAME, &saved, sizeof saved);
+  keep_latest_folder_code(directory, &saved);
+  return replace_file(directory, CONFIG_NAME, &saved, sizeof saved);
 }
 
 // Advances a code of three letters like a base-26 number, "A" to "Z"; a carry
@@ -152,8 +152,8 @@ static void advance_folder_code(char *code) {
   }
 }
 
-int take_folder_code(ConfigRecord *settings, char code[4]) {
-  keep_latest_folder_code(settings);
+int take_folder_code(const char *directory, ConfigRecord *settings, char code[4]) {
+  keep_latest_folder_code(directory, settings);
   char *next = settings->next_folder_code;
   // A damaged TSK.CFG may hold anything here; a folder code must be three
   // letters because it prefixes the folder's memo file names.
@@ -165,13 +165,14 @@ int take_folder_code(ConfigRecord *settings, char code[4]) {
   // The code stays advanced in memory even when the save fails: a code that
   // may have reached the disk is skipped rather than given twice. Saved as
   // it is: after ZZZ comes AAA, which is behind the code on disk.
-  if (replace_file(CONFIG_NAME, settings, sizeof *settings) == 0) return 0;
+  if (replace_file(directory, CONFIG_NAME, settings, sizeof *settings) == 0) return 0;
   code[0] = '\0';
   return -1;
 }
 
-int take_folder_code_from(void *settings, char code[4]) {
-  return take_folder_code(static_cast<ConfigRecord *>(settings), code);
+int take_folder_code_from(void *source, char code[4]) {
+  const FolderCodeSource *codes = static_cast<const FolderCodeSource *>(source);
+  return take_folder_code(codes->directory, codes->settings, code);
 }
 
 static uint32_t *counter_field(CounterFile *file, CounterId counter) {
@@ -184,8 +185,8 @@ static uint32_t *counter_field(CounterFile *file, CounterId counter) {
 }
 
 // One open, read, change, write, close of SYS.CFG.
-static uint32_t update_counter_once(int mode, CounterId counter) {
-  int fd = open_data_file(data_directory, COUNTER_NAME, CONFIG_EXTENSION, OPEN_UPDATE);
+static uint32_t update_counter_once(const char *directory, int mode, CounterId counter) {
+  int fd = open_data_file(directory, COUNTER_NAME, CONFIG_EXTENSION, OPEN_UPDATE);
   if (fd < 0) return COUNTER_FAILED;
   CounterFile file;
   if (read_fully(fd, &file, sizeof file) != static_cast<long>(sizeof file)) {
@@ -207,17 +208,19 @@ static uint32_t update_counter_once(int mode, CounterId counter) {
   return *value;
 }
 
-uint32_t update_counter(int mode, CounterId counter) {
+uint32_t update_counter(const char *directory, int mode, CounterId counter) {
   for (int attempt = 1; attempt <= COUNTER_TRIES; ++attempt) {
-    uint32_t value = update_counter_once(mode, counter);
+    uint32_t value = update_counter_once(directory, mode, counter);
     if (value != COUNTER_FAILED) return value;
     if (attempt < COUNTER_TRIES) clock_delay_ms(COUNTER_RETRY_MS);
   }
   return COUNTER_FAILED;
 }
 
-uint32_t next_task_number(int mode) { return update_counter(mode, COUNTER_TASK); }
-uint32_t next_resource_number(int mode) { return update_counter(mode, COUNTER_RESOURCE); }
+uint32_t next_task_number(const char *directory, int mode) { return update_counter(directory, mode, COUNTER_TASK); }
+uint32_t next_resource_number(const char *directory, int mode) {
+  return update_counter(directory, mode, COUNTER_RESOURCE);
+}
 
 static int hex_digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -50,28 +50,36 @@ enum ConfigLoad {
                           // fault): the defaults in memory must not replace it
 };
 
+// The functions below that take `directory` work on the files of that data
+// directory.
+
 void default_configuration(ConfigRecord *record);
 // Reads TSK.CFG into `settings` (creating it with the defaults when missing),
 // creates a missing SYS.CFG and counts the start. Draws nothing.
-ConfigLoad load_configuration(ConfigRecord *settings);
+ConfigLoad load_configuration(const char *directory, ConfigRecord *settings);
 // Replaces TSK.CFG with `settings`: written under a scratch name, synced and
 // renamed over the old file, so a failed save leaves the old settings whole.
 // 0, or -1 when the new file could not be put in place. A next folder code
 // on disk ahead of the one in `settings` (another program created folders)
 // is kept in the file.
-int save_configuration(const ConfigRecord *settings);
+int save_configuration(const char *directory, const ConfigRecord *settings);
 // Copies the next folder code (three letters and a NUL; the one on disk when
 // another program has advanced it) into `code`, advances it in `settings` and
 // saves TSK.CFG. 0, or -1 when the save failed:
 // then `code` is empty and must not name a folder, since the file on disk
 // would hand the same code out again.
-int take_folder_code(ConfigRecord *settings, char code[4]);
-// take_folder_code as a folder-creation callback; `settings` is the ConfigRecord.
-int take_folder_code_from(void *settings, char code[4]);
+int take_folder_code(const char *directory, ConfigRecord *settings, char code[4]);
+// Where a folder-creation callback takes its code from.
+struct FolderCodeSource {
+  const char *directory;
+  ConfigRecord *settings;
+};
+// take_folder_code as a folder-creation callback; `source` is a FolderCodeSource.
+int take_folder_code_from(void *source, char code[4]);
 // New value of the counter, or COUNTER_FAILED.
-uint32_t update_counter(int mode, CounterId counter);
-uint32_t next_task_number(int mode);
-uint32_t next_resource_number(int mode);
+uint32_t update_counter(const char *directory, int mode, CounterId counter);
+uint32_t next_task_number(const char *directory, int mode);
+uint32_t next_resource_number(const char *directory, int mode);
 // Bytes a printer code text stands for.
 int printer_code_bytes(const char *code, unsigned char *out, int max);
 int is_printer_code_text(const char *text);

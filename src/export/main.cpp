@@ -55,45 +55,42 @@ static const FormatName *format_named(const std::string &name) {
   return nullptr;
 }
 
+// --tagged, --deadline-events, --format F and -o FILE.
+static ArgumentUse export_option(void *to, int argc, char **argv, int *i) {
+  Options *options = static_cast<Options *>(to);
+  const char *arg = argv[*i];
+  const char *value = nullptr;
+  if (strcmp(arg, "--tagged") == 0) {
+    options->tagged = true;
+  } else if (strcmp(arg, "--deadline-events") == 0) {
+    options->deadline_events = true;
+  } else if (is_long_option(arg, "--format")) {
+    if (!(value = option_value(PROGRAM, argc, argv, i, 8))) return ARGUMENT_REFUSED;
+    options->format = format_named(value);
+    if (!options->format) {
+      fprintf(stderr, "%s: unknown format '%s' (json, csv or ical)\n", PROGRAM, value);
+      return ARGUMENT_REFUSED;
+    }
+  } else if (arg[0] == '-' && arg[1] == 'o') {
+    if (!(value = option_value(PROGRAM, argc, argv, i, 2))) return ARGUMENT_REFUSED;
+    options->output = value;
+  } else {
+    return ARGUMENT_OTHER;
+  }
+  return ARGUMENT_TAKEN;
+}
+
 // 0, 1 for --help, 2 for --version, -1 on a usage error (message printed).
 static int parse_options(int argc, char **argv, Options *options) {
-  for (int i = 1; i < argc; ++i) {
-    const char *arg = argv[i];
-    const char *value = nullptr;
-    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) return 1;
-    if (strcmp(arg, "--version") == 0) return 2;
-    if (strcmp(arg, "--tagged") == 0) {
-      options->tagged = true;
-    } else if (strcmp(arg, "--deadline-events") == 0) {
-      options->deadline_events = true;
-    } else if (strncmp(arg, "--format", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
-      if (!(value = option_value(PROGRAM, argc, argv, &i, 8))) return -1;
-      options->format = format_named(value);
-      if (!options->format) {
-        fprintf(stderr, "%s: unknown format '%s' (json, csv or ical)\n", PROGRAM, value);
-        return -1;
-      }
-    } else if (arg[0] == '-' && (arg[1] == 'D' || arg[1] == 'd')) {
-      if (!(value = option_value(PROGRAM, argc, argv, &i, 2))) return -1;
-      options->directory = value;
-    } else if (arg[0] == '-' && arg[1] == 'o') {
-      if (!(value = option_value(PROGRAM, argc, argv, &i, 2))) return -1;
-      options->output = value;
-    } else if (arg[0] == '-' && arg[1] != '\0') {
-      fprintf(stderr, "%s: unknown option '%s'\n", PROGRAM, arg);
-      return -1;
-    } else if (options->folder.empty()) {
-      options->folder = arg;
-    } else {
-      fprintf(stderr, "%s: one folder only ('%s' is more)\n", PROGRAM, arg);
-      return -1;
-    }
-  }
-  if (options->folder.empty() || !options->format) {
-    fprintf(stderr, "%s: a FOLDER and --format are needed\n", PROGRAM);
+  static const char NEEDED[] = "a FOLDER and --format are needed";
+  ProgramLine line{PROGRAM, &options->directory, export_option, options, {&options->folder, nullptr},
+                   "one folder only", NEEDED};
+  int parsed = parse_program_line(line, argc, argv);
+  if (parsed == 0 && !options->format) {
+    fprintf(stderr, "%s: %s\n", PROGRAM, NEEDED);
     return -1;
   }
-  return 0;
+  return parsed;
 }
 
 int main(int argc, char **argv) {

@@ -3,7 +3,6 @@
 // The whole file is checked first; a bad entry refuses it and nothing is
 // added or changed.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "config/config_files.h"
@@ -34,41 +33,25 @@ struct Options {
   std::string format;  // "json", "ical" or "" (by the content)
 };
 
+// --format json|ical.
+static ArgumentUse import_option(void *to, int argc, char **argv, int *i) {
+  if (!is_long_option(argv[*i], "--format")) return ARGUMENT_OTHER;
+  Options *options = static_cast<Options *>(to);
+  const char *value = option_value(PROGRAM, argc, argv, i, 8);
+  if (!value) return ARGUMENT_REFUSED;
+  options->format = value;
+  if (options->format != "json" && options->format != "ical") {
+    fprintf(stderr, "%s: unknown format '%s' (json or ical)\n", PROGRAM, value);
+    return ARGUMENT_REFUSED;
+  }
+  return ARGUMENT_TAKEN;
+}
+
 // 0, 1 for --help, 2 for --version, -1 on a usage error (message printed).
 static int parse_options(int argc, char **argv, Options *options) {
-  for (int i = 1; i < argc; ++i) {
-    const char *arg = argv[i];
-    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) return 1;
-    if (strcmp(arg, "--version") == 0) return 2;
-    if (arg[0] == '-' && (arg[1] == 'D' || arg[1] == 'd')) {
-      const char *value = option_value(PROGRAM, argc, argv, &i, 2);
-      if (!value) return -1;
-      options->directory = value;
-    } else if (strncmp(arg, "--format", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
-      const char *value = option_value(PROGRAM, argc, argv, &i, 8);
-      if (!value) return -1;
-      options->format = value;
-      if (options->format != "json" && options->format != "ical") {
-        fprintf(stderr, "%s: unknown format '%s' (json or ical)\n", PROGRAM, value);
-        return -1;
-      }
-    } else if (arg[0] == '-' && arg[1] != '\0') {
-      fprintf(stderr, "%s: unknown option '%s'\n", PROGRAM, arg);
-      return -1;
-    } else if (options->folder.empty()) {
-      options->folder = arg;
-    } else if (options->file.empty()) {
-      options->file = arg;
-    } else {
-      fprintf(stderr, "%s: one folder and one file only ('%s' is more)\n", PROGRAM, arg);
-      return -1;
-    }
-  }
-  if (options->file.empty()) {
-    fprintf(stderr, "%s: a FOLDER and a FILE are needed\n", PROGRAM);
-    return -1;
-  }
-  return 0;
+  ProgramLine line{PROGRAM, &options->directory, import_option, options, {&options->folder, &options->file},
+                   "one folder and one file only", "a FOLDER and a FILE are needed"};
+  return parse_program_line(line, argc, argv);
 }
 
 // Opens the folder, or creates it when it is missing (`created` says which).
@@ -82,11 +65,12 @@ static int open_target(TaskFolder *folder, const std::string &directory, const s
     // that cannot be read would hand out a code already in use and be saved
     // over, so the import is refused as start-up refuses.
     ConfigRecord settings;
-    if (load_configuration(&settings) == CONFIG_UNREADABLE) {
+    if (load_configuration(directory.c_str(), &settings) == CONFIG_UNREADABLE) {
       fprintf(stderr, "%s: Cannot Read TSK.CFG - File Locked Or Unreadable; nothing added\n", PROGRAM);
       return -1;
     }
-    if (task_folder_open_or_create(folder, directory.c_str(), name.c_str(), take_folder_code_from, &settings) == 0) {
+    FolderCodeSource codes{directory.c_str(), &settings};
+    if (task_folder_open_or_create(folder, directory.c_str(), name.c_str(), take_folder_code_from, &codes) == 0) {
       *created = true;
       return 0;
     }

@@ -27,6 +27,7 @@ constexpr int FOLDER_NAME_LIMIT = 8;
 struct LineShell {
   FILE *in;
   FILE *out;
+  const char *directory;  // the data directory: FOLDER and DIR work on its folders
   // The open folder: one of the two slots, so that FOLDER can open the next
   // folder before it lets go of this one. folder->file is null while none is
   // open.
@@ -229,7 +230,7 @@ void folder_command(LineShell *shell, const char *name) {
     shell->prompt_name[0] = '\0';
   }
   TaskFolder *next = shell->folder == &shell->slots[0] ? &shell->slots[1] : &shell->slots[0];
-  if (task_folder_open(next, data_directory, name) != 0) {
+  if (task_folder_open(next, shell->directory, name) != 0) {
     int failure = next->open_failure;
     if (failure == OPEN_FAILED_HELD || failure == OPEN_FAILED_LINK) {
       std::string text = "Folder " + shown(name) +
@@ -270,7 +271,7 @@ void total_command(LineShell *shell, const char *rest) {
 }
 
 void dir_command(LineShell *shell) {
-  std::vector<std::string> names = find_files(data_directory, "*.TSK");
+  std::vector<std::string> names = find_files(shell->directory, "*.TSK");
   if (names.empty()) {
     fputs("\n(No Folders)\n\n", shell->out);
     return;
@@ -427,8 +428,9 @@ void run_command(LineShell *shell, std::string &line, char *command) {
 
 }  // namespace
 
-int run_line_mode(FILE *in, FILE *out) {
+int run_line_mode(const char *directory, FILE *in, FILE *out) {
   LineShell shell{};
+  shell.directory = directory;
   shell.in = in;
   shell.out = out;
   task_folder_init(&shell.slots[0]);

@@ -9,16 +9,17 @@ constexpr int LINE_MODE_LINE_LIMIT = 89;
 // The command word is the line's first 19 characters, cut at the first blank.
 constexpr int LINE_MODE_COMMAND_LIMIT = 19;
 
-// The shell's state: its input and output, the open folder and the prompt.
+// The shell's state: its data directory, input and output, the open folder
+// and the prompt.
 struct LineShell;
 
-// Runs the shell on `in` and `out` until QUIT or the end of input, then
-// closes the open folder. Input is UTF-8 and becomes program characters
-// (CP437); names go out as UTF-8 again. Returns 0 when every command held,
-// 1 when any failed (a folder that did not open, a task not found, a value
-// refused, a line not understood, a write that failed: each said on `out`),
-// so that a script can tell.
-int run_line_mode(FILE *in, FILE *out);
+// Runs the shell over the folders of `directory`, on `in` and `out`, until
+// QUIT or the end of input, then closes the open folder. Input is UTF-8 and
+// becomes program characters (CP437); names go out as UTF-8 again. Returns 0
+// when every command held, 1 when any failed (a folder that did not open, a
+// task not found, a value refused, a line not understood, a write that
+// failed: each said on `out`), so that a script can tell.
+int run_line_mode(const char *directory, FILE *in, FILE *out);
 
 // The shared step of SET, ADD and SUB on the shell's open folder: a value
 // beginning with "+" adds, with "-" subtracts, otherwise it replaces

@@ -191,7 +191,7 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
   for (size_t i = 0; i < tasks->size(); ++i) {
     if (match[i] >= 0) continue;
     OutsideTask &entry = (*tasks)[i];
-    uint32_t number = next_task_number(+1);
+    uint32_t number = next_task_number(directory, +1);
     if (number == COUNTER_FAILED) return ADD_NO_NUMBERS;
     entry.task.task_number = number;
     entry.task.flags = TASK_TAGGED | TASK_NEW;

@@ -1,5 +1,5 @@
-// Arguments, folder opening and whole-file input and output of the two
-// open-format programs.
+// Command lines, folder opening and whole-file input and output of the
+// open-format programs and worklark-sync.
 #include "openformats/program_args.h"
 
 #include <cerrno>
@@ -21,6 +21,52 @@ const char *option_value(const char *program, int argc, char **argv, int *i, siz
   return nullptr;
 }
 
+bool is_long_option(const char *arg, const char *name) {
+  size_t length = strlen(name);
+  return strncmp(arg, name, length) == 0 && (arg[length] == '\0' || arg[length] == '=');
+}
+
+// Takes `arg` as the first positional argument still empty. False after the
+// message when every one is filled.
+static bool take_positional(const ProgramLine &line, const char *arg) {
+  for (std::string *positional : line.positionals) {
+    if (!positional) break;
+    if (!positional->empty()) continue;
+    *positional = arg;
+    return true;
+  }
+  fprintf(stderr, "%s: %s ('%s' is more)\n", line.program, line.too_many, arg);
+  return false;
+}
+
+int parse_program_line(const ProgramLine &line, int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) return 1;
+    if (strcmp(arg, "--version") == 0) return 2;
+    if (arg[0] == '-' && (arg[1] == 'D' || arg[1] == 'd')) {
+      const char *value = option_value(line.program, argc, argv, &i, 2);
+      if (!value) return -1;
+      *line.directory = value;
+      continue;
+    }
+    ArgumentUse use = line.own_option(line.options, argc, argv, &i);
+    if (use == ARGUMENT_REFUSED) return -1;
+    if (use == ARGUMENT_TAKEN) continue;
+    if (arg[0] == '-' && arg[1] != '\0') {
+      fprintf(stderr, "%s: unknown option '%s'\n", line.program, arg);
+      return -1;
+    }
+    if (!take_positional(line, arg)) return -1;
+  }
+  const std::string *last = line.positionals[1] ? line.positionals[1] : line.positionals[0];
+  if (last->empty()) {
+    fprintf(stderr, "%s: %s\n", line.program, line.needed);
+    return -1;
+  }
+  return 0;
+}
+
 std::string folder_argument(const std::string &typed, std::string *error) {
   std::string name = typed;
   if (name.size() > 4 && compare_ascii_nocase(name.c_str() + name.size() - 4, ".TSK") == 0)
@@ -40,7 +86,7 @@ std::string folder_argument(const std::string &typed, std::string *error) {
 }
 
 std::string folder_in_directory(const char *program, const std::string &directory, const std::string &typed) {
-  if (!directory_exists(directory.c_str()) || set_data_directory(directory.c_str()) != 0) {
+  if (!directory_exists(directory.c_str()) || !data_directory_fits(directory.c_str())) {
     fprintf(stderr, "%s: directory '%s' does not exist\n", program, directory.c_str());
     return "";
   }

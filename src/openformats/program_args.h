@@ -1,6 +1,7 @@
-// What worklark-export, worklark-import and worklark-sync share: the data
-// directory and folder arguments, the end of option parsing, opening the
-// folder with a reason for every refusal, and writing a whole output file.
+// What worklark-export, worklark-import and worklark-sync share: the reading
+// of their command lines (the common options, the positional arguments, the
+// end of option parsing), the data directory and folder arguments, opening
+// the folder with a reason for every refusal, and writing a whole output file.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -17,6 +18,32 @@ constexpr int EXIT_USAGE = 2;
 // on standard error, when it is missing.
 const char *option_value(const char *program, int argc, char **argv, int *i, size_t prefix);
 
+// Whether `arg` is the long option `name` ("--format"), alone or as
+// "--format=value".
+bool is_long_option(const char *arg, const char *name);
+
+// What a program's own option reader made of one argument.
+enum ArgumentUse { ARGUMENT_REFUSED = -1, ARGUMENT_OTHER = 0, ARGUMENT_TAKEN = 1 };
+
+// A program's command line: what every program reads alike (--help or -h,
+// --version, -D dir), its own options and its positional arguments.
+struct ProgramLine {
+  const char *program;
+  std::string *directory;  // -D dir; keeps what the caller set when not given
+  // Reads argv[*i] when it is one of the program's options (a value through
+  // option_value, which moves *i): taken, refused (message printed), or
+  // another argument.
+  ArgumentUse (*own_option)(void *options, int argc, char **argv, int *i);
+  void *options;
+  std::string *positionals[2];  // filled in order; the second may be null
+  const char *too_many;         // "one folder and one URL only"
+  const char *needed;           // "a FOLDER and a URL are needed": the last positional is missing
+};
+
+// Reads argv[1] .. argv[argc-1] by `line`: 0, 1 for --help, 2 for --version,
+// -1 on a usage error (message printed), as options_outcome takes them.
+int parse_program_line(const ProgramLine &line, int argc, char **argv);
+
 // The end of a program's option parsing that does not go on to the work:
 // `parsed` is 1 (--help: the usage on standard output, EXIT_DONE), 2
 // (--version: the version line, EXIT_DONE) or -1 (a usage error, message
@@ -27,7 +54,7 @@ int options_outcome(const char *program, int parsed, void (*usage)(FILE *out));
 // upper case. Empty, with `error` set, when it is no folder name.
 std::string folder_argument(const std::string &typed, std::string *error);
 
-// Checks the data directory (and makes it the data directory) and the
+// Checks the data directory (an existing directory whose name fits) and the
 // folder name of the command line; the folder's base name, or "" after a
 // message on standard error (a usage error).
 std::string folder_in_directory(const char *program, const std::string &directory, const std::string &typed);

@@ -1,5 +1,5 @@
-// The data directory and the operations through which every file of the
-// program is named, opened and deleted. Paths are directory "/" name "."
+// The data directory's limits and the operations through which every file of
+// the program is named, opened and deleted. Paths are directory "/" name "."
 // extension; the platform layer turns the CP437 name into UTF-8 and finds it
 // case-insensitively.
 #include "store/file_names.h"
@@ -9,8 +9,6 @@
 
 #include "store/text_helpers.h"
 
-char data_directory[DATA_DIRECTORY_SIZE] = ".";
-
 const unsigned char MEMO_NAME_ALPHABET[65] = {
     '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F',
     'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V',
@@ -19,10 +17,8 @@ const unsigned char MEMO_NAME_ALPHABET[65] = {
     0x99, 0x9A, 0};
 
 
-int set_data_directory(const char *directory) {
-  if (!directory || strlen(directory) > DATA_DIRECTORY_SIZE - 1) return -1;
-  strcpy(data_directory, directory);
-  return 0;
+bool data_directory_fits(const char *directory) {
+  return directory && strlen(directory) <= DATA_DIRECTORY_SIZE - 1;
 }
 
 int build_path(char *out, ...) {

@@ -1,5 +1,5 @@
-// The data directory and the few operations through which every file is
-// named, opened and deleted.
+// The data directory's limits and the few operations through which every file
+// is named, opened and deleted.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -10,9 +10,9 @@
 constexpr int DATA_DIRECTORY_SIZE = 160;  // 159 characters + NUL
 constexpr int PATH_BUFFER_SIZE = 132;     // composed paths: at most 131 characters
 
-extern char data_directory[DATA_DIRECTORY_SIZE];
-// Sets data_directory; 0, or -1 when the text is longer than 159 characters.
-int set_data_directory(const char *directory);
+// Whether `directory` can be the data directory: at most 159 characters.
+// The directory is no global: each run's state holds it and hands it on.
+bool data_directory_fits(const char *directory);
 
 // The 64 digits of memo file names (CP437 bytes), digit 0 first.
 extern const unsigned char MEMO_NAME_ALPHABET[65];

@@ -328,7 +328,7 @@ bool write_folder(Run *run) {
   if (!run->downloads.empty()) {
     // New task numbers come from SYS.CFG, made when the directory has none.
     ConfigRecord settings;
-    if (load_configuration(&settings) == CONFIG_UNREADABLE) return false;
+    if (load_configuration(run->directory, &settings) == CONFIG_UNREADABLE) return false;
     if (add_outside_tasks(run->folder, run->directory, &run->downloads) != ADD_OK) return false;
     for (size_t i = 0; i < run->downloads.size(); ++i)
       for (SyncEntry &e : run->state.entries)

@@ -184,11 +184,11 @@ int live_task_numbers(TaskFolder *folder, std::unordered_set<uint32_t> *numbers)
   return 0;
 }
 
-// A number from the counter that no task of the folder holds, or
-// COUNTER_FAILED.
-uint32_t fresh_task_number(const std::unordered_set<uint32_t> &taken) {
+// A number from the counter of `directory` that no task of the folder holds,
+// or COUNTER_FAILED.
+uint32_t fresh_task_number(const char *directory, const std::unordered_set<uint32_t> &taken) {
   for (int tries = 0; tries < 100; ++tries) {
-    uint32_t number = next_task_number(+1);
+    uint32_t number = next_task_number(directory, +1);
     if (number == COUNTER_FAILED) return COUNTER_FAILED;
     if (!taken.count(number)) return number;
   }
@@ -398,7 +398,7 @@ int read_transfer_file(TaskFolder *folder, const char *directory, const char *na
     sanitize_arrival(&task);
     if (head.kind == TRANSFER_COPY) task.flags &= static_cast<unsigned char>(~TASK_EXPORTED);
     if (head.kind == TRANSFER_COPY || taken.count(static_cast<uint32_t>(task.task_number))) {
-      uint32_t number = fresh_task_number(taken);
+      uint32_t number = fresh_task_number(directory, taken);
       if (number == COUNTER_FAILED) {
         result = TRANSFER_NO_NUMBER;
         break;

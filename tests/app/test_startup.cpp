@@ -78,6 +78,7 @@ Snapshot snapshot(const std::string &dir) {
 class Startup : public ::testing::Test {
  protected:
   std::string dir;
+  const char *data_directory = nullptr;  // dir, as the program takes it
 
   void SetUp() override {
     // A key sequence that runs out would leave the program waiting forever
@@ -85,7 +86,7 @@ class Startup : public ::testing::Test {
     alarm(60);
     dir = make_temp_dir();
     ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
+    data_directory = dir.c_str();
     clock_use_virtual(true);
     clock_set_virtual(2026, 3, 2, 9 * 3600);  // a Monday
     keyboard_clear();
@@ -107,7 +108,7 @@ class Startup : public ::testing::Test {
     keyboard_clear();
     keyboard_queue_key(' ');
     for (int key : keys) keyboard_queue_key(key);
-    return run_program(colour_options(), CONSOLE_MEMORY);
+    return run_program(colour_options(), data_directory, CONSOLE_MEMORY);
   }
 
   // The first start: the weekend question answered, then Quit.
@@ -161,7 +162,7 @@ TEST_F(Startup, SecondStartCountsAndAsksNothing) {
 // start, not only at the next Select.
 TEST_F(Startup, TasksWaitingForInbasketArriveAtStartUp) {
   first_start();
-  ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
+  ASSERT_EQ(load_configuration(data_directory, &config), CONFIG_LOADED);
   ASSERT_EQ(task_folder_create(dir.c_str(), "OTHER", "ZZZ"), 0);
   TaskFolder other;
   task_folder_init(&other);
@@ -370,7 +371,7 @@ int stop_during_question_child(const std::string &dir) {
   signal(SIGALRM, stop_on_alarm);
   itimerval timer{{0, 0}, {0, 200000}};
   setitimer(ITIMER_REAL, &timer, nullptr);
-  int status = run_program(colour_options(), CONSOLE_MEMORY);
+  int status = run_program(colour_options(), dir.c_str(), CONSOLE_MEMORY);
   bool nothing_created = true;
   for (const char *name : DATA_FILES)
     if (file_exists(dir + "/" + name)) nothing_created = false;
@@ -408,7 +409,8 @@ TEST_F(Startup, WriteBackAfterACommandReportsAFailure) {
   Session session{};
   TaskFolder *folder = &session.folder;
   task_folder_init(folder);
-  ASSERT_EQ(task_folder_open_or_create(folder, data_directory, "INBASKET", take_folder_code_from, &config), 0);
+  FolderCodeSource codes{data_directory, &config};
+  ASSERT_EQ(task_folder_open_or_create(folder, data_directory, "INBASKET", take_folder_code_from, &codes), 0);
   TaskRecord header;
   ASSERT_GE(read_task(folder, 0, &header), 0);
   memcpy(header.recorded_by, "CHANGED     ", 12);
@@ -654,7 +656,7 @@ TEST_F(Startup, FirstStartWithAFailedWriteSaysSoAndEndsNotSaved) {
     for (int n = 1; n <= FIRST_START_CALLS; ++n) {
       remove_tree(dir);
       dir = make_temp_dir();
-      ASSERT_EQ(set_data_directory(dir.c_str()), 0);
+      data_directory = dir.c_str();
       start_message_shots();
       kind.arm(n);
       // Spare keys for alerts; at the menu a blank does nothing.

@@ -61,7 +61,7 @@ std::vector<unsigned char> text_field(const char *text, int width) {
 }
 
 TEST_F(ConfigFiles, FirstStartCreatesBothFilesWithDefaults) {
-  EXPECT_EQ(load_configuration(&config), CONFIG_LOADED);
+  EXPECT_EQ(load_configuration(data_directory, &config), CONFIG_LOADED);
   std::vector<unsigned char> expected;
   auto add = [&](const std::vector<unsigned char> &part) { expected.insert(expected.end(), part.begin(), part.end()); };
   add(text_field("1B 0F", 20));
@@ -82,15 +82,15 @@ TEST_F(ConfigFiles, FirstStartCreatesBothFilesWithDefaults) {
 }
 
 TEST_F(ConfigFiles, SavedSettingsComeBackAtTheNextStart) {
-  load_configuration(&config);
+  load_configuration(data_directory, &config);
   config.default_sort_order = 4;
   config.default_display_format = 3;
   config.start_of_week = 6;
   memcpy(config.primary_dialing_prefix, "ATDP9,    ", 10);
-  ASSERT_EQ(save_configuration(&config), 0);
+  ASSERT_EQ(save_configuration(data_directory, &config), 0);
   ConfigRecord saved = config;
   memset(&config, 0, sizeof config);
-  EXPECT_EQ(load_configuration(&config), CONFIG_LOADED);
+  EXPECT_EQ(load_configuration(data_directory, &config), CONFIG_LOADED);
   EXPECT_EQ(memcmp(&config, &saved, sizeof config), 0);
   EXPECT_EQ(uint32_t{read_counters().start_counter}, 2u);
 }
@@ -98,10 +98,9 @@ TEST_F(ConfigFiles, SavedSettingsComeBackAtTheNextStart) {
 TEST_F(ConfigFiles, SaveReportsAFileThatCannotBeWritten) {
   default_configuration(&config);
   fault_fail_nth_write(1);
-  EXPECT_EQ(save_configuration(&config), -1);
+  EXPECT_EQ(save_configuration(data_directory, &config), -1);
   fault_reset();
-  ASSERT_EQ(set_data_directory((dir + "/no-such-directory").c_str()), 0);
-  EXPECT_EQ(save_configuration(&config), -1);
+  EXPECT_EQ(save_configuration((dir + "/no-such-directory").c_str(), &config), -1);
 }
 
 TEST_F(ConfigFiles, SaveRefusesAConfigurationThatIsALink) {
@@ -109,7 +108,7 @@ TEST_F(ConfigFiles, SaveRefusesAConfigurationThatIsALink) {
   const std::vector<unsigned char> kept = {'k', 'e', 'e', 'p'};
   write_file_bytes(outside + "/notes", kept);
   ASSERT_EQ(symlink((outside + "/notes").c_str(), path("TSK.CFG").c_str()), 0);
-  EXPECT_NE(save_configuration(&config), 0);
+  EXPECT_NE(save_configuration(data_directory, &config), 0);
   EXPECT_EQ(read_file_bytes(outside + "/notes"), kept);  // not cut to a configuration
   remove_tree(outside);
 }
@@ -118,15 +117,15 @@ TEST_F(ConfigFiles, SaveRefusesAConfigurationThatIsALink) {
 // place over one another process holds) leaves the settings on disk as they
 // were, and no scratch file behind.
 TEST_F(ConfigFiles, FailedSaveLeavesTheOldSettingsWhole) {
-  ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
+  ASSERT_EQ(load_configuration(data_directory, &config), CONFIG_LOADED);
   memcpy(config.primary_dialing_prefix, "ATDP9,    ", 10);
-  ASSERT_EQ(save_configuration(&config), 0);
+  ASSERT_EQ(save_configuration(data_directory, &config), 0);
   std::vector<unsigned char> before = read_file_bytes(path("TSK.CFG"));
   ASSERT_EQ(before.size(), 85u);
 
   config.start_of_week = 5;
   fault_fail_nth_write(1);
-  EXPECT_EQ(save_configuration(&config), -1);
+  EXPECT_EQ(save_configuration(data_directory, &config), -1);
   fault_reset();
   EXPECT_EQ(read_file_bytes(path("TSK.CFG")), before);
   EXPECT_EQ(directory_entries(), (std::vector<std::string>{"SYS.CFG", "TSK.CFG"}));
@@ -134,12 +133,12 @@ TEST_F(ConfigFiles, FailedSaveLeavesTheOldSettingsWhole) {
   {
     HeldFile held(dir, "TSK.CFG");
     ASSERT_TRUE(held.holding);
-    EXPECT_EQ(save_configuration(&config), -1);
+    EXPECT_EQ(save_configuration(data_directory, &config), -1);
   }
   EXPECT_EQ(read_file_bytes(path("TSK.CFG")), before);
   EXPECT_EQ(directory_entries(), (std::vector<std::string>{"SYS.CFG", "TSK.CFG"}));
 
-  EXPECT_EQ(save_configuration(&config), 0);
+  EXPECT_EQ(save_configuration(data_directory, &config), 0);
   EXPECT_EQ(read_file_bytes(path("TSK.CFG"))[83], 5);
 
 }
@@ -149,7 +148,7 @@ TEST_F(ConfigFiles, FailedSaveLeavesTheOldSettingsWhole) {
 // reported, since its folder code is unknown.
 TEST_F(ConfigFiles, LoadReportsWhatItCouldNotDo) {
   fault_fail_nth_write(1);  // the new TSK.CFG
-  EXPECT_EQ(load_configuration(&config), CONFIG_NOT_SAVED);
+  EXPECT_EQ(load_configuration(data_directory, &config), CONFIG_NOT_SAVED);
   EXPECT_FALSE(file_exists(path("TSK.CFG")));
   EXPECT_STREQ(config.next_folder_code, "AAA");
   EXPECT_EQ(uint32_t{read_counters().start_counter}, 1u);
@@ -157,21 +156,21 @@ TEST_F(ConfigFiles, LoadReportsWhatItCouldNotDo) {
   remove_tree(dir);
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   fault_fail_nth_write(2);  // the new SYS.CFG
-  EXPECT_EQ(load_configuration(&config), CONFIG_NOT_SAVED);
+  EXPECT_EQ(load_configuration(data_directory, &config), CONFIG_NOT_SAVED);
   EXPECT_EQ(file_length(path("TSK.CFG")), 85);
   EXPECT_FALSE(file_exists(path("SYS.CFG")));
   EXPECT_EQ(directory_entries(), std::vector<std::string>{"TSK.CFG"});
   fault_reset();
 
   // Held by another process: nothing is written, the start is not counted.
-  ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
+  ASSERT_EQ(load_configuration(data_directory, &config), CONFIG_LOADED);
   memcpy(config.next_folder_code, "KQZ", 4);
-  ASSERT_EQ(save_configuration(&config), 0);
+  ASSERT_EQ(save_configuration(data_directory, &config), 0);
   std::vector<unsigned char> saved = read_file_bytes(path("TSK.CFG"));
   {
     HeldFile held(dir, "TSK.CFG");
     ASSERT_TRUE(held.holding);
-    EXPECT_EQ(load_configuration(&config), CONFIG_UNREADABLE);
+    EXPECT_EQ(load_configuration(data_directory, &config), CONFIG_UNREADABLE);
   }
   EXPECT_EQ(read_file_bytes(path("TSK.CFG")), saved);
   EXPECT_EQ(uint32_t{read_counters().start_counter}, 1u);
@@ -179,12 +178,12 @@ TEST_F(ConfigFiles, LoadReportsWhatItCouldNotDo) {
   // A read that fails (here a directory in the file's place).
   remove((dir + "/TSK.CFG").c_str());
   ASSERT_EQ(mkdir(path("TSK.CFG").c_str(), 0700), 0);
-  EXPECT_EQ(load_configuration(&config), CONFIG_UNREADABLE);
+  EXPECT_EQ(load_configuration(data_directory, &config), CONFIG_UNREADABLE);
 
   // A SYS.CFG too short to count in.
   rmdir(path("TSK.CFG").c_str());
   write_file_bytes(path("SYS.CFG"), {1, 2, 3});
-  EXPECT_EQ(load_configuration(&config), CONFIG_NOT_SAVED);
+  EXPECT_EQ(load_configuration(data_directory, &config), CONFIG_NOT_SAVED);
   EXPECT_EQ(read_file_bytes(path("SYS.CFG")), (std::vector<unsigned char>{1, 2, 3}));
 }
 
@@ -193,7 +192,7 @@ TEST_F(ConfigFiles, ShortConfigurationIsReadAsFarAsItGoes) {
   bytes.push_back('1');
   bytes.push_back('2');  // 23 bytes: the normal code is cut short
   write_file_bytes(path("TSK.CFG"), bytes);
-  EXPECT_EQ(load_configuration(&config), CONFIG_LOADED);
+  EXPECT_EQ(load_configuration(data_directory, &config), CONFIG_LOADED);
   EXPECT_EQ(memcmp(config.compressed_print_code, bytes.data(), 21), 0);
   EXPECT_EQ(config.normal_print_code[0], '1');
   EXPECT_EQ(config.normal_print_code[1], '2');
@@ -204,7 +203,7 @@ TEST_F(ConfigFiles, ShortConfigurationIsReadAsFarAsItGoes) {
   EXPECT_EQ(file_length(path("TSK.CFG")), 23);  // not rewritten
   // A damaged folder code still yields three letters.
   char code[4];
-  EXPECT_EQ(take_folder_code(&config, code), 0);
+  EXPECT_EQ(take_folder_code(data_directory, &config, code), 0);
   EXPECT_STREQ(code, "AAA");
   EXPECT_STREQ(config.next_folder_code, "AAB");
 }
@@ -219,7 +218,7 @@ TEST_F(ConfigFiles, CountersKeepThirtyBits) {
   };
   for (const Case &c : cases) {
     write_counters(c.start, 7, 3);
-    EXPECT_EQ(next_task_number(c.mode), c.expected) << c.start << " mode " << c.mode;
+    EXPECT_EQ(next_task_number(data_directory, c.mode), c.expected) << c.start << " mode " << c.mode;
     CounterFile after = read_counters();
     EXPECT_EQ(uint32_t{after.task_number_counter}, c.expected);
     EXPECT_EQ(uint32_t{after.resource_number_counter}, 7u);
@@ -227,15 +226,15 @@ TEST_F(ConfigFiles, CountersKeepThirtyBits) {
     EXPECT_EQ(int{after.stamp}, 302);
   }
   write_counters(5, 0, 0);
-  EXPECT_EQ(next_resource_number(-1), 1073741823u);
+  EXPECT_EQ(next_resource_number(data_directory, -1), 1073741823u);
   EXPECT_EQ(uint32_t{read_counters().task_number_counter}, 5u);
 }
 
 TEST_F(ConfigFiles, CounterFailsOnAMissingOrShortFile) {
-  EXPECT_EQ(next_task_number(+1), COUNTER_FAILED);
+  EXPECT_EQ(next_task_number(data_directory, +1), COUNTER_FAILED);
   std::vector<unsigned char> short_file = {9, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   write_file_bytes(path("SYS.CFG"), short_file);
-  EXPECT_EQ(next_task_number(+1), COUNTER_FAILED);
+  EXPECT_EQ(next_task_number(data_directory, +1), COUNTER_FAILED);
   EXPECT_EQ(read_file_bytes(path("SYS.CFG")), short_file);
 }
 
@@ -244,7 +243,7 @@ TEST_F(ConfigFiles, CounterFailsOnAMissingOrShortFile) {
 TEST_F(ConfigFiles, FailedCounterWriteIsRetriedAndCountsOnce) {
   write_counters(10, 4, 2);
   fault_fail_nth_write(1);
-  EXPECT_EQ(next_task_number(+1), 11u);
+  EXPECT_EQ(next_task_number(data_directory, +1), 11u);
   CounterFile after = read_counters();
   EXPECT_EQ(uint32_t{after.task_number_counter}, 11u);
   EXPECT_EQ(uint32_t{after.resource_number_counter}, 4u);
@@ -255,10 +254,10 @@ TEST_F(ConfigFiles, CounterHeldByAnotherProcessFailsAndLeavesTheValue) {
   write_counters(10, 0, 0);
   HeldFile held(dir, "SYS.CFG");
   ASSERT_TRUE(held.holding);
-  EXPECT_EQ(next_task_number(+1), COUNTER_FAILED);
+  EXPECT_EQ(next_task_number(data_directory, +1), COUNTER_FAILED);
   held.let_go();
   EXPECT_EQ(uint32_t{read_counters().task_number_counter}, 10u);
-  EXPECT_EQ(next_task_number(+1), 11u);
+  EXPECT_EQ(next_task_number(data_directory, +1), 11u);
 }
 
 TEST_F(ConfigFiles, FolderCodesCountInBaseTwentySix) {
@@ -269,7 +268,7 @@ TEST_F(ConfigFiles, FolderCodesCountInBaseTwentySix) {
     default_configuration(&config);
     memcpy(config.next_folder_code, c.before, 4);
     char code[4];
-    EXPECT_EQ(take_folder_code(&config, code), 0);
+    EXPECT_EQ(take_folder_code(data_directory, &config, code), 0);
     EXPECT_STREQ(code, c.before);
     EXPECT_STREQ(config.next_folder_code, c.after);
     std::vector<unsigned char> saved = read_file_bytes(path("TSK.CFG"));
@@ -281,15 +280,15 @@ TEST_F(ConfigFiles, FolderCodesCountInBaseTwentySix) {
 // A code whose taking could not be saved is not handed out: the file on disk
 // would give it again. The next good take skips it rather than reuse it.
 TEST_F(ConfigFiles, FolderCodeWhoseSaveFailedIsNotHandedOut) {
-  ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
+  ASSERT_EQ(load_configuration(data_directory, &config), CONFIG_LOADED);
   char code[4] = "XYZ";
   fault_fail_nth_write(1);
-  EXPECT_EQ(take_folder_code(&config, code), -1);
+  EXPECT_EQ(take_folder_code(data_directory, &config, code), -1);
   EXPECT_STREQ(code, "");
   fault_reset();
   EXPECT_EQ(read_file_bytes(path("TSK.CFG"))[42], 'A');
   EXPECT_EQ(read_file_bytes(path("TSK.CFG"))[44], 'A');
-  EXPECT_EQ(take_folder_code(&config, code), 0);
+  EXPECT_EQ(take_folder_code(data_directory, &config, code), 0);
   EXPECT_STREQ(code, "AAB");
   std::vector<unsigned char> saved = read_file_bytes(path("TSK.CFG"));
   EXPECT_EQ(std::string(saved.begin() + 42, saved.begin() + 46), std::string("AAC\0", 4));
@@ -300,7 +299,7 @@ TEST_F(ConfigFiles, FolderCodeWhoseSaveFailedIsNotHandedOut) {
 // again (two folders of one code share their memo names, and deleting one
 // deletes the other's memos), and saving the settings keeps its advance.
 TEST_F(ConfigFiles, FolderCodeTakenByAnotherProgramIsNotHandedOutAgain) {
-  ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
+  ASSERT_EQ(load_configuration(data_directory, &config), CONFIG_LOADED);
   auto set_disk_code = [&](const char *code) {
     std::vector<unsigned char> bytes = read_file_bytes(path("TSK.CFG"));
     ASSERT_EQ(bytes.size(), 85u);
@@ -313,13 +312,13 @@ TEST_F(ConfigFiles, FolderCodeTakenByAnotherProgramIsNotHandedOutAgain) {
   };
   set_disk_code("AAC");  // another program took AAA and AAB
   char code[4];
-  EXPECT_EQ(take_folder_code(&config, code), 0);
+  EXPECT_EQ(take_folder_code(data_directory, &config, code), 0);
   EXPECT_STREQ(code, "AAC");
   EXPECT_EQ(disk_code(), "AAD");
   set_disk_code("AAF");
-  EXPECT_EQ(save_configuration(&config), 0);  // a Setup change
+  EXPECT_EQ(save_configuration(data_directory, &config), 0);  // a Setup change
   EXPECT_EQ(disk_code(), "AAF");
-  EXPECT_EQ(take_folder_code(&config, code), 0);
+  EXPECT_EQ(take_folder_code(data_directory, &config, code), 0);
   EXPECT_STREQ(code, "AAF");
 }
 

@@ -42,7 +42,7 @@ class SetupCommands : public DataDirTest {
     set_enter_mode(1);
     start_message_shots();
     default_configuration(&config);
-    ASSERT_EQ(save_configuration(&config), 0);
+    ASSERT_EQ(save_configuration(data_directory, &config), 0);
   }
   void TearDown() override {
     while (close_window()) {
@@ -87,7 +87,7 @@ TEST_F(SetupCommands, PrinterChoicesStoreTheirCodesAndConfirm) {
     SCOPED_TRACE(c.message);
     keys({c.key});
     arm_message_shot();
-    setup_printer(&config);
+    setup_printer(data_directory, &config);
     EXPECT_EQ(std::string(config.normal_print_code), padded(c.normal, 20));
     EXPECT_EQ(std::string(stored().normal_print_code), padded(c.normal, 20));
     EXPECT_EQ(std::string(stored().compressed_print_code), padded(c.compressed, 20));
@@ -99,7 +99,7 @@ TEST_F(SetupCommands, EscapeInPrinterMenuChangesNothing) {
   std::vector<unsigned char> before = read_file_bytes(path("TSK.CFG"));
   keys({KEY_ESC});
   arm_message_shot();
-  setup_printer(&config);
+  setup_printer(data_directory, &config);
   EXPECT_TRUE(last_shot_shows("Printer Selection Canceled"));
   EXPECT_EQ(read_file_bytes(path("TSK.CFG")), before);
 }
@@ -107,24 +107,24 @@ TEST_F(SetupCommands, EscapeInPrinterMenuChangesNothing) {
 TEST_F(SetupCommands, CustomCodesAreStoredInUpperCaseAndCheckedAsHex) {
   snprintf(config.normal_print_code, sizeof config.normal_print_code, "%-20s", "");
   keys({'C', '1', 'b', ' ', '0', 'f', KEY_F6});
-  setup_printer(&config);
+  setup_printer(data_directory, &config);
   EXPECT_EQ(std::string(stored().normal_print_code), padded("1B 0F", 20));
 
   // "1G" is refused ("Invalid Entry"); Esc then ends the alert, the form
   // and its "Data Entry Canceled", and the stored codes stay.
   keys({'C', '1', 'G', KEY_F6, KEY_ESC, KEY_ESC, KEY_ESC});
-  setup_printer(&config);
+  setup_printer(data_directory, &config);
   EXPECT_EQ(std::string(config.normal_print_code), padded("1B 0F", 20));
   EXPECT_EQ(std::string(stored().normal_print_code), padded("1B 0F", 20));
 }
 
 TEST_F(SetupCommands, EscapeInDialingFormRestoresEveryField) {
   strcpy(config.primary_dialing_prefix, "9,        ");
-  ASSERT_EQ(save_configuration(&config), 0);
+  ASSERT_EQ(save_configuration(data_directory, &config), 0);
   ConfigRecord before = config;
   keys({'1', '2', KEY_DOWN, '3', '4', KEY_ESC});
   arm_message_shot();
-  setup_dialing(&config);
+  setup_dialing(data_directory, &config);
   EXPECT_EQ(memcmp(&config, &before, sizeof config), 0);
   EXPECT_TRUE(last_shot_shows("Data Entry Canceled"));
   EXPECT_EQ(std::string(stored().primary_dialing_prefix), "9,        ");
@@ -133,7 +133,7 @@ TEST_F(SetupCommands, EscapeInDialingFormRestoresEveryField) {
 TEST_F(SetupCommands, DialingFormSavesWithoutConfirmation) {
   snprintf(config.primary_dialing_prefix, sizeof config.primary_dialing_prefix, "%-10s", "");
   keys({'A', 'T', KEY_DOWN, KEY_DOWN, '+', '+', '+', KEY_F6});
-  setup_dialing(&config);
+  setup_dialing(data_directory, &config);
   EXPECT_EQ(std::string(stored().primary_dialing_prefix), padded("AT", 10));
   EXPECT_EQ(std::string(stored().hangup_sequence), padded("+++", 10));
 }
@@ -146,10 +146,10 @@ TEST_F(SetupCommands, CommandsWorkOnTheSettingsTheyAreGiven) {
   default_configuration(&given);
   snprintf(given.primary_dialing_prefix, sizeof given.primary_dialing_prefix, "%-10s", "");
   keys({'A', 'T', KEY_F6});
-  setup_dialing(&given);
+  setup_dialing(data_directory, &given);
   EXPECT_EQ(std::string(given.primary_dialing_prefix), padded("AT", 10));
   keys({'H'});  // T~hr
-  setup_week_start(&given);
+  setup_week_start(data_directory, &given);
   EXPECT_EQ(static_cast<int>(given.start_of_week), 3);
   EXPECT_EQ(memcmp(&config, &before, sizeof config), 0);
   ConfigRecord saved = stored();
@@ -158,22 +158,23 @@ TEST_F(SetupCommands, CommandsWorkOnTheSettingsTheyAreGiven) {
 
 TEST_F(SetupCommands, WeekStartSortAndFormatChoicesAreSaved) {
   keys({'H'});  // T~hr
-  setup_week_start(&config);
+  setup_week_start(data_directory, &config);
   EXPECT_EQ(static_cast<int>(stored().start_of_week), 3);
 
   keys({'D'});  // ~Date
-  setup_sort_order(&config, DEFAULT_SYSTEMS_LABEL);
+  setup_sort_order(data_directory, &config, DEFAULT_SYSTEMS_LABEL);
   EXPECT_EQ(static_cast<int>(stored().default_sort_order), 3);
 
   keys({'I'});  // H~istory
-  setup_display_format(&config, DEFAULT_SYSTEMS_LABEL);
+  setup_display_format(data_directory, &config, DEFAULT_SYSTEMS_LABEL);
   EXPECT_EQ(static_cast<int>(stored().default_display_format), 4);
 }
 
 TEST_F(SetupCommands, EscapeInSelectMenusSaysSetupCanceled) {
   std::vector<unsigned char> before = read_file_bytes(path("TSK.CFG"));
-  std::function<void()> commands[] = {[] { setup_week_start(&config); }, [] { setup_sort_order(&config, DEFAULT_SYSTEMS_LABEL); },
-                                     [] { setup_display_format(&config, DEFAULT_SYSTEMS_LABEL); }};
+  std::function<void()> commands[] = {[this] { setup_week_start(data_directory, &config); },
+                                     [this] { setup_sort_order(data_directory, &config, DEFAULT_SYSTEMS_LABEL); },
+                                     [this] { setup_display_format(data_directory, &config, DEFAULT_SYSTEMS_LABEL); }};
   for (auto &command : commands) {
     message_shots().clear();
     keys({KEY_ESC});
@@ -186,7 +187,7 @@ TEST_F(SetupCommands, EscapeInSelectMenusSaysSetupCanceled) {
 
 TEST_F(SetupCommands, SystemsLabelTakesAnUnusedHotLetterInTheFormatMenu) {
   keys({'P'});  // De~pt: D and e are taken, compared with case
-  setup_display_format(&config, "Dept");
+  setup_display_format(data_directory, &config, "Dept");
   EXPECT_EQ(static_cast<int>(stored().default_display_format), 1);
 }
 
@@ -194,7 +195,7 @@ TEST_F(SetupCommands, FailedSaveIsShownInsteadOfTheConfirmation) {
   fault_fail_nth_write(1);
   keys({'E'});
   arm_message_shot();
-  setup_printer(&config);
+  setup_printer(data_directory, &config);
   EXPECT_TRUE(last_shot_shows("Disk Write Error - Settings Not Saved"));
   EXPECT_FALSE(last_shot_shows("System Configured for EPSON Printer"));
 }

@@ -71,7 +71,7 @@ class OpenFormatsTest : public DataDirTest {
   TaskIds ids;
   void SetUp() override {
     DataDirTest::SetUp();
-    load_configuration(&config);  // TSK.CFG and SYS.CFG
+    load_configuration(data_directory, &config);  // TSK.CFG and SYS.CFG
     std::string text = std::string("WORKLARK TASKIDS 1 ") + FIXTURE_DIRECTORY_ID + "\n";
     write_file_bytes(path("TASKIDS.CFG"), std::vector<unsigned char>(text.begin(), text.end()));
   }
@@ -80,14 +80,14 @@ class OpenFormatsTest : public DataDirTest {
   // memo files, linked in all lists, and closes it.
   void make_folder(const char *name, const std::vector<TaskShape> &shapes) {
     char code[4];
-    ASSERT_EQ(take_folder_code(&config, code), 0);
+    ASSERT_EQ(take_folder_code(data_directory, &config, code), 0);
     ASSERT_EQ(task_folder_create(dir.c_str(), name, code), 0);
     TaskFolder folder;
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_open(&folder, dir.c_str(), name), 0);
     for (const TaskShape &shape : shapes) {
       OutsideTask entry = task_from_shape(shape);
-      entry.task.task_number = next_task_number(+1);
+      entry.task.task_number = next_task_number(data_directory, +1);
       int record = record_file_allocate(folder.file);
       ASSERT_GT(record, 0);
       ASSERT_NE(write_task(&folder, record, &entry.task), -1);

@@ -41,6 +41,14 @@ TEST_F(ProgramsTest, UsageErrorsExitTwo) {
       {"worklark-export", "'WO/RK' --format json", "is not a folder name"},
       {"worklark-import", "WORK", "a FOLDER and a FILE are needed"},
       {"worklark-import", "TOOLONGNAME x.json", "is not a folder name"},
+      // The three programs read their common arguments and positionals alike.
+      {"worklark-export", "WORK OTHER --format json", "one folder only ('OTHER' is more)"},
+      {"worklark-import", "WORK a.json b.json", "one folder and one file only ('b.json' is more)"},
+      {"worklark-import", "WORK a.json --format", "--format needs a value"},
+      {"worklark-sync", "WORK", "a FOLDER and a URL are needed"},
+      {"worklark-sync", "WORK http://127.0.0.1/ extra", "one folder and one URL only ('extra' is more)"},
+      {"worklark-sync", "WORK http://127.0.0.1/ --netrc", "--netrc needs a value"},
+      {"worklark-sync", "WORK http://127.0.0.1/ -D", "-D needs a value"},
   };
   for (const Case &c : cases) {
     std::string output;

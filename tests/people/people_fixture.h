@@ -40,7 +40,7 @@ class PeopleTest : public DataDirTest {
   CalendarFile calendar;
   ResourceDatabase resources;
   // The people files as the program hands them to its screens, as of today.
-  PeopleFiles files() { return PeopleFiles{&calendar, &resources, clock_today()}; }
+  PeopleFiles files() { return PeopleFiles{data_directory, &calendar, &resources, clock_today()}; }
   // Available hours from first to last, counted from today.
   double available(int head, DayNumber first, DayNumber last) {
     ClockDate now = clock_today();
@@ -118,7 +118,7 @@ class PeopleScreenTest : public PeopleTest {
     add_bar_zone(80, 1, 80, 1, capture_zone, "", 0);
     help_viewer = take_shot;
     help_id_provider = [] { return current_help_id; };
-    load_configuration(&config);
+    load_configuration(data_directory, &config);
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
     ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
   }

@@ -188,7 +188,8 @@ TEST_F(Calendar, DamagedOrUncreatableCalendarFails) {
   EXPECT_EQ(open_on(2026, 3, 5), CALENDAR_FAILED);
   EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), free_page);
   // A data directory that does not exist: nothing is created.
-  ASSERT_EQ(set_data_directory((dir + "/missing").c_str()), 0);
+  std::string missing = dir + "/missing";
+  data_directory = missing.c_str();
   EXPECT_EQ(open_on(2026, 3, 5), CALENDAR_FAILED);
   EXPECT_EQ(calendar.file, nullptr);
   EXPECT_FALSE(file_exists(dir + "/missing"));

@@ -110,8 +110,7 @@ TEST_F(Resources, DamagedAndHalfCreatedFiles) {
   ASSERT_EQ(resource_close(&resources), 0);
   EXPECT_EQ(file_length(path("RES.DB")), 36 + 4 * 136);
   // No data directory: nothing is created.
-  ASSERT_EQ(set_data_directory((dir + "/missing").c_str()), 0);
-  EXPECT_NE(resource_open(&resources, data_directory), nullptr);
+  EXPECT_NE(resource_open(&resources, (dir + "/missing").c_str()), nullptr);
   EXPECT_NE(resources.open_failure, OPEN_FAILED_NONE);
   EXPECT_FALSE(file_exists(dir + "/missing"));
 }

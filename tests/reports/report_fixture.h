@@ -43,7 +43,7 @@ class ReportFixture : public DataDirTest {
   ResourceDatabase resources;
   PeopleFiles people{};
   ReportSettings report_settings{1, 1, static_cast<char>(0xC4)};
-  ReportContext reports{&report_settings, &config, data_directory};
+  ReportContext reports{&report_settings, &config, nullptr};  // in the data directory once it is made
   const char *today = "030526";  // Thursday 5 March 2026, the fixture's clock
   std::string saved_path;
 
@@ -51,13 +51,14 @@ class ReportFixture : public DataDirTest {
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
+    reports.directory = data_directory;
     ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
     clock_frozen = 1;
     set_enter_mode(1);
     start_message_shots();
-    load_configuration(&config);
+    load_configuration(data_directory, &config);
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
-    people = PeopleFiles{&calendar, &resources, clock_today()};
+    people = PeopleFiles{data_directory, &calendar, &resources, clock_today()};
     ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_create(dir.c_str(), "WORK", "AAA"), 0);

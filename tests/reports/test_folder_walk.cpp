@@ -27,7 +27,7 @@ class FolderWalkTest : public DataDirTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
-    load_configuration(&config);  // TSK.CFG and SYS.CFG: arrivals take new task numbers
+    load_configuration(data_directory, &config);  // TSK.CFG and SYS.CFG: arrivals take new task numbers
   }
   // A closed folder `name` holding tasks (number, assignee, completed?).
   void make_folder(const char *name, const char *code,

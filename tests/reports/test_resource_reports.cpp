@@ -36,17 +36,18 @@ class ResourceReports : public DataDirTest {
   PeopleFiles people{};
   const char *today = "030526";  // Thursday 5 March 2026, the fixture's clock
   ReportSettings report_settings{0, 1, '-'};
-  ReportContext reports{&report_settings, &config, data_directory};
+  ReportContext reports{&report_settings, &config, nullptr};  // in the data directory once it is made
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
+    reports.directory = data_directory;
     ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
     clock_frozen = 1;
     set_enter_mode(1);
     start_message_shots();
-    load_configuration(&config);
+    load_configuration(data_directory, &config);
     ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, no_weekends), CALENDAR_OPENED);
-    people = PeopleFiles{&calendar, &resources, clock_today()};
+    people = PeopleFiles{data_directory, &calendar, &resources, clock_today()};
     ASSERT_EQ(resource_open(&resources, data_directory), nullptr);
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_create(dir.c_str(), "WORK", "AAA"), 0);

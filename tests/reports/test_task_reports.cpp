@@ -34,10 +34,11 @@ class TaskReports : public DataDirTest {
   TaskFolder folder;
   const char *today = "030526";
   ReportSettings report_settings{1, 1, static_cast<char>(0xC4)};
-  ReportContext reports{&report_settings, &config, data_directory};
+  ReportContext reports{&report_settings, &config, nullptr};  // in the data directory once it is made
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
+    reports.directory = data_directory;
     ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
     clock_frozen = 1;
     set_enter_mode(1);

@@ -24,7 +24,7 @@ TEST_F(WorkOrders, PrintTheMemoSavedInTheEditor) {
   keys({KEY_ENTER});
   keys(text_keys("before Friday"));
   keys({KEY_ESC, 'Y'});
-  edit_task_memo(&folder, &task);
+  edit_task_memo(&folder, data_directory, &task);
   ASSERT_EQ(task.memo_mark, '+');
 
   keys(file_named("ORDERS"));

@@ -56,13 +56,10 @@ TEST(BuildPath, ConcatenatesAndRefusesMoreThan131Characters) {
 }
 
 TEST(DataDirectory, AcceptsUpTo159Characters) {
-  std::string saved = data_directory;
   std::string longest(159, 'x');
-  EXPECT_EQ(set_data_directory(longest.c_str()), 0);
-  EXPECT_EQ(data_directory, longest);
-  EXPECT_EQ(set_data_directory((longest + "y").c_str()), -1);
-  EXPECT_EQ(data_directory, longest);
-  set_data_directory(saved.c_str());
+  EXPECT_TRUE(data_directory_fits(longest.c_str()));
+  EXPECT_FALSE(data_directory_fits((longest + "y").c_str()));
+  EXPECT_FALSE(data_directory_fits(nullptr));
 }
 
 TEST(CheckFileName, AcceptsOnlyNameCharacters) {

@@ -46,7 +46,7 @@ TEST_P(SyncTest, FirstSyncResyncAndASecondDirectorySeeTheSameTasks) {
   // A second data directory with an empty folder of its own.
   std::string other = make_temp_dir();
   char code[4];
-  ASSERT_EQ(take_folder_code(&config, code), 0);
+  ASSERT_EQ(take_folder_code(data_directory, &config, code), 0);
   ASSERT_EQ(task_folder_create(other.c_str(), "HOME", code), 0);
   ASSERT_EQ(sync(other, "HOME", &out), 0) << out;
   EXPECT_NE(out.find("3 new, 0 changed here"), std::string::npos) << out;
@@ -325,7 +325,7 @@ TEST_P(SyncTest, ExportAndSyncNameEachTaskWithTheSameUid) {
   // A second data directory gets every task under the same UID.
   std::string other = make_temp_dir();
   char code[4];
-  ASSERT_EQ(take_folder_code(&config, code), 0);
+  ASSERT_EQ(take_folder_code(data_directory, &config, code), 0);
   ASSERT_EQ(task_folder_create(other.c_str(), "HOME", code), 0);
   ASSERT_EQ(sync(other, "HOME", &out), 0) << out;
   EXPECT_EQ(todo_uids(exported(other, "HOME")), there);
@@ -437,7 +437,7 @@ TEST_P(SyncTest, RefusalsNameTheirReason) {
   // A state file copied beside another folder of the same name.
   std::string elsewhere = make_temp_dir();
   char code[4];
-  ASSERT_EQ(take_folder_code(&config, code), 0);
+  ASSERT_EQ(take_folder_code(data_directory, &config, code), 0);
   ASSERT_EQ(task_folder_create(elsewhere.c_str(), "WORK", code), 0);
   ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
   ASSERT_EQ(run_command("cp '" + dir + "/WORK.SYN' '" + elsewhere + "/'", nullptr), 0);

@@ -24,6 +24,10 @@ namespace {
 
 class FolderCheckTest : public DataDirTest, public FolderFixture {
  protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
+    directory = data_directory;
+  }
   void TearDown() override {
     close_task_folder();
     DataDirTest::TearDown();
@@ -31,7 +35,7 @@ class FolderCheckTest : public DataDirTest, public FolderFixture {
 
   // INBASKET with `count` tasks added the way the program adds them.
   void make_folder(int count) {
-    ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
+    ASSERT_EQ(load_configuration(data_directory, &config), CONFIG_LOADED);
     ASSERT_EQ(open_default_folder("INBASKET"), 0);
     for (int i = 0; i < count; ++i) {
       int r = record_file_allocate(folder.file);
@@ -243,7 +247,7 @@ TEST_F(FolderCheckTest, LinkedFolderIsRefusedAndNotRepairedThroughTheLink) {
 
 TEST_F(FolderCheckTest, CheckProgramReportsAndRepairs) {
   make_folder(3);  // also writes TSK.CFG and SYS.CFG
-  ASSERT_EQ(create_task_folder_file("PROJ1", "AAC"), 0);
+  ASSERT_EQ(create_task_folder_file(data_directory, "PROJ1", "AAC"), 0);
   int status = -1;
   std::string output = run_check("-D " + dir, &status);
   EXPECT_EQ(status, 0) << output;

@@ -76,14 +76,15 @@ class FolderCommands : public DataDirTest, public FolderFixture {
   void note_switch(int switched) {
     if (switched) title_names.push_back(folder.display_name);
   }
-  void create_folder(int column, int row) { note_switch(::create_folder(&folder, &config, column, row)); }
-  void select_folder(int column, int row) { note_switch(::select_folder(&folder, column, row)); }
-  void delete_folder(int column, int row) { note_switch(::delete_folder(&folder, column, row)); }
+  void create_folder(int column, int row) { note_switch(::create_folder(&folder, data_directory, &config, column, row)); }
+  void select_folder(int column, int row) { note_switch(::select_folder(&folder, data_directory, column, row)); }
+  void delete_folder(int column, int row) { note_switch(::delete_folder(&folder, data_directory, column, row)); }
 
   std::vector<int> held;  // descriptors standing in for another copy's locks
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
+    directory = data_directory;
     ASSERT_NO_FATAL_FAILURE(start_memory_screen(true));
     clock_frozen = 1;
     menu_quit = 0;
@@ -93,7 +94,7 @@ class FolderCommands : public DataDirTest, public FolderFixture {
     stages.clear();
     next_stage = 0;
     add_bar_zone(80, 1, 80, 1, capture_zone, "", 0);
-    ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
+    ASSERT_EQ(load_configuration(data_directory, &config), CONFIG_LOADED);
     ASSERT_EQ(open_default_folder("INBASKET"), 0);  // folder code AAA
     title_names.clear();
   }
@@ -120,7 +121,7 @@ class FolderCommands : public DataDirTest, public FolderFixture {
   // A closed folder file made the way Create makes it, with a task count
   // patched in.
   void make_folder(const char *name, const char *code, int task_count = 0) {
-    ASSERT_EQ(create_task_folder_file(name, code), 0);
+    ASSERT_EQ(create_task_folder_file(data_directory, name, code), 0);
     if (task_count) {
       std::vector<unsigned char> bytes = read_file_bytes(path(std::string(name) + ".TSK"));
       bytes[2] = static_cast<unsigned char>(task_count);
@@ -403,7 +404,7 @@ TEST_F(FolderCommands, SelectRefusesALinkOnAnyHandle) {
   ASSERT_EQ(task_folder_open(&own, data_directory, "OWN"), 0);
   // INBASKET, LINKED, OWN: the list starts on INBASKET.
   script({'L', KEY_ENTER}, {{}});
-  EXPECT_EQ(::select_folder(&own, 0, 0), 1);
+  EXPECT_EQ(::select_folder(&own, data_directory, 0, 0), 1);
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_MESSAGE(screens[0], "Folder LINKED Is A Symbolic Link - Refused");
   EXPECT_STREQ(own.name, "OWN");

@@ -64,8 +64,9 @@ std::vector<std::string> split_after_newlines(const std::string &text) {
   return lines;
 }
 
-// Runs the shell on `chunks`, each handed over by one read of its input.
-std::string run_shell_reads(const std::vector<std::string> &chunks,
+// Runs the shell on the folders of `directory` on `chunks`, each handed over
+// by one read of its input.
+std::string run_shell_reads(const char *directory, const std::vector<std::string> &chunks,
                             std::function<void(size_t)> before_line = nullptr, int *result = nullptr) {
   LineFeeder feeder;
   feeder.lines = chunks;
@@ -75,7 +76,7 @@ std::string run_shell_reads(const std::vector<std::string> &chunks,
   char *buffer = nullptr;
   size_t length = 0;
   FILE *out = open_memstream(&buffer, &length);
-  int rc = run_line_mode(in, out);
+  int rc = run_line_mode(directory, in, out);
   if (result) *result = rc;
   fclose(in);
   fclose(out);
@@ -85,14 +86,14 @@ std::string run_shell_reads(const std::vector<std::string> &chunks,
 }
 
 // Runs the shell on `input`, one line per read.
-std::string run_shell(const std::string &input, std::function<void(size_t)> before_line = nullptr,
-                      int *result = nullptr) {
-  return run_shell_reads(split_after_newlines(input), before_line, result);
+std::string run_shell(const char *directory, const std::string &input,
+                      std::function<void(size_t)> before_line = nullptr, int *result = nullptr) {
+  return run_shell_reads(directory, split_after_newlines(input), before_line, result);
 }
 
 // The help text, as the shell prints it at start.
-std::string help_text() {
-  std::string start = run_shell("");
+std::string help_text(const char *directory) {
+  std::string start = run_shell(directory, "");
   // "\n\n" + help + "-> " + "\n"
   return start.substr(2, start.size() - 2 - 4);
 }
@@ -100,13 +101,14 @@ std::string help_text() {
 class LineModeTest : public ::testing::Test {
  protected:
   std::string dir;
+  const char *data_directory = nullptr;  // dir, as the shell takes it
   std::string help;
 
   void SetUp() override {
     dir = make_temp_dir();
     ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
-    help = help_text();
+    data_directory = dir.c_str();
+    help = help_text(data_directory);
   }
   void TearDown() override {
     fault_reset();
@@ -187,14 +189,14 @@ TEST_F(LineModeTest, HelpTextIsElevenLinesNamingEveryCommand) {
     EXPECT_NE(help.find(command), std::string::npos) << command;
   // End of input without QUIT ends the shell normally on a fresh line.
   int result = -1;
-  EXPECT_EQ(run_shell("", nullptr, &result), "\n\n" + help + "-> \n");
+  EXPECT_EQ(run_shell(data_directory, "", nullptr, &result), "\n\n" + help + "-> \n");
   EXPECT_EQ(result, 0);
 }
 
 TEST_F(LineModeTest, SetAddSubTranscriptAndBytes) {
   make_folder("INBASKET", {{12, "   0.00", true}, {13, "   1.00", true}});
   std::vector<unsigned char> before = read_file_bytes(path("INBASKET.TSK"));
-  std::string out = run_shell("folder inbasket\nset 12 7.5\nadd 12 2\nsub 12 9\nquit\nset 13 9\n");
+  std::string out = run_shell(data_directory, "folder inbasket\nset 12 7.5\nadd 12 2\nsub 12 9\nquit\nset 13 9\n");
   EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> Update Performed\nINBASKET-> Update Performed\n"
                                   "INBASKET-> Update Performed\nINBASKET-> ");
   EXPECT_EQ(hours_of("INBASKET", 1), "   0.50");
@@ -204,7 +206,7 @@ TEST_F(LineModeTest, SetAddSubTranscriptAndBytes) {
 
 TEST_F(LineModeTest, SignedSetValuesAddAndSubtract) {
   make_folder("WORK", {{5, "   2.00", true}});
-  std::string out = run_shell("FOLDER WORK\nSET 5 +1.25\nSET 5 -0.25\nADD 5 -1\nSUB 5 -.5\nQUIT\n");
+  std::string out = run_shell(data_directory, "FOLDER WORK\nSET 5 +1.25\nSET 5 -0.25\nADD 5 -1\nSUB 5 -.5\nQUIT\n");
   EXPECT_EQ(out, "\n\n" + help + "-> WORK-> Update Performed\nWORK-> Update Performed\n"
                                   "WORK-> Update Performed\nWORK-> Update Performed\nWORK-> ");
   EXPECT_EQ(hours_of("WORK", 1), "   2.50");
@@ -219,13 +221,13 @@ TEST_F(LineModeTest, FirstLiveRecordWinsAndLargeNumbersAreDistinct) {
                        {12, "   0.00", true},
                        {4294967295u, "   0.00", true}});
   std::vector<unsigned char> before = read_file_bytes(path("DUPS.TSK"));
-  std::string out = run_shell("folder dups\nset 12 3\nquit\n");
+  std::string out = run_shell(data_directory, "folder dups\nset 12 3\nquit\n");
   EXPECT_EQ(out, "\n\n" + help + "-> DUPS-> Update Performed\nDUPS-> ");
   expect_only_hours_changed(before, read_file_bytes(path("DUPS.TSK")), 3);
   EXPECT_EQ(hours_of("DUPS", 3), "   3.00");
   EXPECT_EQ(hours_of("DUPS", 4), "   0.00");
 
-  out = run_shell("folder dups\nset 65548 4\nadd 0004294967295 1\nset 65549 1\nquit\n");
+  out = run_shell(data_directory, "folder dups\nset 65548 4\nadd 0004294967295 1\nset 65549 1\nquit\n");
   EXPECT_EQ(out, "\n\n" + help + "-> DUPS-> Update Performed\nDUPS-> Update Performed\n"
                                   "DUPS-> Task Not Found\nDUPS-> ");
   EXPECT_EQ(hours_of("DUPS", 2), "   4.00");
@@ -238,7 +240,7 @@ TEST_F(LineModeTest, WrongWordCountsAndUnknownCommands) {
   std::vector<unsigned char> before = read_file_bytes(path("INBASKET.TSK"));
   for (const char *line : {"set 12", "set 12 1 2", "add 12", "sub", "folder", "folder a b",
                            "bogus 1 2", "", "  set 12 1", "set\t12\t1", "foldersomethinglonger x"}) {
-    std::string out = run_shell(std::string("folder inbasket\n") + line + "\nquit\n");
+    std::string out = run_shell(data_directory, std::string("folder inbasket\n") + line + "\nquit\n");
     EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> " + UNRECOGNIZED + help + "INBASKET-> ")
         << "line '" << line << "'";
   }
@@ -248,7 +250,7 @@ TEST_F(LineModeTest, WrongWordCountsAndUnknownCommands) {
 TEST_F(LineModeTest, CommandWordIsCutAtNineteenCharacters) {
   // A word that merely begins with QUIT is not QUIT; HELP and QUIT take no
   // arguments and ignore any that are given.
-  std::string out = run_shell("quitxxxxxxxxxxxxxxxxxxx\nhelp me\nquit now\n");
+  std::string out = run_shell(data_directory, "quitxxxxxxxxxxxxxxxxxxx\nhelp me\nquit now\n");
   EXPECT_EQ(out, "\n\n" + help + "-> " + UNRECOGNIZED + help + "-> \n\n" + help + "-> ");
 }
 
@@ -257,18 +259,18 @@ TEST_F(LineModeTest, CommandWordIsCutAtNineteenCharacters) {
 TEST_F(LineModeTest, FolderThatDoesNotOpenKeepsTheOpenFolder) {
   make_folder("INBASKET", {{12, "   1.00", true}});
   std::string expected_fail = "\nCould Not Open Folder\n" + help;
-  std::string out = run_shell("folder inbasket\nfolder nothere\nset 12 2\nfolder ../inbasket\nadd 12 1\n"
+  std::string out = run_shell(data_directory, "folder inbasket\nfolder nothere\nset 12 2\nfolder ../inbasket\nadd 12 1\n"
                               "folder inbasket\nadd 12 1\nquit\n");
   EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> " + expected_fail + "INBASKET-> Update Performed\nINBASKET-> " +
                      expected_fail + "INBASKET-> Update Performed\nINBASKET-> INBASKET-> Update Performed\n"
                      "INBASKET-> ");
   EXPECT_EQ(hours_of("INBASKET", 1), "   4.00");
-  out = run_shell("folder nothere\nset 12 1\nquit\n");
+  out = run_shell(data_directory, "folder nothere\nset 12 1\nquit\n");
   EXPECT_EQ(out, "\n\n" + help + "-> " + expected_fail + "-> \nNo Task Folder Opened\n\n-> ");
   // Names that could leave the data directory are refused, not opened.
   make_folder("OTHER", {{1, "   1.00", true}});
   for (const char *name : {"../INBASKET", "OTHER/..", "TOOLONGNAME", "A.B"}) {
-    out = run_shell(std::string("folder ") + name + "\nquit\n");
+    out = run_shell(data_directory, std::string("folder ") + name + "\nquit\n");
     EXPECT_EQ(out, "\n\n" + help + "-> " + expected_fail + "-> ") << name;
   }
   // A folder held by another copy of the program does not open either, and
@@ -278,7 +280,7 @@ TEST_F(LineModeTest, FolderThatDoesNotOpenKeepsTheOpenFolder) {
                                       FOLDER_HEADER_SIZE, &header, TASK_RECORDS_PER_PAGE,
                                       TASK_CACHE_PAGES);
   ASSERT_NE(held, nullptr);
-  out = run_shell("folder inbasket\nfolder other\nset 12 1\nquit\n");
+  out = run_shell(data_directory, "folder inbasket\nfolder other\nset 12 1\nquit\n");
   EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> \nFolder OTHER Is In Use By Another Copy\n" + help +
                      "INBASKET-> Update Performed\nINBASKET-> ");
   record_file_close(held);
@@ -288,7 +290,7 @@ TEST_F(LineModeTest, FolderThatDoesNotOpenKeepsTheOpenFolder) {
   ASSERT_EQ(rename(path("OTHER.TSK").c_str(), path("other.elsewhere").c_str()), 0);
   ASSERT_EQ(symlink("other.elsewhere", path("LINKED.TSK").c_str()), 0);
   std::vector<unsigned char> target = read_file_bytes(path("other.elsewhere"));
-  out = run_shell("folder linked\nset 1 5\nquit\n");
+  out = run_shell(data_directory, "folder linked\nset 1 5\nquit\n");
   EXPECT_EQ(out, "\n\n" + help + "-> \nFolder LINKED Is A Symbolic Link - Refused\n" + help +
                      "-> \nNo Task Folder Opened\n\n-> ");
   EXPECT_EQ(read_file_bytes(path("other.elsewhere")), target);
@@ -296,7 +298,7 @@ TEST_F(LineModeTest, FolderThatDoesNotOpenKeepsTheOpenFolder) {
 
 TEST_F(LineModeTest, UpdatesWithoutAFolderOrATask) {
   make_folder("INBASKET", {{12, "   1.00", true}});
-  std::string out = run_shell("add 12 1\nfolder inbasket\nset abc 1\nset -1 1\nset 4294967296 1\n"
+  std::string out = run_shell(data_directory, "add 12 1\nfolder inbasket\nset abc 1\nset -1 1\nset 4294967296 1\n"
                               "set 12x 1\nset 99 1\nquit\n");
   EXPECT_EQ(out, "\n\n" + help + "-> \nNo Task Folder Opened\n\n-> INBASKET-> Invalid Task Number\n"
                                   "INBASKET-> Invalid Task Number\nINBASKET-> Invalid Task Number\n"
@@ -327,13 +329,13 @@ TEST_F(LineModeTest, ValuesThatCannotBeStoredChangeNothing) {
       {"set 2 1", "Stored Hours Not Numeric - Task Unchanged\n"},
   };
   for (const Case &c : cases) {
-    std::string out = run_shell(std::string("folder inbasket\n") + c.line + "\nquit\n");
+    std::string out = run_shell(data_directory, std::string("folder inbasket\n") + c.line + "\nquit\n");
     EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> " + c.answer + "INBASKET-> ") << c.line;
   }
   EXPECT_EQ(read_file_bytes(path("INBASKET.TSK")), before);
 
   // The limits themselves fit; blank hours count as none booked yet.
-  std::string out = run_shell("folder inbasket\nset 1 9999.99\nsub 1 9999.99\nsub 1 0.004\nadd 3 1.5\nquit\n");
+  std::string out = run_shell(data_directory, "folder inbasket\nset 1 9999.99\nsub 1 9999.99\nsub 1 0.004\nadd 3 1.5\nquit\n");
   EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> Update Performed\nINBASKET-> Update Performed\n"
                                   "INBASKET-> Update Performed\nINBASKET-> Update Performed\nINBASKET-> ");
   EXPECT_EQ(hours_of("INBASKET", 1), "   0.00");
@@ -353,19 +355,19 @@ TEST_F(LineModeTest, Total) {
       {"total 1-2", "Non-Numeric Data Error\n\n"},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(run_shell(std::string(c.line) + "\nquit\n"), "\n\n" + help + "-> " + c.answer + "-> ")
+    EXPECT_EQ(run_shell(data_directory, std::string(c.line) + "\nquit\n"), "\n\n" + help + "-> " + c.answer + "-> ")
         << c.line;
 }
 
 TEST_F(LineModeTest, DirListsFoldersSortedOrSaysNone) {
-  EXPECT_EQ(run_shell("dir\nquit\n"), "\n\n" + help + "-> \n(No Folders)\n\n-> ");
+  EXPECT_EQ(run_shell(data_directory, "dir\nquit\n"), "\n\n" + help + "-> \n(No Folders)\n\n-> ");
   make_folder("ZETA", {});
   make_folder("ALPHA", {});
   write_file_bytes(path("mixed.tsk"), {});
   write_file_bytes(path("NOTES.TXT"), {});
   std::string rule;
   for (int i = 0; i < 20; i++) rule += "\u2500";
-  EXPECT_EQ(run_shell("dir\nquit\n"), "\n\n" + help + "-> \nList of Task Folders\n" + rule +
+  EXPECT_EQ(run_shell(data_directory, "dir\nquit\n"), "\n\n" + help + "-> \nList of Task Folders\n" + rule +
                                           "\n  ALPHA\n  MIXED\n  ZETA\n\n-> ");
 }
 
@@ -375,7 +377,7 @@ TEST_F(LineModeTest, LongLinesAreRefusedWholeAndCarriageReturnsDropped) {
   std::string limit = "set 12 " + std::string(81, '0') + "3";         // 89 characters
   std::string over = "set 12 " + std::string(82, '0') + "4";          // 90 characters
   std::string refused = "Line Too Long - Ignored (89 Characters At Most)\n";
-  std::string out = run_shell("folder inbasket\r\n" + over + "\n" + fits + "\n" + limit + "\r\n" +
+  std::string out = run_shell(data_directory, "folder inbasket\r\n" + over + "\n" + fits + "\n" + limit + "\r\n" +
                               std::string(500, 'x') + "\nquit\r\n");
   // 81 zeros and a digit are beyond what a word may hold, so they are not a
   // number; the refused lines are not seen as commands at all.
@@ -383,7 +385,7 @@ TEST_F(LineModeTest, LongLinesAreRefusedWholeAndCarriageReturnsDropped) {
                      "INBASKET-> Invalid Hours Value - Task Unchanged\n"
                      "INBASKET-> Invalid Hours Value - Task Unchanged\nINBASKET-> " +
                      refused + "INBASKET-> ");
-  out = run_shell("folder inbasket\r\nset 12 " + std::string(60, '0') + "5\r\nquit\r\n");
+  out = run_shell(data_directory, "folder inbasket\r\nset 12 " + std::string(60, '0') + "5\r\nquit\r\n");
   EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> Update Performed\nINBASKET-> ");
   EXPECT_EQ(hours_of("INBASKET", 1), "   5.00");
 }
@@ -393,7 +395,7 @@ TEST_F(LineModeTest, EachUpdateReachesTheFileBeforeItIsConfirmed) {
   // The shell holds the folder's lock while it runs, so the bytes are read
   // as they are on disk and decoded from a copy.
   std::vector<unsigned char> during;
-  run_shell("folder inbasket\nset 12 7\nset 12 8\n", [&](size_t line) {
+  run_shell(data_directory, "folder inbasket\nset 12 7\nset 12 8\n", [&](size_t line) {
     if (line == 2) during = read_file_bytes(path("INBASKET.TSK"));
   });
   write_file_bytes(path("COPY.TSK"), during);
@@ -405,7 +407,7 @@ TEST_F(LineModeTest, AFailedWriteIsReportedAndChangesNothing) {
   make_folder("INBASKET", {{12, "   1.00", true}});
   std::vector<unsigned char> before = read_file_bytes(path("INBASKET.TSK"));
   int result = -1;
-  std::string out = run_shell("folder inbasket\nset 12 7\nquit\n", [&](size_t line) {
+  std::string out = run_shell(data_directory, "folder inbasket\nset 12 7\nquit\n", [&](size_t line) {
     if (line == 1) fault_fail_nth_write(1);
   }, &result);
   EXPECT_EQ(out, "\n\n" + help + "-> INBASKET-> Disk Write Error - Update Not Saved\nINBASKET-> ");
@@ -437,7 +439,7 @@ TEST_F(LineModeTest, FolderWithANonAsciiNameOpensAsDirListsIt) {
   for (int i = 0; i < 20; i++) rule += "\u2500";
   // Input is UTF-8; the name in the prompt goes out as UTF-8 again. A
   // character code page 437 lacks never matches a file.
-  std::string out = run_shell("dir\nfolder \u00dcmlaut\nset 1 2\nfolder \u65e5\u672c\nquit\n");
+  std::string out = run_shell(data_directory, "dir\nfolder \u00dcmlaut\nset 1 2\nfolder \u65e5\u672c\nquit\n");
   EXPECT_EQ(out, "\n\n" + help + "-> \nList of Task Folders\n" + rule + "\n  \u00dcMLAUT\n\n-> " +
                      "\u00dcMLAUT-> Update Performed\n\u00dcMLAUT-> \nCould Not Open Folder\n" + help +
                      "\u00dcMLAUT-> ");
@@ -445,8 +447,8 @@ TEST_F(LineModeTest, FolderWithANonAsciiNameOpensAsDirListsIt) {
   // 89 program characters fit however many bytes their UTF-8 takes.
   std::string wide = "total " + std::string(1, '1');
   for (int i = 0; i < 82; i++) wide += "\u00a0";  // CP437 0xFF, a blank of another kind
-  EXPECT_EQ(run_shell(wide + "\nquit\n"), "\n\n" + help + "-> Non-Numeric Data Error\n\n-> ");
-  EXPECT_EQ(run_shell(wide + "\u00a0\nquit\n"),
+  EXPECT_EQ(run_shell(data_directory, wide + "\nquit\n"), "\n\n" + help + "-> Non-Numeric Data Error\n\n-> ");
+  EXPECT_EQ(run_shell(data_directory, wide + "\u00a0\nquit\n"),
             "\n\n" + help + "-> Line Too Long - Ignored (89 Characters At Most)\n-> ");
 }
 
@@ -455,7 +457,7 @@ TEST_F(LineModeTest, ALineWithANulByteIsRefusedWhole) {
   const char bytes[] = "folder work\nSET 5001 1\0" "2\nset 5001 3\0\n\0quit\nquit\n";
   std::string input(bytes, sizeof bytes - 1);
   std::string refused = "Line Holds A NUL Character - Ignored\n";
-  EXPECT_EQ(run_shell(input), "\n\n" + help + "-> WORK-> " + refused + "WORK-> " + refused + "WORK-> " +
+  EXPECT_EQ(run_shell(data_directory, input), "\n\n" + help + "-> WORK-> " + refused + "WORK-> " + refused + "WORK-> " +
                                   refused + "WORK-> ");
   EXPECT_EQ(hours_of("WORK", 1), "   0.00");
 }
@@ -474,7 +476,7 @@ class LineModeDiskTest : public LineModeTest {
 
 TEST_F(LineModeDiskTest, AFailedReadIsSaidAndLaterReadsWork) {
   // Record 1's page is not in the cache once the folder is open.
-  std::string out = run_shell("folder many\nset 1 5\nset 1 5\nset 100 1\nset 999 1\nquit\n", [](size_t line) {
+  std::string out = run_shell(data_directory, "folder many\nset 1 5\nset 1 5\nset 100 1\nset 999 1\nquit\n", [](size_t line) {
     if (line == 1) fault_fail_nth_read(1);
   });
   EXPECT_EQ(out, "\n\n" + help + "-> MANY-> Disk Read Error - Task Unchanged\nMANY-> Update Performed\n"
@@ -489,7 +491,7 @@ TEST_F(LineModeDiskTest, AfterAFailedWriteEveryAnswerIsTrue) {
   // over again before the answer can say they were not saved.
   for (void (*fail)(int) : {fault_fail_nth_write, fault_fail_nth_sync}) {
     std::vector<unsigned char> before = read_file_bytes(path("MANY.TSK"));
-    std::string out = run_shell("folder many\nset 1 5\nset 100 7\nset 1 8\nset 50 2\nquit\n", [&](size_t line) {
+    std::string out = run_shell(data_directory, "folder many\nset 1 5\nset 100 7\nset 1 8\nset 50 2\nquit\n", [&](size_t line) {
       if (line == 1) fail(1);
       if (line == 2) {
         EXPECT_EQ(read_file_bytes(path("MANY.TSK")), before);
@@ -500,7 +502,7 @@ TEST_F(LineModeDiskTest, AfterAFailedWriteEveryAnswerIsTrue) {
     EXPECT_EQ(hours_of("MANY", 1), "   8.00");
     EXPECT_EQ(hours_of("MANY", 100), "   7.00");
     EXPECT_EQ(hours_of("MANY", 50), "   2.00");
-    run_shell("folder many\nset 1 0\nset 100 0\nset 50 0\nquit\n");
+    run_shell(data_directory, "folder many\nset 1 0\nset 100 0\nset 50 0\nquit\n");
   }
 }
 
@@ -508,7 +510,7 @@ TEST_F(LineModeDiskTest, UpdatesAreSyncedBeforeTheShellWaitsForInput) {
   // Lines handed over one read at a time: nothing more is waiting after each
   // one, so each update is synced before it is confirmed, and a failed sync
   // is no confirmation.
-  std::string out = run_shell("folder many\nset 1 5\nset 2 6\nquit\n", [](size_t line) {
+  std::string out = run_shell(data_directory, "folder many\nset 1 5\nset 2 6\nquit\n", [](size_t line) {
     if (line == 1) fault_fail_nth_sync(1);
   });
   EXPECT_EQ(out, "\n\n" + help + "-> MANY-> Disk Write Error - Update Not Saved\nMANY-> Update Performed\n"
@@ -518,7 +520,7 @@ TEST_F(LineModeDiskTest, UpdatesAreSyncedBeforeTheShellWaitsForInput) {
 
   // A batch arriving in one read is synced once it has been worked through,
   // before the shell waits for more (here after TOTAL, its last line).
-  out = run_shell_reads({"folder many\n", "set 1 1\nset 2 2\nset 3 3\ntotal 1\n", "quit\n"}, [](size_t line) {
+  out = run_shell_reads(data_directory, {"folder many\n", "set 1 1\nset 2 2\nset 3 3\ntotal 1\n", "quit\n"}, [](size_t line) {
     if (line == 1) fault_fail_nth_sync(1);
   });
   EXPECT_EQ(out, "\n\n" + help + "-> MANY-> Update Performed\nMANY-> Update Performed\nMANY-> Update Performed\n"
@@ -550,7 +552,7 @@ TEST_F(LineModeTest, ResultSaysWhetherEveryCommandHeld) {
   };
   for (const Case &c : cases) {
     int result = -1;
-    run_shell(c.input, nullptr, &result);
+    run_shell(data_directory, c.input, nullptr, &result);
     EXPECT_EQ(result, c.result) << c.input;
   }
 }
@@ -560,7 +562,7 @@ TEST_F(LineModeTest, ResultSaysWhetherEveryCommandHeld) {
 TEST_F(LineModeTest, BuiltProgramRunsTheShell) {
   std::string mixed = dir + "/Data.Dir";
   ASSERT_EQ(run_command("mkdir '" + mixed + "'", nullptr), 0);
-  ASSERT_EQ(set_data_directory(mixed.c_str()), 0);
+  data_directory = mixed.c_str();
   make_folder("INBASKET", {{70000, "   0.00", true}});
   write_file_bytes(dir + "/input", {});
   {

@@ -30,13 +30,12 @@ class Reindex : public ::testing::Test, public FolderFixture {
   }
   void TearDown() override {
     close_task_folder();
-    set_data_directory(".");
     remove_tree(fast_dir);
     remove_tree(walk_dir);
   }
 
   void open_in(const std::string &dir) {
-    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
+    directory = dir.c_str();
     snprintf(folder.name, sizeof folder.name, "%s", "JOBS");
     ASSERT_EQ(open_task_folder(), 0);
   }
@@ -56,8 +55,7 @@ const char *const DATES[] = {"010526", "123125", "      ", "1x0526", "010526"};
 // A folder of `slots` records written straight into the file: some free, keys
 // drawn from small tables (many equal, some invalid dates) and random links.
 void build_random_folder(const std::string &dir, int slots, std::mt19937 &rng) {
-  ASSERT_EQ(set_data_directory(dir.c_str()), 0);
-  ASSERT_EQ(create_task_folder_file("JOBS", "AAB"), 0);
+  ASSERT_EQ(create_task_folder_file(dir.c_str(), "JOBS", "AAB"), 0);
   FolderHeader header{0, 99, {'A', 'A', 'B', 0}};
   RecordFile *file = record_file_open(dir.c_str(), "JOBS", "TSK", TASK_BODY_SIZE, FOLDER_HEADER_SIZE, &header,
                                       TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);

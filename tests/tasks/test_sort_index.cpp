@@ -95,8 +95,12 @@ void run_operations(FolderFixture &fx, std::mt19937 &random, int steps, SortInde
 
 class SortIndexTest : public DataDirTest, public FolderFixture {
  protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
+    directory = data_directory;
+  }
   void open_folder(const char *name) {
-    ASSERT_EQ(create_task_folder_file(name, "AAA"), 0);
+    ASSERT_EQ(create_task_folder_file(data_directory, name, "AAA"), 0);
     snprintf(folder.name, sizeof folder.name, "%s", name);
     ASSERT_EQ(open_task_folder(), 0);
   }

@@ -55,7 +55,7 @@ class TaskBrowserTest : public DataDirTest {
     help_id_provider = [] { return current_help_id; };
     clock_frozen = 1;
     set_enter_mode(1);
-    load_configuration(&config);
+    load_configuration(data_directory, &config);
     memset(search_string, ' ', sizeof search_string - 1);  // kept for the whole run
     task_folder_init(&folder);
     ASSERT_EQ(task_folder_create(dir.c_str(), "INBASKET", "AAA"), 0);

@@ -31,8 +31,9 @@ class FolderFile : public DataDirTest, public FolderFixture {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
+    directory = data_directory;
     // Start-up loads the settings before it opens the default folder.
-    ASSERT_EQ(load_configuration(&config), CONFIG_LOADED);
+    ASSERT_EQ(load_configuration(data_directory, &config), CONFIG_LOADED);
   }
   void TearDown() override {
     close_task_folder();
@@ -96,21 +97,21 @@ TEST_F(FolderFile, NewDefaultFolderHoldsTheHeaderRecordOnly) {
 }
 
 TEST_F(FolderFile, CreatedFolderFileIsClosedAndNotOverwritten) {
-  ASSERT_EQ(create_task_folder_file("PROJ1", "ABC"), 0);
+  ASSERT_EQ(create_task_folder_file(data_directory, "PROJ1", "ABC"), 0);
   std::vector<unsigned char> bytes = read_file_bytes(path("PROJ1.TSK"));
   ASSERT_EQ(bytes.size(), 8u + 1472u);
   EXPECT_EQ(memcmp(bytes.data() + 4, "ABC", 4), 0);
-  EXPECT_EQ(create_task_folder_file("PROJ1", "ABD"), -1);
+  EXPECT_EQ(create_task_folder_file(data_directory, "PROJ1", "ABD"), -1);
   EXPECT_EQ(read_file_bytes(path("PROJ1.TSK")), bytes);
   // A creation whose first page cannot be written leaves no half-made folder.
   fault_fail_nth_write(2);  // the header is the first write, the page the second
-  EXPECT_EQ(create_task_folder_file("PROJ2", "ABE"), -1);
+  EXPECT_EQ(create_task_folder_file(data_directory, "PROJ2", "ABE"), -1);
   fault_reset();
   EXPECT_FALSE(file_exists(path("PROJ2.TSK")));
 }
 
 TEST_F(FolderFile, FolderHeldByAnotherCopyIsNeitherOpenedNorReplaced) {
-  ASSERT_EQ(create_task_folder_file("INBASKET", "QRS"), 0);
+  ASSERT_EQ(create_task_folder_file(data_directory, "INBASKET", "QRS"), 0);
   std::vector<unsigned char> before = read_file_bytes(path("INBASKET.TSK"));
   HeldFile held(dir, "INBASKET.TSK");
   ASSERT_TRUE(held.holding);
@@ -123,7 +124,8 @@ TEST_F(FolderFile, FolderHeldByAnotherCopyIsNeitherOpenedNorReplaced) {
 }
 
 TEST_F(FolderFile, FolderThatCannotBeCreatedFails) {
-  ASSERT_EQ(set_data_directory((dir + "/missing").c_str()), 0);
+  std::string missing = dir + "/missing";
+  directory = missing.c_str();
   EXPECT_EQ(open_default_folder("INBASKET"), -1);
   EXPECT_NE(folder.open_failure, OPEN_FAILED_NONE);
   EXPECT_EQ(folder.file, nullptr);

@@ -136,7 +136,7 @@ TEST_F(TransferCommands, CopyThenSelectShowsTheTasksInTheTarget) {
 
   messages.clear();
   script({'B', KEY_ENTER}, {});
-  EXPECT_EQ(select_folder(&folder, 0, 0), 1);
+  EXPECT_EQ(select_folder(&folder, data_directory, 0, 0), 1);
   EXPECT_TRUE(messages.empty());
   EXPECT_STREQ(folder.name, "B");
   std::vector<SeenTask> arrived = tasks();

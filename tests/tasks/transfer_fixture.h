@@ -43,7 +43,7 @@ class TransferTest : public DataDirTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DataDirTest::SetUp());
     task_folder_init(&folder);
-    load_configuration(&config);
+    load_configuration(data_directory, &config);
     ASSERT_EQ(task_folder_create(dir.c_str(), "A", "AAA"), 0);
     ASSERT_EQ(task_folder_create(dir.c_str(), "B", "AAB"), 0);
     open("A");
@@ -61,7 +61,7 @@ class TransferTest : public DataDirTest {
     init_header_record(&task);
     SET_FIELD(task, description, description);
     SET_FIELD(task, priority, priority);
-    task.task_number = next_task_number(+1);
+    task.task_number = next_task_number(data_directory, +1);
     task.flags = tagged ? TASK_TAGGED : 0;
     if (memo) {
       task.memo_mark = '+';

@@ -324,7 +324,7 @@ class MemoEditorTest : public ::testing::Test {
     at_help.clear();
     after_capture.clear();
     dir = make_temp_dir();
-    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     fault_reset();
@@ -341,7 +341,7 @@ class MemoEditorTest : public ::testing::Test {
   }
   int edit(const char *name, const std::vector<int> &keys) {
     for (int k : keys) keyboard_queue_key(k);
-    return edit_memo("Memo", data_directory, name, "MMO", W, LINES);
+    return edit_memo("Memo", dir.c_str(), name, "MMO", W, LINES);
   }
 };
 
@@ -434,7 +434,7 @@ TEST_F(MemoEditorTest, ScrollingKeepsTheWindowInStep) {
 TEST_F(MemoEditorTest, RefusalsAndFailuresAreShown) {
   // Too big a grid: refused before anything is shown.
   arm_capture({});
-  EXPECT_EQ(edit_memo("Memo", data_directory, "M6", "MMO", 100, 161), 0);
+  EXPECT_EQ(edit_memo("Memo", dir.c_str(), "M6", "MMO", 100, 161), 0);
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(shots[0].chr(10, 10), 0xDA);
   EXPECT_EQ(shots[0].row_of("File Size Error"), 12);

@@ -76,7 +76,7 @@ class PickListTest : public ::testing::Test {
     shots.clear();
     at_help.clear();
     dir = make_temp_dir();
-    ASSERT_EQ(set_data_directory(dir.c_str()), 0);
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     stop_memory_screen();
@@ -96,7 +96,7 @@ class PickListTest : public ::testing::Test {
   std::string pick_folder(const std::vector<int> &list) {
     keys(list);
     char result[PICK_NAME_SIZE] = "junk";
-    pick_file(data_directory, "*.TSK", "Pick A Task Folder", result, "PICK_SELECT");
+    pick_file(dir.c_str(), "*.TSK", "Pick A Task Folder", result, "PICK_SELECT");
     return result;
   }
   std::string pick_names(NameSource &source, const std::vector<int> &list) {

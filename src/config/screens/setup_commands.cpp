@@ -23,8 +23,8 @@ const char SETUP_CANCELED[] = "Setup Canceled";
 
 // Saves TSK.CFG and confirms with `confirmation` (none when null); a failed
 // save is an alert instead.
-void save_and_confirm(const ConfigRecord *settings, const char *confirmation) {
-  if (save_configuration(settings) != 0) {
+void save_and_confirm(const char *directory, const ConfigRecord *settings, const char *confirmation) {
+  if (save_configuration(directory, settings) != 0) {
     show_alert(0, 10, SETTINGS_NOT_SAVED);
     return;
   }
@@ -93,7 +93,7 @@ void bind_dialing_fields(ConfigRecord *settings) {
 
 // Runs a settings form over `settings`, its fields bound to them; Esc puts
 // every byte back.
-void run_settings_form(const FormScreen *form, ConfigRecord *settings) {
+void run_settings_form(const char *directory, const FormScreen *form, ConfigRecord *settings) {
   ConfigRecord saved = *settings;
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_SIMPLE_FORM);
@@ -101,14 +101,14 @@ void run_settings_form(const FormScreen *form, ConfigRecord *settings) {
     *settings = saved;
     show_alert(0, 10, "Data Entry Canceled");
   } else {
-    save_and_confirm(settings, nullptr);
+    save_and_confirm(directory, settings, nullptr);
   }
   set_key_help(saved_key_help);
 }
 
 }  // namespace
 
-void setup_display_format(ConfigRecord *settings, const char *systems_label) {
+void setup_display_format(const char *directory, ConfigRecord *settings, const char *systems_label) {
   const char *text = hotkey_label("~Deadline^qhelp2|", systems_label, "Deh",
                                   "^qhelp2|D~escription^qhelp2|~Hours^qhelp2|H~istory^qhelp2");
   int choice = choose_from_menu(text, 45, 6, settings->default_display_format + 1, "Pick Format");
@@ -117,10 +117,10 @@ void setup_display_format(ConfigRecord *settings, const char *systems_label) {
     return;
   }
   settings->default_display_format = static_cast<int16_t>(choice - 1);
-  save_and_confirm(settings, "WORKLARK Default Display Format Configured");
+  save_and_confirm(directory, settings, "WORKLARK Default Display Format Configured");
 }
 
-void setup_sort_order(ConfigRecord *settings, const char *systems_label) {
+void setup_sort_order(const char *directory, ConfigRecord *settings, const char *systems_label) {
   int choice =
       choose_from_menu(sort_menu_text(systems_label).c_str(), 45, 7, settings->default_sort_order + 1, SORT_MENU_TITLE);
   if (choice <= 0) {
@@ -128,41 +128,41 @@ void setup_sort_order(ConfigRecord *settings, const char *systems_label) {
     return;
   }
   settings->default_sort_order = static_cast<int16_t>(choice - 1);
-  save_and_confirm(settings, "WORKLARK Default Sort Configured");
+  save_and_confirm(directory, settings, "WORKLARK Default Sort Configured");
 }
 
-void setup_printer(ConfigRecord *settings) {
+void setup_printer(const char *directory, ConfigRecord *settings) {
   int choice = choose_from_menu(PRINTER_MENU, 50, 8, 1, "Select");
   if (choice <= 0) {
     show_alert(0, 10, "Printer Selection Canceled");
     return;
   }
   if (choice == PRINTER_CUSTOMIZE) {
-    setup_custom_codes(settings);
+    setup_custom_codes(directory, settings);
     return;
   }
   const PrinterChoice &printer = PRINTER_CHOICES[choice - 1];
   set_printer_code(settings->normal_print_code, printer.normal_code);
   set_printer_code(settings->compressed_print_code, printer.compressed_code);
-  save_and_confirm(settings, printer.confirmation);
+  save_and_confirm(directory, settings, printer.confirmation);
 }
 
-void setup_custom_codes(ConfigRecord *settings) {
+void setup_custom_codes(const char *directory, ConfigRecord *settings) {
   bind_printer_fields(settings);
-  run_settings_form(&printer_form, settings);
+  run_settings_form(directory, &printer_form, settings);
 }
 
-void setup_week_start(ConfigRecord *settings) {
+void setup_week_start(const char *directory, ConfigRecord *settings) {
   int choice = choose_from_menu(WEEK_START_MENU, 45, 7, settings->start_of_week + 1, nullptr);
   if (choice <= 0) {
     flash_message(0, 10, SETUP_CANCELED);
     return;
   }
   settings->start_of_week = static_cast<int16_t>(choice - 1);
-  save_and_confirm(settings, "WORKLARK Start of Week Configured");
+  save_and_confirm(directory, settings, "WORKLARK Start of Week Configured");
 }
 
-void setup_dialing(ConfigRecord *settings) {
+void setup_dialing(const char *directory, ConfigRecord *settings) {
   bind_dialing_fields(settings);
-  run_settings_form(&dialing_form, settings);
+  run_settings_form(directory, &dialing_form, settings);
 }

@@ -100,9 +100,9 @@ int run_resource_form(CalendarFile *calendar) {
 // Gives back the record and the serial of an addition that did not happen.
 // 0, or -1 when the record could not be freed: left in use in no list, it
 // would come back as a blank person at the next repair, so it is said.
-int release_addition(ResourceDatabase *db, int record) {
-  int freed = record_file_delete(db->file, static_cast<uint16_t>(record));
-  next_resource_number(-1);
+int release_addition(const PeopleFiles *people, int record) {
+  int freed = record_file_delete(people->resources->file, static_cast<uint16_t>(record));
+  next_resource_number(people->directory, -1);
   return freed ? 0 : -1;
 }
 
@@ -130,7 +130,7 @@ ResourceEditResult resource_add(const PeopleFiles *people, ResourceRecord *curre
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }
-  uint32_t serial = next_resource_number(+1);
+  uint32_t serial = next_resource_number(people->directory, +1);
   if (serial == COUNTER_FAILED) {
     if (!record_file_delete(db->file, static_cast<uint16_t>(record))) show_alert(0, 10, DISK_WRITE_ERROR);
     show_alert(0, 10, "No Resource Number Available - Data Not Added");
@@ -138,7 +138,7 @@ ResourceEditResult resource_add(const PeopleFiles *people, ResourceRecord *curre
   }
   form_run.person.serial = static_cast<int32_t>(serial);
   if (run_resource_form(people->calendar) == 27) {
-    if (release_addition(db, record) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
+    if (release_addition(people, record) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
     show_alert(0, 10, "Data Not Added");
     return RESOURCE_EDIT_NONE;
   }
@@ -150,7 +150,7 @@ ResourceEditResult resource_add(const PeopleFiles *people, ResourceRecord *curre
     // The alert below covers a release that fails too: worklark-check
     // --repair releases a year left in no chain.
     if (head >= 0) calendar_delete_chain(people->calendar, head);
-    release_addition(db, record);
+    release_addition(people, record);
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
   }

@@ -71,7 +71,7 @@ void abandon_people_run(PeopleRun *run, ReportOutput *out) {
 // with everything put back, when nobody is listed.
 bool start_people_run(PeopleRun *run, TaskFolder *folder, const char *directory, const ResourceDatabase *resources,
                       ReportOutput *out, const char *no_people) {
-  close_user_folder(&run->user, folder);
+  close_user_folder(&run->user, folder, directory);
   list_all_folders(&run->walk, directory);
   run->record = resource_walk_first(resources, &run->people, &run->person);
   if (run->record != 0) return true;

@@ -6,11 +6,12 @@
 
 struct UserFolder {
   TaskFolder *folder;
+  const char *directory;  // where it is opened again
   char name[9];
 };
 
-// Writes back and closes `folder`, remembering it in `user`; a failed
-// write-back is shown, and the walk goes on.
-void close_user_folder(UserFolder *user, TaskFolder *folder);
+// Writes back and closes `folder` of `directory`, remembering both in `user`;
+// a failed write-back is shown, and the walk goes on.
+void close_user_folder(UserFolder *user, TaskFolder *folder, const char *directory);
 // Opens the folder again; when it cannot be, the program says so and ends.
 void reopen_user_folder(UserFolder *user);

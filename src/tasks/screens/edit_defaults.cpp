@@ -9,7 +9,7 @@
 #include "ui/screen.h"
 #include "ui/windows.h"
 
-void edit_defaults(TaskFolder *folder, const char *today, const char *systems_label) {
+void edit_defaults(TaskFolder *folder, const char *directory, const char *today, const char *systems_label) {
   if (!folder->file) return;
   int saved_key_help = key_help_mode;
   TaskRecord defaults;
@@ -24,6 +24,7 @@ void edit_defaults(TaskFolder *folder, const char *today, const char *systems_la
   folder->current_record = 0;
   TaskFormState state;
   state.folder = folder;
+  state.directory = directory;
   state.today = today;
   state.systems_label = systems_label;
   state.memo_task = &memo_holder;

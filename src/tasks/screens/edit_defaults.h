@@ -4,6 +4,6 @@
 #pragma once
 #include "tasks/task_folder.h"
 
-// The defaults of `folder`, the status shown as of `today`, the systems
-// field named `systems_label`.
-void edit_defaults(TaskFolder *folder, const char *today, const char *systems_label);
+// The defaults of `folder` (its memos in `directory`), the status shown as of
+// `today`, the systems field named `systems_label`.
+void edit_defaults(TaskFolder *folder, const char *directory, const char *today, const char *systems_label);

@@ -64,8 +64,8 @@ static int write_back_open_folder(TaskFolder *folder) {
 // for rather than ending the program.
 constexpr long REOPEN_WAIT_MS = 3000;
 
-void reopen_folder_or_end(TaskFolder *folder, const char *previous) {
-  if (task_folder_reopen(folder, data_directory, previous, REOPEN_WAIT_MS) == 0) return;
+void reopen_folder_or_end(TaskFolder *folder, const char *directory, const char *previous) {
+  if (task_folder_reopen(folder, directory, previous, REOPEN_WAIT_MS) == 0) return;
   show_alert_f("Cannot Reopen Folder %s - WORKLARK Ends", previous);
   force_program_end("no task folder could be kept open");
 }
@@ -73,12 +73,12 @@ void reopen_folder_or_end(TaskFolder *folder, const char *previous) {
 // Closes the open folder and opens `name` in its place (the open folder has
 // been written back). 0; or -1 after an alert naming the folder, with the
 // previous folder open again.
-static int switch_to_folder(TaskFolder *folder, const char *name) {
+static int switch_to_folder(TaskFolder *folder, const char *directory, const char *name) {
   char previous[sizeof folder->name];
   snprintf(previous, sizeof previous, "%s", folder->name);
   if (task_folder_close(folder) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
   task_folder_set_name(folder, name);
-  if (strlen(name) <= FOLDER_NAME_LENGTH && task_folder_open(folder, data_directory, name) == 0) return 0;
+  if (strlen(name) <= FOLDER_NAME_LENGTH && task_folder_open(folder, directory, name) == 0) return 0;
   char shown[sizeof folder->name];
   snprintf(shown, sizeof shown, "%s", folder->name);
   if (folder->open_failure == OPEN_FAILED_HELD)
@@ -87,14 +87,14 @@ static int switch_to_folder(TaskFolder *folder, const char *name) {
     show_alert_f("Folder %s Is A Symbolic Link - Refused", shown);
   else
     show_alert_f("Cannot Open Folder %s", shown);
-  reopen_folder_or_end(folder, previous);
+  reopen_folder_or_end(folder, directory, previous);
   return -1;
 }
 
 // A folder of that name is there: its file opens, or exists but another
 // copy holds it. Names resolve without regard to case, as opening does.
-static bool folder_exists(const char *name) {
-  int fd = open_data_file(data_directory, name, FOLDER_EXTENSION, OPEN_READ);
+static bool folder_exists(const char *directory, const char *name) {
+  int fd = open_data_file(directory, name, FOLDER_EXTENSION, OPEN_READ);
   if (fd >= 0) {
     file_close(fd);
     return true;
@@ -104,8 +104,8 @@ static bool folder_exists(const char *name) {
 
 // Makes the new folder `name` and opens it in place of the open folder.
 // 1 when another file is open in `folder` afterwards.
-static int make_new_folder(TaskFolder *folder, ConfigRecord *settings, const char *name) {
-  if (folder_exists(name)) {
+static int make_new_folder(TaskFolder *folder, const char *directory, ConfigRecord *settings, const char *name) {
+  if (folder_exists(directory, name)) {
     show_alert(0, 10, "Folder Already Exists");
     return 0;
   }
@@ -113,21 +113,21 @@ static int make_new_folder(TaskFolder *folder, ConfigRecord *settings, const cha
   // A code whose taking could not be saved would be handed out again at the
   // next start: nothing is created with it.
   char code[4];
-  if (take_folder_code(settings, code) != 0) {
+  if (take_folder_code(directory, settings, code) != 0) {
     show_alert(0, 10, SETTINGS_NOT_SAVED);
     return 0;
   }
-  if (task_folder_create(data_directory, name, code) != 0) {
+  if (task_folder_create(directory, name, code) != 0) {
     show_alert_f("Could Not Create Folder %s", name);
     return 0;
   }
-  if (switch_to_folder(folder, name) != 0) return 1;
+  if (switch_to_folder(folder, directory, name) != 0) return 1;
   flash_message(0, 10, "New Folder Created");
   folder->current_record = 0;
   return 1;
 }
 
-int create_folder(TaskFolder *folder, ConfigRecord *settings, int, int) {
+int create_folder(TaskFolder *folder, const char *directory, ConfigRecord *settings, int, int) {
   int switched = 0;
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_SIMPLE_FORM);
@@ -138,30 +138,30 @@ int create_folder(TaskFolder *folder, ConfigRecord *settings, int, int) {
     char name[sizeof folder_create_value];
     snprintf(name, sizeof name, "%s", folder_create_value);
     trim_right(name);
-    switched = make_new_folder(folder, settings, name);
+    switched = make_new_folder(folder, directory, settings, name);
   }
   set_key_help(saved_key_help);
   return switched;
 }
 
-// Picks a folder file of the data directory; its base name goes to `name`
+// Picks a folder file of `directory`; its base name goes to `name`
 // (PICK_NAME_SIZE bytes), empty when the user cancelled or there is none.
-static void pick_folder(const char *title, const char *help_id, char *name) {
+static void pick_folder(const char *directory, const char *title, const char *help_id, char *name) {
   name[0] = '\0';
-  pick_file(data_directory, "*.TSK", title, name, help_id);
+  pick_file(directory, "*.TSK", title, name, help_id);
   trim_right(name);
 }
 
-int select_folder(TaskFolder *folder, int, int) {
+int select_folder(TaskFolder *folder, const char *directory, int, int) {
   char name[PICK_NAME_SIZE];
-  pick_folder("Pick A Task Folder", "PICK_SELECT", name);
+  pick_folder(directory, "Pick A Task Folder", "PICK_SELECT", name);
   if (!name[0]) return 0;
   if (write_back_open_folder(folder) != 0) return 0;
-  if (switch_to_folder(folder, name) != 0) return 1;
+  if (switch_to_folder(folder, directory, name) != 0) return 1;
   folder->current_record = 0;
   flash_message(0, 10, "Folder Opened");
   // Tasks copied or moved here while the folder was closed arrive now.
-  take_in_copy_file(folder, data_directory);
+  take_in_copy_file(folder, directory);
   return 1;
 }
 
@@ -170,8 +170,8 @@ enum HeaderRead { HEADER_READ, HEADER_UNREADABLE, HEADER_DAMAGED };
 // Reads the 8-byte header of a folder file that is not open: unreadable when
 // the file cannot be opened (held, missing), damaged when it opens but does
 // not hold a whole header (a half-made folder).
-static HeaderRead read_folder_header(const char *name, FolderHeader *header) {
-  int fd = open_data_file(data_directory, name, FOLDER_EXTENSION, OPEN_UPDATE);
+static HeaderRead read_folder_header(const char *directory, const char *name, FolderHeader *header) {
+  int fd = open_data_file(directory, name, FOLDER_EXTENSION, OPEN_UPDATE);
   if (fd < 0) return HEADER_UNREADABLE;
   long got = file_read(fd, header, sizeof *header);
   file_close(fd);
@@ -198,21 +198,21 @@ static bool valid_folder_code(const char *code) {
 
 // Deletes the memo files left by the folder with this code (its defaults
 // memo and any memo a deleted task left behind); those that stay are said.
-static void delete_folder_memos(const char *code) {
+static void delete_folder_memos(const char *directory, const char *code) {
   std::string pattern = std::string(code, 3) + "*." + MEMO_EXTENSION;
   int left = 0;
-  for (const std::string &found : find_files(data_directory, pattern.c_str())) {
+  for (const std::string &found : find_files(directory, pattern.c_str())) {
     std::string base = found.substr(0, found.find_first_of(". "));
-    if (delete_data_file(data_directory, base.c_str(), MEMO_EXTENSION) != 0 &&
+    if (delete_data_file(directory, base.c_str(), MEMO_EXTENSION) != 0 &&
         file_last_failure() != OPEN_FAILED_MISSING)
       ++left;
   }
   if (left) show_memo_not_deleted(left);
 }
 
-static void delete_folder_named(const char *name) {
+static void delete_folder_named(const char *directory, const char *name) {
   FolderHeader header;
-  HeaderRead read = read_folder_header(name, &header);
+  HeaderRead read = read_folder_header(directory, name, &header);
   if (read == HEADER_UNREADABLE) {
     show_alert_f("Cannot Read Folder %s - Not Deleted", name);
     return;
@@ -226,19 +226,19 @@ static void delete_folder_named(const char *name) {
     show_alert(0, 10, "Folder is NOT Empty, Cannot Delete");
     return;
   }
-  if (delete_data_file(data_directory, name, FOLDER_EXTENSION) != 0) {
+  if (delete_data_file(directory, name, FOLDER_EXTENSION) != 0) {
     show_alert_f("Could Not Delete Folder %s", name);
     return;
   }
-  if (read == HEADER_READ && valid_folder_code(header.folder_code)) delete_folder_memos(header.folder_code);
+  if (read == HEADER_READ && valid_folder_code(header.folder_code)) delete_folder_memos(directory, header.folder_code);
   // The CalDAV sync state of the folder goes with it: kept, it would make a
   // new folder of this name delete the collection's tasks at its first sync.
-  delete_data_file(data_directory, name, "SYN");
+  delete_data_file(directory, name, "SYN");
 }
 
-int delete_folder(TaskFolder *folder, int, int) {
+int delete_folder(TaskFolder *folder, const char *directory, int, int) {
   char name[PICK_NAME_SIZE];
-  pick_folder("Pick Folder to Delete", "PICK_DELETE", name);
+  pick_folder(directory, "Pick Folder to Delete", "PICK_DELETE", name);
   if (!name[0]) {
     show_alert(0, 10, "Task Folder Deletion Canceled");
   } else if (compare_nocase(name, folder->name) == 0) {
@@ -248,7 +248,7 @@ int delete_folder(TaskFolder *folder, int, int) {
   } else if (!ask_yes_no(20, 10, "Proceed With Task Folder Deletion")) {
     show_alert(0, 10, "Task Folder Deletion Canceled");
   } else {
-    delete_folder_named(name);
+    delete_folder_named(directory, name);
   }
   return 0;
 }

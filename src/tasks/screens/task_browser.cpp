@@ -182,14 +182,14 @@ static void key_end(TaskBrowser *b) {
 
 static void key_enter(TaskBrowser *b) {
   int resort = 0;
-  if (modify_task(b->folder, b->today, b->systems_label, &b->current, shown_order(b), &resort))
+  if (modify_task(b->folder, b->directory, b->today, b->systems_label, &b->current, shown_order(b), &resort))
     sort_index_note(&b->index, &b->current, b->folder->current_record);
   if (resort) b->row = repaint_list(b);
   draw_current(b, 1);
 }
 
 static void add(TaskBrowser *b, int clone) {
-  if (!add_task(b->folder, b->today, b->systems_label, &b->current, clone)) return;
+  if (!add_task(b->folder, b->directory, b->today, b->systems_label, &b->current, clone)) return;
   show_task_count(b->folder->header.task_count);
   b->row = repaint_list(b);
 }
@@ -212,7 +212,7 @@ static void key_tag(TaskBrowser *b) {
 }
 
 static void key_memo(TaskBrowser *b) {
-  edit_task_memo(b->folder, &b->current);
+  edit_task_memo(b->folder, b->directory, &b->current);
   write_current(b);
   draw_current(b, 1);
 }

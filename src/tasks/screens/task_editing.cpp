@@ -34,18 +34,18 @@ void show_memo_not_deleted(int count) {
   show_alert(0, 10, text);
 }
 
-void edit_task_memo(TaskFolder *folder, TaskRecord *task) {
+void edit_task_memo(TaskFolder *folder, const char *directory, TaskRecord *task) {
   int saved_key_help = key_help_mode;
   uint32_t number = task->task_number;
   // A new memo starts from the defaults memo; one that cannot be copied
   // starts empty, and the user is told.
-  if (number != 0 && !task_memo_exists(folder, data_directory, number) && task_memo_exists(folder, data_directory, 0) &&
-      task_copy_memo(folder, data_directory, 0, number) != 0)
+  if (number != 0 && !task_memo_exists(folder, directory, number) && task_memo_exists(folder, directory, 0) &&
+      task_copy_memo(folder, directory, 0, number) != 0)
     show_alert(0, 10, "Default Memo Could Not Be Copied");
   char name[16];
   snprintf(name, sizeof name, "%s", memo_file_name(folder->header.folder_code, number));
   set_explode(1);
-  int has_text = edit_memo("Memo", data_directory, name, MEMO_EXTENSION, 55, 45);
+  int has_text = edit_memo("Memo", directory, name, MEMO_EXTENSION, 55, 45);
   task->memo_mark = has_text == 1 ? '+' : ' ';
   set_key_help(saved_key_help);
 }
@@ -53,29 +53,31 @@ void edit_task_memo(TaskFolder *folder, TaskRecord *task) {
 // Frees a record allocated for an add that did not happen, with its number
 // and any memo made for it, and gives `current` back its own number and mark.
 // What cannot be taken back is said.
-static void undo_add(TaskFolder *folder, TaskRecord *current, int record, uint32_t saved_number, char saved_mark) {
+static void undo_add(TaskFolder *folder, const char *directory, TaskRecord *current, int record, uint32_t saved_number,
+                     char saved_mark) {
   if (record > 0 && task_free_allocated(folder, record) != 0) show_write_error();
-  if (task_delete_memo(folder, data_directory, current->task_number) != 0) show_memo_not_deleted(1);
+  if (task_delete_memo(folder, directory, current->task_number) != 0) show_memo_not_deleted(1);
   current->task_number = saved_number;
   current->memo_mark = saved_mark;
-  next_task_number(-1);
+  next_task_number(directory, -1);
 }
 
-int add_task(TaskFolder *folder, const char *today, const char *systems_label, TaskRecord *current, int clone) {
+int add_task(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
+             TaskRecord *current, int clone) {
   int saved_record = folder->current_record;
   uint32_t saved_number = current->task_number;
   char saved_mark = current->memo_mark;
-  uint32_t number = next_task_number(1);
+  uint32_t number = next_task_number(directory, 1);
   if (number == COUNTER_FAILED) {
     show_alert(0, 10, "Task Number Not Available - Task Not Added");
     return 0;
   }
   TaskRecord task;
-  int copied = task_clone_from(folder, data_directory, clone ? saved_record : 0, number, &task);
+  int copied = task_clone_from(folder, directory, clone ? saved_record : 0, number, &task);
   folder->current_record = saved_record;
   current->task_number = number;
   if (copied < 0) {
-    undo_add(folder, current, 0, saved_number, saved_mark);
+    undo_add(folder, directory, current, 0, saved_number, saved_mark);
     show_alert(0, 10, "Disk Read Error - Task Not Added");
     return 0;
   }
@@ -83,7 +85,7 @@ int add_task(TaskFolder *folder, const char *today, const char *systems_label, T
   memcpy(task.date_reported, today, sizeof task.date_reported);
   int record = task_allocate(folder);
   if (record < 0) {
-    undo_add(folder, current, 0, saved_number, saved_mark);
+    undo_add(folder, directory, current, 0, saved_number, saved_mark);
     show_alert(0, 10, record == TASK_EDIT_FOLDER_FULL ? "Task Folder Full" : TASK_NOT_ADDED);
     return 0;
   }
@@ -91,6 +93,7 @@ int add_task(TaskFolder *folder, const char *today, const char *systems_label, T
   current->memo_mark = copied ? '+' : ' ';
   TaskFormState state;
   state.folder = folder;
+  state.directory = directory;
   state.today = today;
   state.systems_label = systems_label;
   state.memo_task = current;
@@ -99,7 +102,7 @@ int add_task(TaskFolder *folder, const char *today, const char *systems_label, T
   set_key_help(KEY_HELP_BROWSER);
   if (key == KEY_ESC) {
     show_alert(0, 10, "Data Not Added");
-    undo_add(folder, current, record, saved_number, saved_mark);
+    undo_add(folder, directory, current, record, saved_number, saved_mark);
     folder->current_record = saved_record;
     return 0;
   }
@@ -109,7 +112,7 @@ int add_task(TaskFolder *folder, const char *today, const char *systems_label, T
   int stored = task_store_new(folder, record, &task);
   if (stored == TASK_EDIT_FAILED) {
     show_alert(0, 10, TASK_NOT_ADDED);
-    undo_add(folder, current, 0, saved_number, saved_mark);
+    undo_add(folder, directory, current, 0, saved_number, saved_mark);
     folder->current_record = saved_record;
     return 0;
   }
@@ -119,11 +122,12 @@ int add_task(TaskFolder *folder, const char *today, const char *systems_label, T
   return 1;
 }
 
-int modify_task(TaskFolder *folder, const char *today, const char *systems_label, TaskRecord *current, int shown_order,
-                int *resort_needed) {
+int modify_task(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
+                TaskRecord *current, int shown_order, int *resort_needed) {
   int record = folder->current_record;
   TaskFormState state;
   state.folder = folder;
+  state.directory = directory;
   state.today = today;
   state.systems_label = systems_label;
   state.memo_task = current;

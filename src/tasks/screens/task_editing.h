@@ -11,15 +11,16 @@
 // `current`). 1 when a task was added: it is `current`, linked in all lists,
 // counted and written. 0 when cancelled or refused (an alert said why): the
 // folder, its count and lists, the counter and `current` are as before.
-int add_task(TaskFolder *folder, const char *today, const char *systems_label, TaskRecord *current, int clone);
+int add_task(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
+             TaskRecord *current, int clone);
 // Enter: the form over `current`. 1 when accepted (the task is re-linked in
 // the orders it changed and written), 0 when cancelled. *resort_needed says
 // the order `shown_order` changed.
-int modify_task(TaskFolder *folder, const char *today, const char *systems_label, TaskRecord *current, int shown_order,
-                int *resort_needed);
+int modify_task(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
+                TaskRecord *current, int shown_order, int *resort_needed);
 // F10: the memo of the task's number, seeded from the defaults memo when it
 // has none yet; sets the task's memo mark. Writes nothing else.
-void edit_task_memo(TaskFolder *folder, TaskRecord *task);
+void edit_task_memo(TaskFolder *folder, const char *directory, TaskRecord *task);
 // The alert for a folder that could not be written.
 void show_write_error();
 // The alert for `count` memo files of deleted tasks that stay on disk.

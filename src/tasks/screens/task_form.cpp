@@ -96,7 +96,8 @@ void set_task_form_people(const ResourceDatabase *resources, PersonPicker picker
 }
 
 static void memo_key() {
-  if (active && active->folder && active->memo_task) edit_task_memo(active->folder, active->memo_task);
+  if (active && active->folder && active->memo_task)
+    edit_task_memo(active->folder, active->directory, active->memo_task);
 }
 
 #define END_OF_FIELDS {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0}

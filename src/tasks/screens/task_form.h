@@ -12,6 +12,7 @@
 // order the browser shows.
 struct TaskFormState {
   TaskFolder *folder = nullptr;      // whose memos F10 edits
+  const char *directory = nullptr;   // where its memos are
   const char *today = "      ";      // the day the status is shown for
   const char *systems_label = DEFAULT_SYSTEMS_LABEL;  // the systems field's prompt (-S)
   TaskRecord *memo_task = nullptr;   // F10 edits the memo of its number and sets its mark

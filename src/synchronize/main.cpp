@@ -2,7 +2,6 @@
 // collection. Credentials come from ~/.netrc (or the file of --netrc), never
 // from the command line.
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -29,37 +28,20 @@ struct Options {
   std::string url;
 };
 
+// --netrc FILE.
+static ArgumentUse sync_option(void *to, int argc, char **argv, int *i) {
+  if (!is_long_option(argv[*i], "--netrc")) return ARGUMENT_OTHER;
+  const char *value = option_value(PROGRAM, argc, argv, i, 7);
+  if (!value) return ARGUMENT_REFUSED;
+  static_cast<Options *>(to)->netrc = value;
+  return ARGUMENT_TAKEN;
+}
+
 // 0, 1 for --help, 2 for --version, -1 on a usage error (message printed).
 static int parse_options(int argc, char **argv, Options *options) {
-  for (int i = 1; i < argc; ++i) {
-    const char *arg = argv[i];
-    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) return 1;
-    if (strcmp(arg, "--version") == 0) return 2;
-    if (arg[0] == '-' && (arg[1] == 'D' || arg[1] == 'd')) {
-      const char *value = option_value(PROGRAM, argc, argv, &i, 2);
-      if (!value) return -1;
-      options->directory = value;
-    } else if (strncmp(arg, "--netrc", 7) == 0 && (arg[7] == '\0' || arg[7] == '=')) {
-      const char *value = option_value(PROGRAM, argc, argv, &i, 7);
-      if (!value) return -1;
-      options->netrc = value;
-    } else if (arg[0] == '-' && arg[1] != '\0') {
-      fprintf(stderr, "%s: unknown option '%s'\n", PROGRAM, arg);
-      return -1;
-    } else if (options->folder.empty()) {
-      options->folder = arg;
-    } else if (options->url.empty()) {
-      options->url = arg;
-    } else {
-      fprintf(stderr, "%s: one folder and one URL only ('%s' is more)\n", PROGRAM, arg);
-      return -1;
-    }
-  }
-  if (options->url.empty()) {
-    fprintf(stderr, "%s: a FOLDER and a URL are needed\n", PROGRAM);
-    return -1;
-  }
-  return 0;
+  ProgramLine line{PROGRAM, &options->directory, sync_option, options, {&options->folder, &options->url},
+                   "one folder and one URL only", "a FOLDER and a URL are needed"};
+  return parse_program_line(line, argc, argv);
 }
 
 static void print_report(const SyncReport &report, const std::string &shown) {
