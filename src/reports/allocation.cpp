@@ -8,7 +8,7 @@
 #include "store/text_helpers.h"
 
 void add_interval(IntervalList *list, const AllocationInterval &interval) {
-  list->intervals.insert(list->intervals.begin(), interval);
+  list->intervals.push_back(interval);
   if (interval.last > list->last_end) list->last_end = interval.last;
 }
 
@@ -30,8 +30,8 @@ DayNumber next_boundary(const IntervalList *list, DayNumber d) {
 
 double allocation_on(const IntervalList *list, DayNumber d) {
   double sum = 0.0;
-  for (const AllocationInterval &interval : list->intervals)
-    if (interval.first <= d && d <= interval.last) sum += interval.rate;
+  for (auto interval = list->intervals.rbegin(); interval != list->intervals.rend(); ++interval)
+    if (interval->first <= d && d <= interval->last) sum += interval->rate;
   return sum;
 }
 

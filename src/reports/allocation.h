@@ -19,7 +19,8 @@ struct AllocationInterval {
 };
 
 struct IntervalList {
-  std::vector<AllocationInterval> intervals;  // newest first
+  // Oldest first; the sums run newest first, as the intervals are met.
+  std::vector<AllocationInterval> intervals;
   DayNumber last_end = 0;                     // the largest last day, 0 when empty
 };
 
