@@ -191,10 +191,11 @@ static const std::vector<AllocationTask> &scanned_folder(FolderWalk *walk, size_
   if (walk->scan_done[position]) return tasks;
   walk->scan_done[position] = true;
   if (!open_at(walk, position)) return tasks;
-  uint32_t slots = record_file_slot_count(walk->folder.file);
-  for (uint32_t record = 1; record < slots; ++record) {
-    TaskRecord task;
-    int flag = read_task(&walk->folder, static_cast<int>(record), &task);
+  FolderSnapshot snapshot;
+  take_folder_snapshot(&walk->folder, &snapshot);
+  for (size_t record = 1; record < snapshot.records.size(); ++record) {
+    const TaskRecord &task = snapshot.records[record];
+    int flag = snapshot.flags[record];
     if (flag < 0) walk->read_failed = 1;
     if (flag < 0 || !(flag & RECORD_IN_USE) || is_valid_date(task.date_completed)) continue;
     AllocationTask entry{};
