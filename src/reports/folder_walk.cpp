@@ -71,12 +71,19 @@ static bool advance(FolderWalk *walk, bool take_in) {
   return open_from_position(walk, take_in);
 }
 
+// Every listed folder has been read for the allocation scan.
+static bool all_scanned(const FolderWalk *walk) {
+  return walk->scan_done.size() == walk->names.size() &&
+         std::all_of(walk->scan_done.begin(), walk->scan_done.end(), [](bool done) { return done; });
+}
+
 bool start_folder_walk(FolderWalk *walk) {
   task_folder_close(&walk->folder);
   walk->position = 0;
   walk->missing_years.clear();
   walk->hours.calendar = nullptr;
   walk->scan_index = 0;
+  if (walk->sheets_read || (!walk->names.empty() && all_scanned(walk))) return true;
   return open_from_position(walk, true);
 }
 

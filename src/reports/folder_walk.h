@@ -63,7 +63,9 @@ struct FolderWalk {
 void list_all_folders(FolderWalk *walk, const char *directory);
 // Opens the first folder that opens (taking in its NAME.CPY); false when
 // none does. The caller has closed its own folder first (every data file is
-// held exclusively).
+// held exclusively). For the people after the first, once the report has
+// read every folder, nothing is opened again (true): the walk goes on from
+// what it read, which opening a folder again would not change.
 bool start_folder_walk(FolderWalk *walk);
 // Closes the walk's folder and forgets the list.
 void end_folder_walk(FolderWalk *walk);
