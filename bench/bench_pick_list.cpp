@@ -7,7 +7,11 @@
 // was inserted by a walk from the head (quadratic), 1.0 ms since a name
 // greater than the tail's is appended at once (PickFile: 296 ms, then 7 ms,
 // about 5 ms since the search takes ASCII names as they are and sorts them
-// as packed numbers; the file system's own directory read is 3 ms of it).
+// as packed numbers). With the directory read by getdents64, the names kept
+// in fixed-size buffers and radix-sorted, "*.TSK" matched as a suffix and
+// the items allocated in blocks: 4.4-5.5 ms (load average 3-5), of which
+// the file system's own read (kernel_ms) is 3.2-3.8 ms and the search
+// (search_ms, kernel included) 4.0-4.8 ms.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
