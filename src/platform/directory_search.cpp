@@ -5,6 +5,8 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,18 +145,23 @@ bool scan_matching(const char *directory, const char *pattern, Take take) {
   const char *dir = (directory && *directory) ? directory : ".";
   int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return false;
-  alignas(struct dirent64) static thread_local char buffer[64 * 1024];
+  constexpr size_t BUFFER_SIZE = 64 * 1024;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[BUFFER_SIZE]);  // aligned for the entries
+  if (!buffer) {
+    close(dfd);
+    return false;
+  }
   SearchName name;
   bool read_whole = true;
   for (;;) {
-    ssize_t n = getdents64(dfd, buffer, sizeof buffer);
+    ssize_t n = getdents64(dfd, buffer.get(), BUFFER_SIZE);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       read_whole = n == 0;
       break;
     }
     for (ssize_t at = 0; at < n;) {
-      const struct dirent64 *e = reinterpret_cast<const struct dirent64 *>(buffer + at);
+      const struct dirent64 *e = reinterpret_cast<const struct dirent64 *>(buffer.get() + at);
       at += e->d_reclen;
       if (!listable_name(e->d_name, &name)) continue;
       if (pattern_match(pat, name)) take(name, dfd, e);
