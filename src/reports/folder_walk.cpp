@@ -206,7 +206,7 @@ static const std::vector<AllocationTask> &scanned_folder(FolderWalk *walk, size_
     if (flag < 0) walk->read_failed = 1;
     if (flag < 0 || !(flag & RECORD_IN_USE) || is_valid_date(task.date_completed)) continue;
     AllocationTask entry{};
-    entry.assigned = person_key(task.assigned_to, sizeof task.assigned_to - 1);
+    entry.assigned = person_key(task.assigned_to, sizeof task.assigned_to);
     entry.no_start_date = !is_valid_date(task.start_date);
     if (!entry.no_start_date) {
       if (!is_valid_date(task.deadline)) continue;

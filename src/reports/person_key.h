@@ -6,8 +6,8 @@
 #include <cstring>
 
 // The name's ASCII letters in upper case, its trailing white space dropped,
-// zero bytes after its end. Two names are the same person exactly when
-// compare_names finds them equal and their keys are equal.
+// zero bytes after its end: two names have equal keys exactly when
+// compare_names finds them equal.
 struct PersonKey {
   char text[16];
   bool operator==(const PersonKey &other) const { return memcmp(text, other.text, sizeof text) == 0; }
