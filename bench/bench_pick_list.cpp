@@ -7,11 +7,12 @@
 // was inserted by a walk from the head (quadratic), 1.0 ms since a name
 // greater than the tail's is appended at once (PickFile: 296 ms, then 7 ms,
 // about 5 ms since the search takes ASCII names as they are and sorts them
-// as packed numbers). With the directory read by getdents64, the names kept
-// in fixed-size buffers and radix-sorted, "*.TSK" matched as a suffix and
-// the items allocated in blocks: 4.4-5.5 ms (load average 3-5), of which
-// the file system's own read (kernel_ms) is 3.2-3.8 ms and the search
-// (search_ms, kernel included) 4.0-4.8 ms.
+// as packed numbers; 4.7-7.0 ms at load average 3-9). With the directory
+// read by getdents64, the names kept in fixed-size buffers, tested by table
+// and radix-sorted, "*.TSK" matched as a suffix and the items allocated in
+// blocks: 3.9-4.7 ms at load average 3-5 (the old code 4.7-5.6 ms beside
+// it), of which the file system's own read (kernel_ms) is 2.6-3.3 ms and
+// the whole search (search_ms, the kernel's read included) 3.3-4.2 ms.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>

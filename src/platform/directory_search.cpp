@@ -78,60 +78,73 @@ bool pattern_match(const SearchPattern &pattern, const SearchName &name) {
 }
 
 // Eight characters, a dot and three: base 1-8, optional extension 1-3, one
-// dot at most, no blanks.
+// dot at most, no blanks; told by the name's length, its dots, where its
+// last dot is and whether it has a blank.
+bool is_8_3(size_t length, size_t dots, size_t dot, bool blank) {
+  if (blank) return false;
+  if (dots == 0) return length >= 1 && length <= 8;
+  size_t ext = length - dot - 1;
+  return dots == 1 && dot >= 1 && dot <= 8 && ext >= 1 && ext <= 3;
+}
+
 bool fits_8_3(const SearchName &name) {
   size_t dots = 0, dot = 0;
+  bool blank = false;
   for (size_t i = 0; i < name.length; ++i) {
-    char c = name.text[i];
-    if (c == ' ') return false;
-    if (c == '.') {
+    blank |= name.text[i] == ' ';
+    if (name.text[i] == '.') {
       ++dots;
       dot = i;
     }
   }
-  if (dots == 0) return name.length >= 1 && name.length <= 8;
-  size_t ext = name.length - dot - 1;
-  return dots == 1 && dot >= 1 && dot <= 8 && ext >= 1 && ext <= 3;
+  return is_8_3(name.length, dots, dot, blank);
 }
 
-// The CP437 upper-case form of an on-disk name, when it has one and it fits
-// 8.3. A directory search asks this of every entry, so a name of printable
-// ASCII, which reads the same in CP437, is taken byte for byte.
-// Each byte's upper case, and whether it is printable ASCII: a table look-up
-// a character, no tests.
+// Each byte's upper case and its kind: a table look-up a character, no tests.
+constexpr unsigned char BYTE_OUTSIDE = 1;  // not printable ASCII
+constexpr unsigned char BYTE_BLANK = 2;
+constexpr unsigned char BYTE_DOT = 4;
 struct ByteTables {
   unsigned char upper[256];
-  unsigned char outside[256];  // 1: not printable ASCII
-  constexpr ByteTables() : upper(), outside() {
+  unsigned char kind[256];
+  constexpr ByteTables() : upper(), kind() {
     for (int c = 0; c < 256; ++c) {
       upper[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-      outside[c] = c < 0x20 || c >= 0x7F;
+      kind[c] = c < 0x20 || c >= 0x7F ? BYTE_OUTSIDE : c == ' ' ? BYTE_BLANK : c == '.' ? BYTE_DOT : 0;
     }
   }
 };
 constexpr ByteTables BYTE_TABLES;
 
+// The CP437 upper-case form of an on-disk name, when it has one and it fits
+// 8.3. A directory search asks this of every entry, so a name of printable
+// ASCII, which reads the same in CP437, is taken byte for byte.
 bool listable_name(const char *disk, SearchName *name) {
   constexpr size_t LONGEST_8_3 = 12;
   memset(name->text, 0, sizeof name->text);
-  size_t length = 0;
-  unsigned char outside = 0;  // 1: some byte is not printable ASCII
+  size_t length = 0, dot = 0, dots = 0;
+  unsigned char kinds = 0;
   for (; disk[length] && length < LONGEST_8_3; ++length) {
     unsigned char c = static_cast<unsigned char>(disk[length]);
-    outside |= BYTE_TABLES.outside[c];
+    unsigned char kind = BYTE_TABLES.kind[c];
+    kinds |= kind;
+    if (kind & BYTE_DOT) {
+      ++dots;
+      dot = length;
+    }
     name->text[length] = static_cast<char>(BYTE_TABLES.upper[c]);
   }
-  if (outside || disk[length]) {
-    // Not printable ASCII, or longer than any 8.3 name in ASCII: UTF-8 may
-    // still spell one.
-    std::string upper;
-    if (!comparable_name(disk, upper) || upper.size() > LONGEST_8_3 || upper.find('\0') != std::string::npos)
-      return false;
-    memset(name->text, 0, sizeof name->text);
-    memcpy(name->text, upper.data(), upper.size());
-    length = upper.size();
-  }
   name->length = length;
+  // Printable ASCII: the 8.3 test on what the loop saw.
+  if (!(kinds & BYTE_OUTSIDE) && !disk[length]) return is_8_3(length, dots, dot, kinds & BYTE_BLANK);
+  // Not printable ASCII, or longer than any 8.3 name in ASCII: UTF-8 may
+  // still spell one.
+  std::string upper;
+  if (!comparable_name(disk, upper) || upper.size() > LONGEST_8_3 || upper.find('\0') != std::string::npos)
+    return false;
+  memset(name->text, 0, sizeof name->text);
+  memcpy(name->text, upper.data(), upper.size());
+  name->length = upper.size();
   return fits_8_3(*name);
 }
 
