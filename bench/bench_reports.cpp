@@ -15,10 +15,11 @@
 // Timeslips and Res. Allocation, medians at load average 2-5: 53-62 ms and
 // 58-62 ms (8-9x and 20-26x cat) while every person's walk asked the
 // calendar file for each day and year and compared names with
-// compare_names; 24 ms and 18-21 ms (3.4-3.9x and 7.0-7.6x) since each
+// compare_names; 18-25 ms and 12-21 ms (3.1-3.9x and 6.1-7.6x) since each
 // person's calendar years are read once, a period's hours come from running
-// totals, names are matched as fixed keys, folders are read in 256 KiB runs
-// and the people after the first reuse what the walk read.
+// totals, names are matched as fixed keys, folders are read in 256 KiB runs,
+// the people after the first reuse what the walk read and a period line is
+// found in one pass of the intervals.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
