@@ -7,17 +7,30 @@
 // was inserted by a walk from the head (quadratic), 1.0 ms since a name
 // greater than the tail's is appended at once (PickFile: 296 ms, then 7 ms,
 // about 5 ms since the search takes ASCII names as they are and sorts them
-// as packed numbers; the file system's own directory read is 3 ms of it).
+// as packed numbers; 4.7-7.0 ms at load average 3-9). With the directory
+// read by getdents64, the names kept in fixed-size buffers, tested by table
+// and radix-sorted, "*.TSK" matched as a suffix and the items allocated in
+// blocks: 3.9-4.7 ms at load average 3-5 (the old code 4.7-5.6 ms beside
+// it), of which the file system's own read (kernel_ms) is 2.6-3.3 ms and
+// the whole search (search_ms, the kernel's read included) 3.3-4.2 ms.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/file_io.h"
 #include "platform/keyboard.h"
 #include "ui/pick_list.h"
 #include "ui/screen.h"
@@ -89,13 +102,46 @@ void pick_folder(const std::string &dir) {
   benchmark::DoNotOptimize(result);
 }
 
-// The pick list over a directory of N folders, the directory search included.
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of 21 timings of `work`, in milliseconds.
+template <typename Work>
+double median_ms(Work work) {
+  std::vector<double> times;
+  for (int run = 0; run < 21; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    times.push_back(milliseconds_since(start));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// The file system's own read of the directory, which no search can go
+// below: open, getdents64 into a 64 KiB buffer until the end, close.
+long read_directory(const std::string &dir) {
+  alignas(8) static char buffer[64 * 1024];
+  long entries = 0;
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (long n; (n = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0;)
+    for (long at = 0; at < n; ++entries) at += reinterpret_cast<const struct dirent64 *>(buffer + at)->d_reclen;
+  close(fd);
+  return entries;
+}
+
+// The pick list over a directory of N folders, the directory search
+// included. Its parts, timed on the same directory just after (medians):
+// search_ms, the directory search alone; kernel_ms, the file system's read.
 void BM_PickFile(benchmark::State &state) {
   std::string dir = folder_directory(static_cast<int>(state.range(0)));
   if (dir.empty()) return state.SkipWithError("no temporary directory");
   start_screen();
   for (auto _ : state) pick_folder(dir);
   stop_screen();
+  state.counters["search_ms"] = median_ms([&] { benchmark::DoNotOptimize(find_short_files(dir.c_str(), "*.TSK")); });
+  state.counters["kernel_ms"] = median_ms([&] { benchmark::DoNotOptimize(read_directory(dir)); });
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_PickFile)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);

@@ -222,18 +222,27 @@ int calendar_purge_chain(CalendarFile *calendar, int head, int current_year) {
   return static_cast<int>(removed.size());
 }
 
+static bool is_calendar_date(int month, int day) {
+  if (month < 1 || month > 12 || day < 1) return false;
+  return day <= MONTH_LENGTH[month - 1] || (month == 2 && day == 29);
+}
+
+int calendar_year_day_tenths(const CalendarYear *found, int month, int day) {
+  if (!is_calendar_date(month, day)) return 0;
+  int value;
+  if (month == 2 && day == 29)
+    value = is_leap_year(found->year) ? found->leap_day : 0;
+  else
+    value = found->days[calendar_day_index(month, day)];
+  return value > DAY_MAX_TENTHS ? 0 : value;
+}
+
 int calendar_day_tenths(const CalendarFile *calendar, int head, int month, int day, int year) {
-  if (head < 0 || month < 1 || month > 12 || day < 1) return 0;
-  if (day > MONTH_LENGTH[month - 1] && !(month == 2 && day == 29)) return 0;
+  if (head < 0 || !is_calendar_date(month, day)) return 0;
   int full_year = year <= 90 ? 2000 + year : 1900 + year;
   CalendarYear found;
   if (calendar_find_year(calendar, head, full_year, &found) < 0) return 0;
-  int value;
-  if (month == 2 && day == 29)
-    value = is_leap_year(full_year) ? found.leap_day : 0;
-  else
-    value = found.days[calendar_day_index(month, day)];
-  return value > DAY_MAX_TENTHS ? 0 : value;
+  return calendar_year_day_tenths(&found, month, day);
 }
 
 double calendar_available_hours(const CalendarFile *calendar, int head, DayNumber first, DayNumber last,

@@ -120,6 +120,8 @@ int calendar_purge_chain(CalendarFile *calendar, int head, int current_year);
 // a date outside the chain and 29 February of a common year. year counts
 // from 1900 (92, 100); 90 or less is 2000 + year.
 int calendar_day_tenths(const CalendarFile *calendar, int head, int month, int day, int year);
+// The same day value read from `year`, the chain's record of its year.
+int calendar_year_day_tenths(const CalendarYear *year, int month, int day);
 // Available hours from day number first to last (inclusive); days before
 // `today` never count.
 double calendar_available_hours(const CalendarFile *calendar, int head, DayNumber first, DayNumber last,

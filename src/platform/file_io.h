@@ -123,6 +123,12 @@ std::string executable_directory();
 // (wildcards * and ?, case-insensitive), returned as CP437 upper case, sorted
 // ascending; names that do not fit 8.3 are not listed.
 std::vector<std::string> find_files(const char *directory, const char *pattern);
+// The same names, each in a fixed-size buffer: for a list of thousands
+// that would otherwise be copied out of strings one by one.
+struct ShortFileName {
+  char text[13];  // at most 12 characters, then zeros
+};
+std::vector<ShortFileName> find_short_files(const char *directory, const char *pattern);
 
 // Whether `name` (CP437, any case) is among `found`, names as find_files
 // gives them: a search made once answers for many names, where opening each

@@ -8,7 +8,7 @@
 #include "store/text_helpers.h"
 
 void add_interval(IntervalList *list, const AllocationInterval &interval) {
-  list->intervals.insert(list->intervals.begin(), interval);
+  list->intervals.push_back(interval);
   if (interval.last > list->last_end) list->last_end = interval.last;
 }
 
@@ -17,28 +17,27 @@ void clear_intervals(IntervalList *list) {
   list->last_end = 0;
 }
 
-DayNumber next_boundary(const IntervalList *list, DayNumber d) {
+DayAllocation allocation_of_day(const IntervalList *list, DayNumber d) {
+  DayAllocation day{0.0, false, 0};
+  DayNumber after = static_cast<DayNumber>(d + 1);
   uint16_t k = 65535;
-  for (const AllocationInterval &interval : list->intervals) {
-    uint16_t to_start = static_cast<uint16_t>(interval.first - d);
-    uint16_t after_end = static_cast<uint16_t>(interval.last + 1 - d);
+  // Newest first, the order the rates were always added in.
+  for (auto interval = list->intervals.rbegin(); interval != list->intervals.rend(); ++interval) {
+    uint16_t to_start = static_cast<uint16_t>(interval->first - after);
+    uint16_t after_end = static_cast<uint16_t>(interval->last + 1 - after);
     if (to_start < k) k = to_start;
     if (after_end < k) k = after_end;
+    if (interval->first <= d && d <= interval->last) {
+      day.rate += interval->rate;
+      day.hours_unknown = day.hours_unknown || interval->hours_unknown;
+    }
   }
-  return static_cast<DayNumber>(d + k);
+  day.next_boundary = static_cast<DayNumber>(after + k);
+  return day;
 }
 
-double allocation_on(const IntervalList *list, DayNumber d) {
-  double sum = 0.0;
-  for (const AllocationInterval &interval : list->intervals)
-    if (interval.first <= d && d <= interval.last) sum += interval.rate;
-  return sum;
-}
-
-bool hours_unknown_on(const IntervalList *list, DayNumber d) {
-  for (const AllocationInterval &interval : list->intervals)
-    if (interval.hours_unknown && interval.first <= d && d <= interval.last) return true;
-  return false;
+DayNumber next_boundary(const IntervalList *list, DayNumber d) {
+  return allocation_of_day(list, static_cast<DayNumber>(d - 1)).next_boundary;
 }
 
 static void allocation_page_header(AllocationPrinter *printer) {
@@ -71,12 +70,23 @@ static void count_allocation_line(AllocationPrinter *printer) {
   ++printer->line_number;
 }
 
+// Day number n as date_to_screen(date_from_day_number(n)) writes it.
+static void screen_date(AllocationPrinter *printer, DayNumber n, char text[9]) {
+  const DateParts &parts = day_parts(&printer->days, n);
+  const int values[3] = {parts.month % 100, parts.day % 100, parts.year % 100};
+  for (int i = 0; i < 3; ++i) {
+    text[3 * i] = static_cast<char>('0' + values[i] / 10);
+    text[3 * i + 1] = static_cast<char>('0' + values[i] % 10);
+    text[3 * i + 2] = i < 2 ? '/' : '\0';
+  }
+}
+
 // One period line: its dates and `result` (a percentage or why there is none).
 static int period_line(AllocationPrinter *printer, DayNumber from, DayNumber to, const char *result) {
   allocation_page(printer);
   char from_text[9], to_text[9];
-  copy_bounded(from_text, date_to_screen(date_from_day_number(from)), sizeof from_text);
-  copy_bounded(to_text, date_to_screen(date_from_day_number(to)), sizeof to_text);
+  screen_date(printer, from, from_text);
+  screen_date(printer, to, to_text);
   if (printer->escape_pressed && printer->escape_pressed()) {
     report_put_text(printer->out, " << Report Canceled >>\n");
     return REPORT_CANCELLED;
@@ -112,12 +122,13 @@ int print_person_allocation(AllocationPrinter *printer, const IntervalList *list
   }
   // `from` runs in 32 bits so that a last day of 65535 still ends the loop.
   for (uint32_t from = today; from <= list->last_end;) {
-    uint32_t to = static_cast<uint32_t>(next_boundary(list, static_cast<DayNumber>(from + 1))) - 1;
-    if (to < from) to = list->last_end;  // no boundary left ahead
     DayNumber day = static_cast<DayNumber>(from);
-    int result = hours_unknown_on(list, day)
+    DayAllocation allocation = allocation_of_day(list, day);
+    uint32_t to = static_cast<uint32_t>(allocation.next_boundary) - 1;
+    if (to < from) to = list->last_end;  // no boundary left ahead
+    int result = allocation.hours_unknown
                      ? period_line(printer, day, static_cast<DayNumber>(to), "<< Hours Unknown: No Calendar Year >>")
-                     : print_allocation_line(printer, day, static_cast<DayNumber>(to), allocation_on(list, day));
+                     : print_allocation_line(printer, day, static_cast<DayNumber>(to), allocation.rate);
     if (result == REPORT_CANCELLED) return REPORT_CANCELLED;
     from = to + 1;
   }

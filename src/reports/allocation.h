@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "reports/person_calendar.h"
 #include "reports/report_output.h"
 #include "store/dates.h"
 
@@ -19,7 +20,8 @@ struct AllocationInterval {
 };
 
 struct IntervalList {
-  std::vector<AllocationInterval> intervals;  // newest first
+  // Oldest first; the sums run newest first, as the intervals are met.
+  std::vector<AllocationInterval> intervals;
   DayNumber last_end = 0;                     // the largest last day, 0 when empty
 };
 
@@ -29,10 +31,13 @@ void clear_intervals(IntervalList *list);
 // after one ends; computed modulo 65536, so intervals wholly before d do
 // not count (65535 ahead when none is left).
 DayNumber next_boundary(const IntervalList *list, DayNumber d);
-// The sum of the rates of the intervals covering day d.
-double allocation_on(const IntervalList *list, DayNumber d);
-// True when an interval covering day d has hours_unknown.
-bool hours_unknown_on(const IntervalList *list, DayNumber d);
+// What a period starting on day d prints, found in one pass of the list.
+struct DayAllocation {
+  double rate;              // the sum of the rates of the intervals covering d
+  bool hours_unknown;       // one of them has hours_unknown
+  DayNumber next_boundary;  // next_boundary(list, d + 1)
+};
+DayAllocation allocation_of_day(const IntervalList *list, DayNumber d);
 
 // The printed pages of the allocation report.
 struct AllocationPrinter {
@@ -46,6 +51,7 @@ struct AllocationPrinter {
   const char *person_name = "";
   char page_person[40] = "";  // the person named by the last page header
   int (*escape_pressed)() = nullptr;
+  DayPartsTable days;  // the dates of the period lines
 };
 
 // Prints the period from..to with allocation x (a fraction); REPORT_CANCELLED when the

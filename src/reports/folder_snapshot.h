@@ -7,11 +7,11 @@
 #include "tasks/task_folder.h"
 
 struct FolderSnapshot {
-  std::vector<TaskRecord> records;  // by record number; record 0 unused
-  std::vector<bool> readable;       // false where the read failed
+  std::vector<TaskRecord> records;  // by record number
+  std::vector<int> flags;           // each record's flag byte, -1 where the read failed
 };
 
-// Reads every record of the folder after the header into the snapshot.
+// Reads every record of the folder into the snapshot.
 void take_folder_snapshot(TaskFolder *folder, FolderSnapshot *snapshot);
 // Record `record` of the snapshot, or null when it lies past the end of the
 // file or could not be read.

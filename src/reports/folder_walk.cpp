@@ -71,13 +71,19 @@ static bool advance(FolderWalk *walk, bool take_in) {
   return open_from_position(walk, take_in);
 }
 
+// Every listed folder has been read for the allocation scan.
+static bool all_scanned(const FolderWalk *walk) {
+  return walk->scan_done.size() == walk->names.size() &&
+         std::all_of(walk->scan_done.begin(), walk->scan_done.end(), [](bool done) { return done; });
+}
+
 bool start_folder_walk(FolderWalk *walk) {
   task_folder_close(&walk->folder);
   walk->position = 0;
   walk->missing_years.clear();
-  walk->hours_head = -2;
-  walk->day_hours.clear();
+  walk->hours.calendar = nullptr;
   walk->scan_index = 0;
+  if (walk->sheets_read || (!walk->names.empty() && all_scanned(walk))) return true;
   return open_from_position(walk, true);
 }
 
@@ -113,7 +119,7 @@ static void read_timesheet_folders(Report *report, FolderWalk *walk) {
       }
       if (!is_valid_date(task->date_completed)) {
         TimesheetLine line;
-        copy_bounded(line.assigned, task->assigned_to, sizeof line.assigned);
+        line.assigned = person_key(task->assigned_to, sizeof task->assigned_to - 1);
         format_timesheet_line(report, task, line.text);
         sheet.lines.push_back(line);
       }
@@ -125,13 +131,14 @@ static void read_timesheet_folders(Report *report, FolderWalk *walk) {
 
 int print_timesheet(Report *report, FolderWalk *walk) {
   if (!walk->sheets_read) read_timesheet_folders(report, walk);
+  PersonKey person = person_key(report->person, sizeof report->person - 1);
   int count = 0;
   for (const TimesheetFolder &sheet : walk->sheets) {
     if (report->cancelled) break;
     start_timesheet_section(report, sheet.name.c_str());
     for (const TimesheetLine &line : sheet.lines) {
       if (report->cancelled) break;
-      if (compare_names(report->person, line.assigned) != 0) continue;
+      if (!(line.assigned == person)) continue;
       print_report_line(report, line.text, 0);
       ++count;
     }
@@ -141,15 +148,6 @@ int print_timesheet(Report *report, FolderWalk *walk) {
   start_report_pages(report);
   if (count) form_feed(report);
   return cancelled ? REPORT_CANCELLED : 0;
-}
-
-// Upper case, trailing blanks removed.
-static void name_key(const char *name, size_t width, char *out) {
-  size_t n = strnlen(name, width);
-  memcpy(out, name, n);
-  out[n] = '\0';
-  upper_ascii(out);
-  trim_right(out);
 }
 
 // The whole-number part of an hours field ("  10.75" is 10); false when
@@ -164,47 +162,22 @@ static bool whole_hours(const char *field, size_t width, long *hours) {
   return end != text && end[-1] >= '0' && end[-1] <= '9';
 }
 
-// The available hours of the calendar at `head` from day `from` to `last`,
-// as calendar_available_hours gives them. Each day's hours are asked for
-// once (the calendar's hours of a day alone) and kept; the sum runs over
-// the same values in the same order from 0, so it is the same number.
-static double available_hours(FolderWalk *walk, const CalendarFile *calendar, int head, DayNumber from,
-                              DayNumber last) {
-  if (from == INVALID_DAY || last == INVALID_DAY || last < from) return 0.0;
-  if (walk->hours_head != head || from < walk->hours_from) {
-    walk->hours_head = head;
-    walk->hours_from = from;
-    walk->day_hours.clear();
-  }
-  size_t needed = static_cast<size_t>(last - walk->hours_from) + 1;
-  for (size_t i = walk->day_hours.size(); i < needed; ++i) {
-    DayNumber day = static_cast<DayNumber>(walk->hours_from + i);
-    walk->day_hours.push_back(calendar_available_hours(calendar, head, day, day, day));
-  }
-  double hours = 0.0;
-  for (size_t i = static_cast<size_t>(from - walk->hours_from); i < needed; ++i) hours += walk->day_hours[i];
-  return hours;
-}
-
 // The full year of a day number, as the calendar counts it.
-static int full_year_of(DayNumber day) {
-  DateParts parts;
-  parts_from_day_number(day, &parts);
-  return parts.year <= 90 ? 2000 + parts.year : 1900 + parts.year;
+static int full_year_of(FolderWalk *walk, DayNumber day) {
+  int year = day_parts(&walk->days, day).year;
+  return year <= 90 ? 2000 + year : 1900 + year;
 }
 
-// Notes each year of the days first..last that the calendar chain at
-// `head` does not hold (a person without a chain holds none); true when
-// there was one.
-static bool note_missing_years(FolderWalk *walk, const CalendarFile *calendar, int head, DayNumber first,
-                               DayNumber last) {
+// Notes each year of the days first..last that the person's calendar chain
+// does not hold (a person without a chain holds none); true when there was
+// one.
+static bool note_missing_years(FolderWalk *walk, DayNumber first, DayNumber last) {
   if (first > last || first == INVALID_DAY || last == INVALID_DAY) return false;
   bool missing = false;
-  for (int year = full_year_of(first); year <= full_year_of(last); ++year) {
+  for (int year = full_year_of(walk, first); year <= full_year_of(walk, last); ++year) {
     bool noted = std::find(walk->missing_years.begin(), walk->missing_years.end(), year) != walk->missing_years.end();
     if (!noted) {
-      CalendarYear found;
-      if (head >= 0 && calendar_find_year(calendar, head, year, &found) >= 0) continue;
+      if (person_has_year(&walk->hours, year)) continue;
       walk->missing_years.push_back(year);
     }
     missing = true;
@@ -225,14 +198,15 @@ static const std::vector<AllocationTask> &scanned_folder(FolderWalk *walk, size_
   if (walk->scan_done[position]) return tasks;
   walk->scan_done[position] = true;
   if (!open_at(walk, position)) return tasks;
-  uint32_t slots = record_file_slot_count(walk->folder.file);
-  for (uint32_t record = 1; record < slots; ++record) {
-    TaskRecord task;
-    int flag = read_task(&walk->folder, static_cast<int>(record), &task);
+  FolderSnapshot snapshot;
+  take_folder_snapshot(&walk->folder, &snapshot);
+  for (size_t record = 1; record < snapshot.records.size(); ++record) {
+    const TaskRecord &task = snapshot.records[record];
+    int flag = snapshot.flags[record];
     if (flag < 0) walk->read_failed = 1;
     if (flag < 0 || !(flag & RECORD_IN_USE) || is_valid_date(task.date_completed)) continue;
     AllocationTask entry{};
-    name_key(task.assigned_to, sizeof task.assigned_to, entry.assigned);
+    entry.assigned = person_key(task.assigned_to, sizeof task.assigned_to);
     entry.no_start_date = !is_valid_date(task.start_date);
     if (!entry.no_start_date) {
       if (!is_valid_date(task.deadline)) continue;
@@ -249,32 +223,39 @@ static const std::vector<AllocationTask> &scanned_folder(FolderWalk *walk, size_
   return tasks;
 }
 
+// The interval of `task`, an open task of the person with a start date.
+static void found_allocation(FolderWalk *walk, const AllocationTask &task, DayNumber now, AllocationInterval *entry) {
+  entry->first = task.first;
+  entry->last = task.last;
+  DayNumber from = entry->first > now ? entry->first : now;
+  double available = person_available_hours(&walk->hours, &walk->days, from, entry->last);
+  entry->rate = available > 0.0 ? task.remaining / available : 99.0;
+  entry->hours_unknown = note_missing_years(walk, from, entry->last);
+}
+
 int next_allocation(FolderWalk *walk, const CalendarFile *calendar, const char *person, int calendar_head,
                     const char *today, AllocationInterval *entry, int (*escape_pressed)()) {
-  char wanted[sizeof(AllocationTask{}.assigned)];
-  name_key(person, 12, wanted);
+  PersonKey wanted = person_key(person, 12);
+  if (walk->hours.calendar != calendar || walk->hours.head != calendar_head)
+    start_person_calendar(&walk->hours, calendar, calendar_head);
   DayNumber now = day_number(today);
+  // Esc is looked for once a call and once a folder, not on each task passed
+  // over: a folder's tasks are compared in no time.
   while (walk->position < walk->names.size()) {
     if (escape_pressed && escape_pressed()) return REPORT_CANCELLED;
     const std::vector<AllocationTask> &tasks = scanned_folder(walk, walk->position);
-    if (walk->scan_index >= tasks.size()) {
-      ++walk->position;
-      walk->scan_index = 0;
-      continue;
+    while (walk->scan_index < tasks.size()) {
+      const AllocationTask &task = tasks[walk->scan_index++];
+      if (!(task.assigned == wanted)) continue;
+      if (task.no_start_date) {
+        ++walk->no_start_date;
+        continue;
+      }
+      found_allocation(walk, task, now, entry);
+      return REPORT_ENTRY_FOUND;
     }
-    const AllocationTask &task = tasks[walk->scan_index++];
-    if (strcmp(task.assigned, wanted) != 0) continue;
-    if (task.no_start_date) {
-      ++walk->no_start_date;
-      continue;
-    }
-    entry->first = task.first;
-    entry->last = task.last;
-    DayNumber from = entry->first > now ? entry->first : now;
-    double available = available_hours(walk, calendar, calendar_head, from, entry->last);
-    entry->rate = available > 0.0 ? task.remaining / available : 99.0;
-    entry->hours_unknown = note_missing_years(walk, calendar, calendar_head, from, entry->last);
-    return REPORT_ENTRY_FOUND;
+    ++walk->position;
+    walk->scan_index = 0;
   }
   return 0;
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "reports/allocation.h"
+#include "reports/person_calendar.h"
+#include "reports/person_key.h"
 #include "reports/timesheet.h"
 #include "reports/report_pages.h"
 #include "tasks/task_folder.h"
@@ -14,7 +16,7 @@ struct CalendarFile;
 
 // An open task of a folder as the allocation scan needs it.
 struct AllocationTask {
-  char assigned[16];   // assigned_to, upper case, without trailing blanks
+  PersonKey assigned;
   bool no_start_date;  // left out of the allocation for want of a start date
   DayNumber first, last;
   int16_t remaining;   // whole hours budgeted less whole hours worked
@@ -22,7 +24,7 @@ struct AllocationTask {
 
 // An open task of a folder as the timesheets print it.
 struct TimesheetLine {
-  char assigned[13];                    // assigned_to as stored
+  PersonKey assigned;
   char text[REPORT_LINE_WIDTH + 1];     // its timesheet line
 };
 struct TimesheetFolder {
@@ -50,11 +52,10 @@ struct FolderWalk {
   std::vector<std::vector<AllocationTask>> scanned;
   std::vector<bool> scan_done;
   size_t scan_index = 0;
-  // The person's available hours of each day from hours_from on, looked up
-  // once a day instead of once a day of every task (since start_folder_walk).
-  int hours_head = -2;
-  DayNumber hours_from = 0;
-  std::vector<double> day_hours;
+  // The calendar of the person scanned (since start_folder_walk), and the
+  // dates of the day numbers met.
+  PersonCalendar hours;
+  DayPartsTable days;
 };
 
 // Lists the *.TSK files of `directory`. The walk goes through them in the
@@ -62,7 +63,9 @@ struct FolderWalk {
 void list_all_folders(FolderWalk *walk, const char *directory);
 // Opens the first folder that opens (taking in its NAME.CPY); false when
 // none does. The caller has closed its own folder first (every data file is
-// held exclusively).
+// held exclusively). For the people after the first, once the report has
+// read every folder, nothing is opened again (true): the walk goes on from
+// what it read, which opening a folder again would not change.
 bool start_folder_walk(FolderWalk *walk);
 // Closes the walk's folder and forgets the list.
 void end_folder_walk(FolderWalk *walk);

@@ -42,8 +42,8 @@ constexpr uint32_t MAX_RECORDS = 65536;  // record numbers are unsigned 16-bit
 // Body byte j of record n is XORed with BODY_KEY[((n mod 8) + j) mod 22];
 // applying it twice gives the bytes back.
 // The key is laid out repeated for a whole number of turns, so that a run
-// of body bytes meets its key bytes in one straight loop that the compiler
-// turns into wide XORs (every record read and written goes through here).
+// of body bytes meets its key bytes in one straight run of wide XORs
+// (every record read and written goes through here).
 constexpr int KEY_RUN = KEY_LENGTH * 12;
 struct RepeatedKey {
   unsigned char bytes[8 + KEY_RUN];
@@ -57,7 +57,17 @@ static void apply_key(uint32_t record, unsigned char *out, const unsigned char *
   const unsigned char *key = repeated.bytes + record % 8;
   for (int done = 0; done < count; done += KEY_RUN) {
     int n = count - done < KEY_RUN ? count - done : KEY_RUN;
-    for (int j = 0; j < n; ++j) out[done + j] = static_cast<unsigned char>(in[done + j] ^ key[j]);
+    int j = 0;
+    // Eight bytes at a time (the build's optimisation level may not make
+    // the byte loop wide), then the last few.
+    for (; j + 8 <= n; j += 8) {
+      uint64_t body, mask;
+      memcpy(&body, in + done + j, 8);
+      memcpy(&mask, key + j, 8);
+      body ^= mask;
+      memcpy(out + done + j, &body, 8);
+    }
+    for (; j < n; ++j) out[done + j] = static_cast<unsigned char>(in[done + j] ^ key[j]);
   }
 }
 
@@ -298,17 +308,23 @@ static int pick_victim(const RecordFile *file, bool clean_only) {
   return victim;
 }
 
+// The cache slot holding `page`, or -1.
+static int cached_slot(const RecordFile *file, uint32_t page) {
+  for (int slot = 0; slot < file->cache_pages; ++slot)
+    if (file->page_in_slot[slot] >= 0 && static_cast<uint32_t>(file->page_in_slot[slot]) == page) return slot;
+  return -1;
+}
+
 // Position of record n's slot in the cache; -1 when its page is past the end
 // or cannot be read whole; NO_CLEAN_SLOT when no slot can take the page.
 static long locate_record(RecordFile *file, uint32_t n) {
   uint32_t page = n / file->records_per_page;
   long in_page = static_cast<long>(n % file->records_per_page) * file->slot_size;
   if (page >= file->page_count) return -1;
-  for (int slot = 0; slot < file->cache_pages; ++slot) {
-    if (file->page_in_slot[slot] >= 0 && static_cast<uint32_t>(file->page_in_slot[slot]) == page) {
-      file->last_use[slot] = use_counter++;
-      return static_cast<long>(slot) * file->page_size + in_page;
-    }
+  int cached = cached_slot(file, page);
+  if (cached >= 0) {
+    file->last_use[cached] = use_counter++;
+    return static_cast<long>(cached) * file->page_size + in_page;
   }
   int victim = pick_victim(file, false);
   // A victim whose write-back fails keeps its page; another slot is taken.
@@ -340,6 +356,49 @@ int record_file_read(RecordFile *file, uint16_t record, void *body) {
   unsigned char *out = static_cast<unsigned char *>(body);
   apply_key(record, out, slot + 1, file->slot_size - 1);
   return slot[0];
+}
+
+// The pages not in the cache are read a run of READ_ALL_BYTES at a time
+// instead of one by one; the cache is neither used for them nor disturbed
+// (a cached page, written back or not, holds the newest bytes, so it is
+// taken from the cache). The pages a short read did not reach, or every
+// page of a failed read, are not read.
+constexpr long READ_ALL_BYTES = 256 * 1024;
+
+// Decodes the records of one page (null: not read) into the caller's arrays.
+static void take_page(const RecordFile *file, uint32_t page, const unsigned char *bytes, unsigned char *bodies,
+                      int *flags) {
+  const int body_size = file->slot_size - 1;
+  for (uint32_t r = 0; r < file->records_per_page; ++r) {
+    uint32_t record = page * file->records_per_page + r;
+    const unsigned char *slot = bytes ? bytes + r * file->slot_size : nullptr;
+    flags[record] = slot ? slot[0] : -1;
+    if (slot) apply_key(record, bodies + static_cast<long>(record) * body_size, slot + 1, body_size);
+  }
+}
+
+uint32_t record_file_read_all(RecordFile *file, void *bodies, int *flags) {
+  unsigned char *out = static_cast<unsigned char *>(bodies);
+  uint32_t run_pages = static_cast<uint32_t>(READ_ALL_BYTES / file->page_size);
+  if (run_pages == 0) run_pages = 1;
+  uint32_t buffer_pages = file->page_count < run_pages ? file->page_count : run_pages;
+  unsigned char *run = static_cast<unsigned char *>(malloc(static_cast<size_t>(buffer_pages) * file->page_size + 1));
+  for (uint32_t first = 0; first < file->page_count; first += run_pages) {
+    uint32_t pages = file->page_count - first < run_pages ? file->page_count - first : run_pages;
+    long bytes = static_cast<long>(pages) * file->page_size;
+    bool all_cached = true;
+    for (uint32_t p = 0; p < pages && all_cached; ++p) all_cached = cached_slot(file, first + p) >= 0;
+    long got = all_cached ? 0 : run ? file_read_at(file->fd, page_offset(file, first), run, bytes) : -1;
+    for (uint32_t p = 0; p < pages; ++p) {
+      int slot = cached_slot(file, first + p);
+      const unsigned char *page = nullptr;
+      if (slot >= 0) page = slot_bytes(file, slot);
+      else if (got >= static_cast<long>(p + 1) * file->page_size) page = run + static_cast<long>(p) * file->page_size;
+      take_page(file, first + p, page, out, flags);
+    }
+  }
+  free(run);
+  return record_file_slot_count(file);
 }
 
 // A slot whose in-use bit is cleared may now be the lowest free one.

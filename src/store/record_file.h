@@ -70,6 +70,11 @@ int record_file_reload(RecordFile *file);
 // whose page cannot get a cache slot (every slot dirty and unwritable) reads
 // the slot from the file without caching it.
 int record_file_read(RecordFile *file, uint16_t record, void *body);
+// Reads every record slot at once, as record_file_read would one by one:
+// body n at `bodies` + n * body size, its flag byte (or -1 when it could
+// not be read) in flags[n]; both hold record_file_slot_count entries. The
+// pages not in the cache come in one read of the file. The slot count.
+uint32_t record_file_read_all(RecordFile *file, void *bodies, int *flags);
 int record_file_write(RecordFile *file, uint16_t record, const void *body, int flag);
 // 1, or 0 when the record cannot be located.
 int record_file_delete(RecordFile *file, uint16_t record);

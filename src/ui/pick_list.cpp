@@ -4,8 +4,8 @@
 #include "ui/pick_list.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -22,6 +22,28 @@
 
 static PickList pick;
 
+// The items come from blocks of ITEM_BLOCK items: a list of thousands of
+// names costs a few allocations instead of one a name.
+constexpr int ITEM_BLOCK = 1024;
+static std::vector<std::unique_ptr<PickItem[]>> item_blocks;
+static int items_in_last_block = ITEM_BLOCK;
+
+// A new item, or null when no memory is left.
+static PickItem *new_item() {
+  if (items_in_last_block == ITEM_BLOCK) {
+    PickItem *block = new (std::nothrow) PickItem[ITEM_BLOCK];
+    if (!block) return nullptr;
+    try {
+      item_blocks.emplace_back(block);
+    } catch (const std::bad_alloc &) {
+      delete[] block;
+      return nullptr;
+    }
+    items_in_last_block = 0;
+  }
+  return &item_blocks.back()[items_in_last_block++];
+}
+
 constexpr int PICK_NORMAL_COLUMN = 4;     // scheme column of names not highlighted
 constexpr int PICK_SELECTION_COLUMN = 6;  // selection-bar attribute
 constexpr int PICK_SCHEME = 2;
@@ -30,12 +52,8 @@ constexpr long PICK_CLICK_PAUSE_MS = 250;
 constexpr int16_t PICK_MAX_ITEMS = INT16_MAX;  // count is 16-bit
 
 static void release_items() {
-  PickItem *item = pick.items;
-  while (item) {
-    PickItem *next = item->next;
-    delete item;
-    item = next;
-  }
+  item_blocks.clear();
+  items_in_last_block = ITEM_BLOCK;
   pick.items = pick.tail = nullptr;
   pick.count = 0;
 }
@@ -71,7 +89,7 @@ static void insert_item(PickItem *item) {
 
 // Stores a fetched name (after the filter). 0 when no memory was left.
 static int add_item(const char *buffer, PickItemFilter item_filter) {
-  PickItem *item = new (std::nothrow) PickItem();
+  PickItem *item = new_item();
   if (!item) return 0;
   memcpy(item->name, buffer, PICK_NAME_SIZE - 1);
   item->name[PICK_NAME_SIZE - 1] = 0;
@@ -364,23 +382,22 @@ void pick_list(void *source, char *result, int left, int top, int width, int hei
 struct FileSearch {
   const char *directory;
   const char *pattern;
-  std::vector<std::string> found;
+  std::vector<ShortFileName> found;
   size_t next;
 };
+
+static_assert(sizeof(ShortFileName::text) <= PICK_NAME_SIZE, "a file name fits a pick list name");
 
 static int next_file(void *source, char *buffer) {
   FileSearch *search = (FileSearch *)source;
   if (search->next >= search->found.size()) return 0;
-  const std::string &name = search->found[search->next++];
-  size_t length = name.size() < PICK_NAME_SIZE - 1 ? name.size() : PICK_NAME_SIZE - 1;
-  memcpy(buffer, name.data(), length);
-  buffer[length] = 0;
+  memcpy(buffer, search->found[search->next++].text, sizeof(ShortFileName::text));
   return 1;
 }
 
 static int first_file(void *source, char *buffer) {
   FileSearch *search = (FileSearch *)source;
-  search->found = find_files(search->directory, search->pattern);
+  search->found = find_short_files(search->directory, search->pattern);
   search->next = 0;
   return next_file(source, buffer);
 }

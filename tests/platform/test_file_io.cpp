@@ -282,6 +282,31 @@ TEST_F(FileIo, FindFilesListsRegular83NamesSortedUpperCase) {
   EXPECT_TRUE(find_files((dir + "/none").c_str(), "*.TSK").empty());
 }
 
+// Names that differ at every position and in length come back in byte
+// order, as a plain sort of them gives it, and the fixed-size names are the
+// same names.
+TEST_F(FileIo, FindFilesSortsNamesDifferingAnywhere) {
+  const char alphabet[] = "0AZ_~!-9BY";
+  std::vector<std::string> expected;
+  unsigned seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int i = 0; i < 400; ++i) {
+    std::string name;
+    for (unsigned n = 1 + next() % 8; n > 0; --n) name += alphabet[next() % 10];
+    name += '.';
+    for (unsigned n = 1 + next() % 3; n > 0; --n) name += alphabet[next() % 10];
+    write_file_bytes(at(name.c_str()), bytes("x"));
+    expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  std::vector<std::string> found = find_files(dir.c_str(), "*.*");
+  EXPECT_EQ(found, expected);
+  std::vector<ShortFileName> short_names = find_short_files(dir.c_str(), "*.*");
+  ASSERT_EQ(short_names.size(), found.size());
+  for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(short_names[i].text, found[i]);
+}
+
 // Entries of a directory as they are on disk (scratch files included).
 std::vector<std::string> entries(const std::string &dir) {
   std::vector<std::string> names;

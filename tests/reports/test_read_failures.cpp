@@ -1,4 +1,4 @@
-// Reports that meet a read error: whichever of the first reads fails, the
+// Reports that meet a read error: whichever of their reads fails, the
 // report either is whole (a read that only warms a cache may fail: the
 // record is read again when needed) or ends with "Disk Read Error - Report
 // Incomplete"; never "Report Complete" over missing lines. The user's folder
@@ -7,8 +7,10 @@
 
 #include <string>
 
+#include "platform/file_faults.h"
 #include "reports/screens/resource_reports.h"
 #include "reports/screens/task_reports.h"
+#include "reports/screens/user_folder.h"
 #include "report_fixture.h"
 
 namespace {
@@ -36,9 +38,20 @@ class ReadFailures : public ReportFixture {
     keys(file_named("OUT"));
     keys(choices);
     arm_message_shot();
-    fault_fail_nth_read(failing_read);
+    if (failing_read) fault_fail_nth_read(failing_read);
     report(&folder, today, &people, &reports);
+    if (failing_read) fault_reset();
+  }
+  // The reads `action` makes, counted down from a failure armed too far off
+  // to come.
+  template <typename Action>
+  int reads_made(Action action) {
+    const int far = 1 << 30;
+    fault_fail_nth_read(far);
+    action();
+    int made = far - file_faults::read_countdown;
     fault_reset();
+    return made;
   }
 };
 
@@ -47,19 +60,26 @@ TEST_F(ReadFailures, EveryReportSaysItIsIncomplete) {
     const char *name;
     ReportCommand report;
     std::vector<int> choices;
+    bool reopens;  // the report closes the user's folder and opens it again at its end
   };
   const Case cases[] = {
-      {"critical dates", task_report<report_critical_dates>, {'N', 'A'}},
-      {"full page", task_report<report_full_page>, {'N', 'A'}},
-      {"timeslips", timeslips_report, {'A'}},
-      {"allocation", allocation_report, {'A'}},
+      {"critical dates", task_report<report_critical_dates>, {'N', 'A'}, false},
+      {"full page", task_report<report_full_page>, {'N', 'A'}, false},
+      {"timeslips", timeslips_report, {'A'}, true},
+      {"allocation", allocation_report, {'A'}, true},
   };
+  // The reads of opening the user's folder again, which the report's own
+  // reads come before (a failure there ends the program: not this test's).
+  UserFolder user;
+  close_user_folder(&user, &folder);
+  const int reopen_reads = reads_made([&] { reopen_user_folder(&user); });
+  ASSERT_NE(folder.file, nullptr);
   for (const Case &c : cases) {
-    run(c.report, c.choices, 0);
+    const int reads = reads_made([&] { run(c.report, c.choices, 0); }) - (c.reopens ? reopen_reads : 0);
     ASSERT_TRUE(some_shot_shows("Report Complete")) << c.name;
     const std::string whole = file_text("OUT.PRT");
     int incomplete = 0;
-    for (int n = 1; n <= 30; ++n) {
+    for (int n = 1; n <= reads; ++n) {
       SCOPED_TRACE(std::string(c.name) + " with read " + std::to_string(n) + " failing");
       run(c.report, c.choices, n);
       bool failed = some_shot_shows("Disk Read Error - Report Incomplete");
@@ -69,7 +89,7 @@ TEST_F(ReadFailures, EveryReportSaysItIsIncomplete) {
       ASSERT_NE(folder.file, nullptr);
       EXPECT_STREQ(folder.name, "WORK");
     }
-    EXPECT_GE(incomplete, 8) << c.name;
+    EXPECT_GE(incomplete, 1) << c.name;
   }
 }
 

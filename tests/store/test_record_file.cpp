@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -322,6 +323,53 @@ TEST_F(RecordFileTest, FailedPageReadIsNotTakenForThePageHeldBefore) {
   EXPECT_EQ(file->dirty[0], 0);
   EXPECT_EQ(read_body(file, 1), body_of(1));
   EXPECT_EQ(read_body(file, R + 1), body_of(R + 1));
+  record_file_close(file);
+}
+
+// Reading every record at once gives what reading them one by one gives: a
+// page changed in the cache and not yet written back as changed, the pages
+// a short or failed read of a run did not bring as unreadable unless the
+// cache holds them (the next run read whole), the cache as it was.
+TEST_F(RecordFileTest, ReadAllMatchesRecordByRecordReads) {
+  const int pages = 200;  // more than one run of reads
+  write_raw(pages);
+  RecordFile *file = open();
+  ASSERT_NE(file, nullptr);
+  std::vector<unsigned char> changed = other_body(R + 2);
+  ASSERT_GE(record_file_write(file, R + 2, changed.data(), KEEP_FLAG), 0);
+  struct Case {
+    const char *name;
+    int short_bytes;      // the first read of the run comes back this short (0: whole)
+    bool fail;            // the first read fails
+    int first_unread;     // pages from here to the end of the first run are not read
+  };
+  const int run_pages = 256 * 1024 / P;
+  const Case cases[] = {
+      {"whole", 0, false, run_pages},
+      {"short", 12 * P + 10, false, 12},
+      {"failed", 0, true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.short_bytes) fault_short_nth_read(1, c.short_bytes);
+    if (c.fail) fault_fail_nth_read(1);
+    std::vector<unsigned char> bodies(static_cast<size_t>(pages) * R * B);
+    std::vector<int> flags(static_cast<size_t>(pages) * R);
+    std::vector<int16_t> cached(file->page_in_slot, file->page_in_slot + C);
+    ASSERT_EQ(record_file_read_all(file, bodies.data(), flags.data()), static_cast<uint32_t>(pages * R));
+    fault_reset();
+    for (int n = 0; n < pages * R; ++n) {
+      int page = n / R;
+      bool in_cache = std::find(cached.begin(), cached.end(), page) != cached.end();
+      bool unread = !in_cache && page >= c.first_unread && page < run_pages;
+      ASSERT_EQ(flags[n], unread ? -1 : RECORD_IN_USE) << "record " << n;
+      if (unread) continue;
+      std::vector<unsigned char> body(bodies.begin() + n * B, bodies.begin() + (n + 1) * B);
+      ASSERT_EQ(body, n == R + 2 ? changed : body_of(n)) << "record " << n;
+    }
+    EXPECT_EQ(std::vector<int16_t>(file->page_in_slot, file->page_in_slot + C), cached);
+    EXPECT_EQ(body_of(R + 2), disk_body(R + 2));  // the change is still only in the cache
+  }
   record_file_close(file);
 }
 
