@@ -71,7 +71,7 @@ TEST_F(ReadFailures, EveryReportSaysItIsIncomplete) {
   // The reads of opening the user's folder again, which the report's own
   // reads come before (a failure there ends the program: not this test's).
   UserFolder user;
-  close_user_folder(&user, &folder);
+  close_user_folder(&user, &folder, dir.c_str());
   const int reopen_reads = reads_made([&] { reopen_user_folder(&user); });
   ASSERT_NE(folder.file, nullptr);
   for (const Case &c : cases) {
