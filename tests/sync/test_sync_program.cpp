@@ -464,5 +464,38 @@ TEST_P(SyncTest, RefusalsNameTheirReason) {
   EXPECT_EQ(server_tasks().size(), 3u);
 }
 
+// Radicale behind lighttpd, which asks for HTTP Digest and refuses Basic.
+class DigestSyncTest : public SyncTest {
+ protected:
+  void SetUp() override {
+    OpenFormatsTest::SetUp();
+    std::string why;
+    ASSERT_TRUE(server.start_digest(&why)) << why;
+  }
+};
+
+TEST_F(DigestSyncTest, TheRightPasswordSyncsAndAWrongOneIsRefused) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  EXPECT_EQ(sync(dir, "WORK", &out, "", server.wrong_netrc), 1) << out;
+  EXPECT_NE(out.find("401"), std::string::npos) << out;
+  EXPECT_NE(out.find("(check the login and password in the netrc file); nothing synced"), std::string::npos) << out;
+  EXPECT_EQ(out.find("not-it"), std::string::npos) << out;
+
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("3 sent new"), std::string::npos) << out;
+  EXPECT_EQ(out.find(server.password), std::string::npos) << out;
+  edit_folder(dir, "WORK", [](TaskRecord *t) {
+    if (field_text(t->description, 49) != "No dates at all") return KEEP;
+    set_field(t->description, 49, "Changed behind the proxy");
+    return WRITE;
+  });
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 1 sent changed"), std::string::npos) << out;
+  std::vector<DavResource> there = server_tasks();
+  EXPECT_EQ(there.size(), 3u);
+  EXPECT_NE(find_resource(there, "SUMMARY:Changed behind the proxy"), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SyncTest, ::testing::Values(RADICALE, XANDIKOS),
                          [](const auto &info) { return info.param == RADICALE ? "Radicale" : "Xandikos"; });
