@@ -245,9 +245,25 @@ DavResult dav_get(DavSession *session, const std::string &href, DavResource *res
   return result;
 }
 
+namespace {
+
+DavRequest put_request(const DavSession &session, const DavPut &put) {
+  std::string condition = put.etag.empty() ? "If-None-Match: *" : "If-Match: " + put.etag;
+  return {"PUT", session.url_of(put.href), {condition}, put.ical, "text/calendar; charset=utf-8"};
+}
+
+}  // namespace
+
 DavResult dav_put(DavSession *session, const std::string &href, const std::string &ical, const std::string &etag) {
-  std::string condition = etag.empty() ? "If-None-Match: *" : "If-Match: " + etag;
-  return session->request("PUT", session->url_of(href), {condition}, ical, "text/calendar; charset=utf-8");
+  DavRequest r = put_request(*session, {href, ical, etag});
+  return session->request(r.method, r.url, r.headers, r.body, r.content_type);
+}
+
+std::vector<DavResult> dav_put_all(DavSession *session, const std::vector<DavPut> &puts, int connections) {
+  std::vector<DavRequest> requests;
+  requests.reserve(puts.size());
+  for (const DavPut &put : puts) requests.push_back(put_request(*session, put));
+  return session->request_all(requests, connections);
 }
 
 DavResult dav_delete(DavSession *session, const std::string &href, const std::string &etag) {

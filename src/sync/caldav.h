@@ -51,6 +51,12 @@ DavResult dav_get(DavSession *session, const std::string &href, DavResource *res
 // the condition failed. The new ETag, when the server gives one, is in the
 // result.
 DavResult dav_put(DavSession *session, const std::string &href, const std::string &ical, const std::string &etag);
+// Independent PUTs, each as dav_put, over up to `connections` connections
+// at once; their results in order (see DavSession::request_all).
+struct DavPut {
+  std::string href, ical, etag;
+};
+std::vector<DavResult> dav_put_all(DavSession *session, const std::vector<DavPut> &puts, int connections);
 // DELETE, only of that version when `etag` is not empty.
 DavResult dav_delete(DavSession *session, const std::string &href, const std::string &etag);
 

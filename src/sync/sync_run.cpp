@@ -22,6 +22,10 @@ namespace {
 constexpr size_t FETCH_BATCH = 200;
 // Reads and merges again after a 412 before the task waits for the next run.
 constexpr int MERGE_ATTEMPTS = 3;
+// Connections that carry the uploads of new tasks at once. More hides the
+// round trips to a distant server; a local one (Radicale, Xandikos) takes
+// its writes one at a time and neither gains nor loses.
+constexpr int UPLOAD_CONNECTIONS = 4;
 
 // A task of the folder as the run holds it.
 struct LocalTask {
@@ -469,28 +473,54 @@ void resend_or_list_gone(Run *run) {
   }
 }
 
-// Tasks new in the folder go up under their own UID.
+// Tasks new in the folder go up under their own UID, several at once (a
+// first sync sends one PUT per task). Each is If-None-Match: *, so one that
+// a stopped run already sent answers 412 and is merged as a task of both
+// sides; one not answered goes up at the next run.
 void send_new_tasks(Run *run) {
+  if (run->server_failed) return;
+  std::set<unsigned> synced;
+  for (const SyncEntry &e : run->state.entries) synced.insert(e.task_number);
+  std::vector<LocalTask *> tasks;
+  std::vector<SyncEntry> entries;
+  std::vector<DavPut> puts;
   for (LocalTask &t : run->local) {
-    if (run->server_failed) break;
     unsigned number = t.task.task.task_number;
-    if (in_state(*run, number)) continue;
+    if (synced.count(number)) continue;
     SyncEntry entry;
     entry.task_number = number;
     entry.uid = own_uid(*run, number);
     entry.href = href_for_uid(*run->session, entry.uid);
-    DavResource none;
-    bool retry;
-    if (send(run, &entry, t, &none, &retry)) {
+    puts.push_back({entry.href, vtodo_upload(t.task, entry.uid, run->folder->header.folder_code, run->ids, ""), ""});
+    tasks.push_back(&t);
+    entries.push_back(std::move(entry));
+  }
+  std::vector<DavResult> results = dav_put_all(run->session, puts, UPLOAD_CONNECTIONS);
+  for (size_t i = 0; i < results.size(); ++i) {
+    const DavResult &r = results[i];
+    SyncEntry &entry = entries[i];
+    LocalTask *t = tasks[i];
+    std::string number = std::to_string(t->task.task.task_number);
+    if (r.ok()) {
+      // What was sent is what the server holds: it is not read back.
+      entry.etag = r.etag;
+      entry.base = fields_of_task(t->task);
       ++run->report->uploaded;
-      run->state.entries.push_back(entry);
-    } else if (retry) {
-      // Already there: a stopped run sent it. Merged as a task of both sides.
+      run->state.entries.push_back(std::move(entry));
+    } else if (r.status != 412) {
+      fail(run, "sending task " + number, r);
+    } else if (!run->server_failed) {
+      DavResource there;
+      DavResult again = dav_get(run->session, entry.href, &there);
+      if (!again.ok()) {
+        fail(run, "reading task " + number + " again", again);
+        continue;
+      }
       OutsideTask theirs;
       std::string uid, why;
-      if (task_from_vtodo(none.data, &theirs, &uid, &why)) entry.base = fields_of_task(theirs);
-      run->state.entries.push_back(entry);
-      merge_task(run, &run->state.entries.back(), &t, none);
+      if (task_from_vtodo(there.data, &theirs, &uid, &why)) entry.base = fields_of_task(theirs);
+      run->state.entries.push_back(std::move(entry));
+      merge_task(run, &run->state.entries.back(), t, there);
     }
   }
 }

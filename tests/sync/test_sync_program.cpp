@@ -1,6 +1,7 @@
 // worklark-sync against real Radicale and Xandikos: first sync, resync,
 // changes and deletions on each side, conflicts, a second data directory on
 // the same collection, and the faults a run must survive.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -370,14 +371,24 @@ TEST_P(SyncTest, ATokenTheServerRefusesFallsBackToComparingEtags) {
       << out;
 }
 
-TEST_P(SyncTest, ServerStoppedPartWayThenTheNextRunCompletesWithoutDuplicates) {
+namespace {
+
+// `count` tasks with a memo each; `names` keeps their descriptions.
+std::vector<TaskShape> bulk_shapes(std::vector<std::string> *names, size_t count) {
   std::vector<TaskShape> many;
-  std::vector<std::string> names(300);
-  for (size_t i = 0; i < names.size(); ++i) {
-    names[i] = "Task number " + std::to_string(i);
-    many.push_back({names[i].c_str(), "BULK", "3", "", "", "", "030126", "040126", "", "", -1, -1, 0, "memo"});
+  names->resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    (*names)[i] = "Task number " + std::to_string(i);
+    many.push_back({(*names)[i].c_str(), "BULK", "3", "", "", "", "030126", "040126", "", "", -1, -1, 0, "memo"});
   }
-  make_folder("WORK", many);
+  return many;
+}
+
+}  // namespace
+
+TEST_P(SyncTest, ServerStoppedPartWayThenTheNextRunCompletesWithoutDuplicates) {
+  std::vector<std::string> names;
+  make_folder("WORK", bulk_shapes(&names, 300));
   std::string out;
   int killer = fork();
   if (killer == 0) {
@@ -399,6 +410,50 @@ TEST_P(SyncTest, ServerStoppedPartWayThenTheNextRunCompletesWithoutDuplicates) {
   EXPECT_EQ(tasks_in(dir, "WORK").size(), names.size());
   ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
   EXPECT_NE(out.find("0 sent new, 0 sent changed"), std::string::npos) << out;
+}
+
+// Killed while the uploads of a first sync are under way on several
+// connections at once, before any state was saved: the next run takes back
+// the VTODOs that went up by their UIDs and sends the rest, once each.
+TEST_P(SyncTest, KilledDuringTheParallelUploadsTheNextRunCompletesWithoutDuplicates) {
+  std::vector<std::string> names;
+  make_folder("WORK", bulk_shapes(&names, 300));
+  std::string program = built_program("worklark-sync");
+  pid_t run = fork();
+  if (run == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(program.c_str(), program.c_str(), "-D", dir.c_str(), "--netrc", server.netrc.c_str(), "WORK",
+          server.collection_url.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  size_t there = 0;
+  for (int tries = 0; tries < 600 && there < 20; ++tries) {
+    usleep(50 * 1000);
+    there = server_tasks().size();
+  }
+  kill(run, SIGKILL);
+  int status;
+  waitpid(run, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  there = server_tasks().size();
+  ASSERT_GE(there, 20u);
+  ASSERT_LT(there, names.size()) << "the run was not cut during its uploads";
+  EXPECT_FALSE(file_exists(path("WORK.SYN")));
+  expect_sound_in(dir, "WORK");
+
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("server; 0 new, 0 changed here; 0 conflicts"), std::string::npos) << out;
+  std::vector<DavResource> listed = server_tasks();
+  EXPECT_EQ(listed.size(), names.size());
+  EXPECT_EQ(uids_of(listed).size(), names.size());
+  EXPECT_EQ(tasks_in(dir, "WORK").size(), names.size());
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 0 sent changed, 0 deleted on the server; 0 new, 0 changed here"),
+            std::string::npos)
+      << out;
 }
 
 TEST_P(SyncTest, RefusalsNameTheirReason) {
