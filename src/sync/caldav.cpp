@@ -150,13 +150,14 @@ std::string href_key(const std::string &href) { return decoded(href_path(href));
 
 bool same_href(const std::string &a, const std::string &b) { return href_key(a) == href_key(b); }
 
-DavResult dav_collection_info(DavSession *session, CollectionInfo *info) {
+DavResult dav_collection_info(DavSession *session, CollectionInfo *info, bool want_token) {
   *info = CollectionInfo();
   std::string body =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-      "<D:propfind xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\" "
-      "xmlns:CS=\"http://calendarserver.org/ns/\"><D:prop><D:resourcetype/>"
-      "<C:supported-calendar-component-set/><CS:getctag/><D:sync-token/></D:prop></D:propfind>";
+      std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                  "<D:propfind xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\" "
+                  "xmlns:CS=\"http://calendarserver.org/ns/\"><D:prop><D:resourcetype/>"
+                  "<C:supported-calendar-component-set/><CS:getctag/>") +
+      (want_token ? "<D:sync-token/>" : "") + "</D:prop></D:propfind>";
   DavResult result =
       session->request("PROPFIND", session->collection_url(), {"Depth: 0"}, body, "application/xml; charset=utf-8");
   pugi::xml_document doc;

@@ -32,7 +32,10 @@ struct SyncDelta {
   bool token_refused = false;  // the server refused the token: list everything
 };
 
-DavResult dav_collection_info(DavSession *session, CollectionInfo *info);
+// PROPFIND of the collection. The sync token is asked for only with
+// `want_token` (computing it is most of what the request costs Radicale);
+// a resync that holds one asks the server with it directly.
+DavResult dav_collection_info(DavSession *session, CollectionInfo *info, bool want_token = true);
 // A collection that is no calendar for tasks, in words ("" when it is one).
 std::string collection_refusal(const CollectionInfo &info);
 

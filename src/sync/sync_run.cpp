@@ -250,7 +250,7 @@ bool server_changes(Run *run, const CollectionInfo &info, std::map<std::string, 
     auto at = known.find(href_key(r.href));
     if (at == known.end() || at->second->etag.empty() || at->second->etag != r.etag) (*changed)[href_key(r.href)] = r;
   };
-  if (!info.sync_token.empty()) {
+  if (!info.sync_token.empty() || !run->state.token.empty()) {
     SyncDelta delta;
     DavResult r = dav_sync_changes(run->session, run->state.token, &delta);
     if (r.ok()) {
@@ -578,7 +578,7 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
   }
   run.state.folder_code = code;
   CollectionInfo info;
-  DavResult r = dav_collection_info(session, &info);
+  DavResult r = dav_collection_info(session, &info, run.state.token.empty());
   if (!r.ok()) {
     fail(&run, "the collection", r);
     return SYNC_REFUSED;
@@ -600,7 +600,14 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
   }
   claim_pending(&run);
 
-  if (!server_changes(&run, info, &run.changed, &run.removed, &run.token)) return SYNC_REFUSED;
+  // The ctag of the end of a run that wrote nothing, unchanged: nothing
+  // changed on the server since, and nothing is asked for.
+  const std::string last_ctag = run.state.ctag;
+  run.state.ctag.clear();  // a state saved before the end names none
+  if (!info.ctag.empty() && info.ctag == last_ctag)
+    run.token = run.state.token;
+  else if (!server_changes(&run, info, &run.changed, &run.removed, &run.token))
+    return SYNC_REFUSED;
   std::vector<DavResource> fetched;
   if (!fetch_all(&run, resources_to_read(&run), &fetched)) return SYNC_REFUSED;
   take_fetched(&run, &fetched);
@@ -625,6 +632,10 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
     return SYNC_INCOMPLETE;
   }
   if (!run.server_failed) run.state.token = token_after_writes(&run, run.token);
+  // The ctag read at the start is the collection as this run found it; one
+  // that wrote to it (or may have) leaves none, and the next run asks.
+  bool wrote = report->uploaded || report->sent || report->deleted || run.server_failed;
+  run.state.ctag = wrote ? "" : info.ctag;
   if (save_sync_state(directory, name, run.state) != 0) {
     report->failure = state_unwritten(name);
     return SYNC_INCOMPLETE;

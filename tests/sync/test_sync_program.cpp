@@ -102,6 +102,18 @@ void edit_on_server(const DavServer &server, const std::string &from, const std:
   ASSERT_TRUE(put.ok()) << put.status << " " << put.reason;
 }
 
+// Another client changes "No dates at all" of sample_shapes and deletes
+// the report task; `there` is what the server held before.
+void change_and_delete_elsewhere(const DavServer &server, const std::vector<DavResource> &there) {
+  edit_on_server(server, "SUMMARY:No dates at all", "SUMMARY:Changed elsewhere");
+  DavSession session;
+  std::string why;
+  ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+  const DavResource *r = find_resource(there, "SUMMARY:M\xC3\xBCller");
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(dav_delete(&session, r->href, r->etag).ok());
+}
+
 void set_description(TaskRecord *t, const char *text) { set_field(t->description, 49, text); }
 
 TEST_P(SyncTest, ChangesOnEachSideMergeAndBothSidesChangingAFieldIsAConflict) {
@@ -170,6 +182,44 @@ TEST_P(SyncTest, ChangesOnEachSideMergeAndBothSidesChangingAFieldIsAConflict) {
       << out;
 }
 
+
+// A run that wrote nothing keeps the collection's ctag; while the server
+// still has it, the next run asks nothing more. A change here still goes
+// up, and once another client changes the collection its changes and
+// deletions come down.
+TEST_P(SyncTest, AfterARunThatWroteNothingChangesOnEitherSideAreStillSeen) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  const std::string none = "0 sent new, 0 sent changed, 0 deleted on the server; 0 new, 0 changed here";
+  auto kept_ctag = [&] {
+    std::vector<unsigned char> bytes = read_file_bytes(path("WORK.SYN"));
+    return std::string(bytes.begin(), bytes.end()).find("\"ctag\"") != std::string::npos;
+  };
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_FALSE(kept_ctag());
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+    EXPECT_NE(out.find(none), std::string::npos) << out;
+    EXPECT_TRUE(kept_ctag());
+  }
+  edit_folder(dir, "WORK", [](TaskRecord *t) {
+    if (field_text(t->description, 49) != "No dates at all") return KEEP;
+    set_field(t->priority, 1, "7");
+    return WRITE;
+  });
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 1 sent changed"), std::string::npos) << out;
+  EXPECT_FALSE(kept_ctag());
+  EXPECT_NE(find_resource(server_tasks(), "PRIORITY:7"), nullptr);
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_TRUE(kept_ctag());
+
+  change_and_delete_elsewhere(server, server_tasks());
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 new, 1 changed here"), std::string::npos) << out;
+  EXPECT_NE(out.find(": deleted on the server; tagged here"), std::string::npos) << out;
+  EXPECT_NE(find_task(tasks_in(dir, "WORK"), "Changed elsewhere"), nullptr);
+}
 
 // Our own X- properties merge as the other fields do: the people and hours
 // changed on the server come down, and a change here goes up.
@@ -351,16 +401,7 @@ TEST_P(SyncTest, ATokenTheServerRefusesFallsBackToComparingEtags) {
   ASSERT_NE(at, std::string::npos) << state;
   state.insert(at + 10, "gone-");
   write_file_bytes(path("WORK.SYN"), std::vector<unsigned char>(state.begin(), state.end()));
-  edit_on_server(server, "SUMMARY:No dates at all", "SUMMARY:Changed elsewhere");
-  {
-    DavSession session;
-    std::string why;
-    ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
-    std::vector<DavResource> there = server_tasks();
-    const DavResource *r = find_resource(there, "SUMMARY:M\xC3\xBCller");
-    ASSERT_NE(r, nullptr);
-    ASSERT_TRUE(dav_delete(&session, r->href, r->etag).ok());
-  }
+  change_and_delete_elsewhere(server, server_tasks());
   ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
   EXPECT_NE(out.find("0 new, 1 changed here"), std::string::npos) << out;
   EXPECT_NE(out.find(": deleted on the server; tagged here"), std::string::npos) << out;
