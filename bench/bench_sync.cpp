@@ -2,11 +2,14 @@
 // 127.0.0.1, run as the built program: the first sync of a 1,000-task folder
 // (goal < 10 s), a resync with nothing changed (goal < 300 ms), and a resync
 // with 10 tasks changed in the folder and 10 others changed on the server
-// (goal < 1 s). Radicale 3.1 checks every PUT's UID against every item of
-// the collection, so its first sync grows with the square of the tasks.
-// BM_PutFloor gives each server's own floor beside it: the same number of
-// new VTODOs sent by a bare libcurl loop (keep-alive, Basic sent at once,
-// nothing read back), over one connection or several in parallel.
+// (goal < 1 s), then a second resync with nothing changed. Radicale 3.1
+// checks every new item's UID against every item of the collection and
+// Xandikos commits the whole git tree for each, so a first sync grows with
+// the square of the tasks. BM_PutFloor gives each server's own floor beside
+// it: the same number of new VTODOs sent by a bare libcurl loop
+// (keep-alive, Basic sent at once, nothing read back), over one connection
+// or several in parallel, then ten more one at a time into the full
+// collection.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -125,9 +128,10 @@ void prepare_put(CURL *curl, const DavServer &server, int i, std::string *body, 
   }
 }
 
-// Sends TASKS new VTODOs over `connections` parallel connections; the
-// seconds taken, or -1 when a PUT was not answered 201.
-double put_floor(const DavServer &server, int connections) {
+// Sends the new VTODOs numbered `first` to `end` - 1 over `connections`
+// parallel connections; the seconds taken, or -1 when a PUT was not
+// answered 201.
+double put_floor(const DavServer &server, int first, int end, int connections) {
   CURLM *multi = curl_multi_init();
   curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(connections));
   curl_slist *lines = curl_slist_append(nullptr, "Content-Type: text/calendar; charset=utf-8");
@@ -135,9 +139,9 @@ double put_floor(const DavServer &server, int connections) {
   lines = curl_slist_append(lines, "Expect:");
   std::vector<CURL *> handles(connections);
   std::vector<std::string> bodies(connections);
-  int next = 0, failed = 0;
+  int next = first, failed = 0;
   auto start = std::chrono::steady_clock::now();
-  for (int c = 0; c < connections && next < TASKS; ++c) {
+  for (int c = 0; c < connections && next < end; ++c) {
     handles[c] = curl_easy_init();
     prepare_put(handles[c], server, next++, &bodies[c], lines);
     curl_multi_add_handle(multi, handles[c]);
@@ -153,7 +157,7 @@ double put_floor(const DavServer &server, int connections) {
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
       if (done->data.result != CURLE_OK || status != 201) ++failed;
       curl_multi_remove_handle(multi, curl);
-      if (next < TASKS) {
+      if (next < end) {
         size_t c = std::find(handles.begin(), handles.end(), curl) - handles.begin();
         prepare_put(curl, server, next++, &bodies[c], lines);
         curl_multi_add_handle(multi, curl);
@@ -178,15 +182,18 @@ void BM_PutFloor(benchmark::State &state) {
       state.SkipWithError(why.c_str());
       return;
     }
-    double seconds = put_floor(server, static_cast<int>(state.range(1)));
+    double seconds = put_floor(server, 0, TASKS, static_cast<int>(state.range(1)));
+    // What one more write costs with the collection full (a resync's).
+    double more = seconds < 0 ? -1 : put_floor(server, TASKS, TASKS + CHANGES, 1);
     server.stop();
-    if (seconds < 0) {
+    if (seconds < 0 || more < 0) {
       state.SkipWithError("a PUT was refused");
       return;
     }
     state.SetIterationTime(seconds);
     state.SetLabel(server_label(static_cast<int>(state.range(0))));
     state.counters["put_1000_s"] = seconds;
+    state.counters["then_10_more_ms"] = more * 1000;
     state.counters["load_average"] = load_average();
   }
 }
@@ -215,11 +222,13 @@ void BM_Sync(benchmark::State &state) {
     }
     double first = timed_sync(server, dir, &out);
     double unchanged = timed_sync(server, dir, &out);
+    // The run before wrote nothing: the collection's ctag tells that nothing changed.
+    double again = unchanged < 0 ? -1 : timed_sync(server, dir, &out);
     bool changed = change_both_sides(server, dir);
     double ten = changed ? timed_sync(server, dir, &out) : -1;
     server.stop();
     remove_tree(dir);
-    if (first < 0 || unchanged < 0 || ten < 0) {
+    if (first < 0 || unchanged < 0 || again < 0 || ten < 0) {
       state.SkipWithError(("a sync failed: " + out).c_str());
       return;
     }
@@ -228,6 +237,7 @@ void BM_Sync(benchmark::State &state) {
     state.counters["load_average"] = load_average();
     state.counters["first_sync_1000_s"] = first;
     state.counters["resync_unchanged_ms"] = unchanged * 1000;
+    state.counters["resync_unchanged_again_ms"] = again * 1000;
     state.counters["resync_10_each_side_ms"] = ten * 1000;
   }
 }

@@ -127,10 +127,10 @@ size_t take_header(char *data, size_t size, size_t count, void *into) {
   return length;
 }
 
-}  // namespace
-
 const char NOT_SENT[] = "not sent after an earlier request went unanswered";
 const char LIBRARY_FAILED[] = "the HTTP library failed";
+
+}  // namespace
 
 // One request's transfer: its easy handle, its header lines and what the
 // callbacks gather, alive until its result is taken.
