@@ -1,5 +1,7 @@
 // The libcurl side of the CalDAV client. One easy handle serves the whole
-// run, so its connection (and TLS session) is kept between requests.
+// run, so its connection (and TLS session) is kept between requests; a
+// batch of independent requests goes over a few handles at once (curl
+// multi), each keeping its own connection for the requests it carries.
 #include "sync/dav_http.h"
 
 #include <curl/curl.h>
