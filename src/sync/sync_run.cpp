@@ -545,6 +545,30 @@ std::string token_after_writes(Run *run, const std::string &token) {
   return delta.token;
 }
 
+// The state to record before the folder is written: the downloads about to
+// be added as pending, and every task the folder is about to change with
+// its entry as the run found it (`found`). Were the merged base recorded
+// and the run stopped before the folder took the merge, the next run would
+// take the folder's older fields for changes of its own and send them over
+// the server's.
+SyncState state_before_folder(Run *run, const std::vector<SyncEntry> &found) {
+  std::map<unsigned, const SyncEntry *> as_found;
+  for (const SyncEntry &e : found)
+    if (e.task_number) as_found[e.task_number] = &e;
+  SyncState state = run->state;
+  state.entries.clear();
+  for (const SyncEntry &e : run->state.entries) {
+    const LocalTask *t = e.task_number ? local_task(run, e.task_number) : nullptr;
+    if (!t || !t->changed) {
+      state.entries.push_back(e);
+    } else if (auto at = as_found.find(e.task_number); at != as_found.end()) {
+      state.entries.push_back(*at->second);
+    }
+    // else: first met this run; the next run finds it again by its UID.
+  }
+  return state;
+}
+
 std::string state_unwritten(const char *name) {
   return std::string("the sync state ") + name + "." + SYNC_STATE_EXTENSION + " cannot be written";
 }
@@ -599,6 +623,7 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
     return SYNC_REFUSED;
   }
   claim_pending(&run);
+  const std::vector<SyncEntry> found = run.state.entries;
 
   // The ctag of the end of a run that wrote nothing, unchanged: nothing
   // changed on the server since, and nothing is asked for.
@@ -618,7 +643,7 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
   // The downloads are recorded as pending before they are added, so a run
   // stopped in between finds them in the folder next time.
   if (!run.downloads.empty()) {
-    if (save_sync_state(directory, name, run.state) != 0) {
+    if (save_sync_state(directory, name, state_before_folder(&run, found)) != 0) {
       report->failure = state_unwritten(name);
       return SYNC_INCOMPLETE;
     }

@@ -10,6 +10,8 @@
 #include <set>
 
 #include "openformats/task_ids.h"
+#include "platform/file_io.h"
+#include "sync/sync_run.h"
 #include "sync_fixture.h"
 
 namespace {
@@ -112,6 +114,16 @@ void change_and_delete_elsewhere(const DavServer &server, const std::vector<DavR
   const DavResource *r = find_resource(there, "SUMMARY:M\xC3\xBCller");
   ASSERT_NE(r, nullptr);
   ASSERT_TRUE(dav_delete(&session, r->href, r->etag).ok());
+}
+
+// Another client's new VTODO "From the phone" under `uid`.
+void put_phone_task(const DavServer &server, const std::string &uid) {
+  DavSession session;
+  std::string why;
+  ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+  std::string phone = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:" + uid +
+                      "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:From the phone\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+  ASSERT_TRUE(dav_put(&session, href_for_uid(session, uid), phone, "").ok());
 }
 
 void set_description(TaskRecord *t, const char *text) { set_field(t->description, 49, text); }
@@ -362,12 +374,7 @@ TEST_P(SyncTest, ExportAndSyncNameEachTaskWithTheSameUid) {
   EXPECT_EQ(todo_uids(exported(dir, "WORK")), there);
 
   // Another client's task comes down under its UID, and goes out with it.
-  DavSession session;
-  std::string why;
-  ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
-  std::string phone = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:phone-77\r\n"
-                      "DTSTAMP:20260101T000000Z\r\nSUMMARY:From the phone\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
-  ASSERT_TRUE(dav_put(&session, href_for_uid(session, "phone-77"), phone, "").ok());
+  put_phone_task(server, "phone-77");
   there.insert("phone-77");
   ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
   EXPECT_NE(out.find("1 new"), std::string::npos) << out;
@@ -495,6 +502,60 @@ TEST_P(SyncTest, KilledDuringTheParallelUploadsTheNextRunCompletesWithoutDuplica
   EXPECT_NE(out.find("0 sent new, 0 sent changed, 0 deleted on the server; 0 new, 0 changed here"),
             std::string::npos)
       << out;
+}
+
+// A run stopped after it recorded the downloads it was about to add, before
+// the folder took them and the server's changes: the next run still brings
+// the server's change down and never sends the folder's older value over it.
+TEST_P(SyncTest, StoppedBetweenRecordingAndWritingTheFolderTheServersChangeIsKept) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  edit_on_server(server, "SUMMARY:No dates at all", "SUMMARY:Changed elsewhere");
+  put_phone_task(server, "phone-9");
+  // Up to the state file the run writes nothing on either side, so each
+  // stop is tried from the same files until one lands after the state.
+  std::string baseline = make_temp_dir();
+  ASSERT_EQ(run_command("cp -a '" + dir + "'/. '" + baseline + "'/", nullptr), 0);
+  const std::vector<unsigned char> state_before = read_file_bytes(path("WORK.SYN"));
+  bool stopped_after_state = false;
+  for (int n = 1; n < 40 && !stopped_after_state; ++n) {
+    ASSERT_EQ(run_command("rm -rf '" + dir + "'/* && cp -a '" + baseline + "'/. '" + dir + "'/", nullptr), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      fault_stop_at_nth_change(n);
+      DavSession session;
+      std::string why;
+      TaskFolder folder;
+      task_folder_init(&folder);
+      if (!session.open(server.collection_url, server.netrc, &why) ||
+          task_folder_open(&folder, dir.c_str(), "WORK") != 0)
+        _exit(3);
+      SyncReport report;
+      SyncOutcome outcome = run_sync(&folder, dir.c_str(), "WORK", &session, 0, &report);
+      _exit(task_folder_close(&folder) == 0 && outcome == SYNC_COMPLETE ? 0 : 4);
+    }
+    int status;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), FAULT_STOP_STATUS) << "the run ended before it wrote the folder, at change " << n;
+    stopped_after_state = read_file_bytes(path("WORK.SYN")) != state_before;
+  }
+  remove_tree(baseline);
+  ASSERT_TRUE(stopped_after_state);
+  expect_sound_in(dir, "WORK");
+
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 0 sent changed"), std::string::npos) << out;
+  std::vector<OutsideTask> here = tasks_in(dir, "WORK");
+  EXPECT_EQ(here.size(), 4u);
+  EXPECT_NE(find_task(here, "Changed elsewhere"), nullptr);
+  EXPECT_NE(find_task(here, "From the phone"), nullptr);
+  std::vector<DavResource> there = server_tasks();
+  EXPECT_EQ(there.size(), 4u);
+  EXPECT_NE(find_resource(there, "SUMMARY:Changed elsewhere"), nullptr);
+  EXPECT_EQ(find_resource(there, "SUMMARY:No dates at all"), nullptr);
+  expect_sound_in(dir, "WORK");
 }
 
 TEST_P(SyncTest, RefusalsNameTheirReason) {
