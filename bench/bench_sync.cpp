@@ -6,10 +6,11 @@
 // checks every new item's UID against every item of the collection and
 // Xandikos commits the whole git tree for each, so a first sync grows with
 // the square of the tasks. BM_PutFloor gives each server's own floor beside
-// it: the same number of new VTODOs sent by a bare libcurl loop
-// (keep-alive, Basic sent at once, nothing read back), over one connection
-// or several in parallel, then ten more one at a time into the full
-// collection.
+// it: the same number of new VTODOs sent by a bare libcurl loop (Basic
+// sent at once, nothing read back, keep-alive where the server keeps the
+// connection: Radicale's own server answers HTTP/1.0 and closes it), over
+// one connection or several in parallel, then ten more one at a time into
+// the full collection.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
