@@ -150,13 +150,14 @@ std::string href_key(const std::string &href) { return decoded(href_path(href));
 
 bool same_href(const std::string &a, const std::string &b) { return href_key(a) == href_key(b); }
 
-DavResult dav_collection_info(DavSession *session, CollectionInfo *info) {
+DavResult dav_collection_info(DavSession *session, CollectionInfo *info, bool want_token) {
   *info = CollectionInfo();
   std::string body =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-      "<D:propfind xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\" "
-      "xmlns:CS=\"http://calendarserver.org/ns/\"><D:prop><D:resourcetype/>"
-      "<C:supported-calendar-component-set/><CS:getctag/><D:sync-token/></D:prop></D:propfind>";
+      std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                  "<D:propfind xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\" "
+                  "xmlns:CS=\"http://calendarserver.org/ns/\"><D:prop><D:resourcetype/>"
+                  "<C:supported-calendar-component-set/><CS:getctag/>") +
+      (want_token ? "<D:sync-token/>" : "") + "</D:prop></D:propfind>";
   DavResult result =
       session->request("PROPFIND", session->collection_url(), {"Depth: 0"}, body, "application/xml; charset=utf-8");
   pugi::xml_document doc;
@@ -245,9 +246,25 @@ DavResult dav_get(DavSession *session, const std::string &href, DavResource *res
   return result;
 }
 
+namespace {
+
+DavRequest put_request(const DavSession &session, const DavPut &put) {
+  std::string condition = put.etag.empty() ? "If-None-Match: *" : "If-Match: " + put.etag;
+  return {"PUT", session.url_of(put.href), {condition}, put.ical, "text/calendar; charset=utf-8"};
+}
+
+}  // namespace
+
 DavResult dav_put(DavSession *session, const std::string &href, const std::string &ical, const std::string &etag) {
-  std::string condition = etag.empty() ? "If-None-Match: *" : "If-Match: " + etag;
-  return session->request("PUT", session->url_of(href), {condition}, ical, "text/calendar; charset=utf-8");
+  DavRequest r = put_request(*session, {href, ical, etag});
+  return session->request(r.method, r.url, r.headers, r.body, r.content_type);
+}
+
+std::vector<DavResult> dav_put_all(DavSession *session, const std::vector<DavPut> &puts, int connections) {
+  std::vector<DavRequest> requests;
+  requests.reserve(puts.size());
+  for (const DavPut &put : puts) requests.push_back(put_request(*session, put));
+  return session->request_all(requests, connections);
 }
 
 DavResult dav_delete(DavSession *session, const std::string &href, const std::string &etag) {

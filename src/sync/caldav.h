@@ -32,7 +32,10 @@ struct SyncDelta {
   bool token_refused = false;  // the server refused the token: list everything
 };
 
-DavResult dav_collection_info(DavSession *session, CollectionInfo *info);
+// PROPFIND of the collection. The sync token is asked for only with
+// `want_token` (computing it is most of what the request costs Radicale);
+// a resync that holds one asks the server with it directly.
+DavResult dav_collection_info(DavSession *session, CollectionInfo *info, bool want_token = true);
 // A collection that is no calendar for tasks, in words ("" when it is one).
 std::string collection_refusal(const CollectionInfo &info);
 
@@ -51,6 +54,12 @@ DavResult dav_get(DavSession *session, const std::string &href, DavResource *res
 // the condition failed. The new ETag, when the server gives one, is in the
 // result.
 DavResult dav_put(DavSession *session, const std::string &href, const std::string &ical, const std::string &etag);
+// Independent PUTs, each as dav_put, over up to `connections` connections
+// at once; their results in order (see DavSession::request_all).
+struct DavPut {
+  std::string href, ical, etag;
+};
+std::vector<DavResult> dav_put_all(DavSession *session, const std::vector<DavPut> &puts, int connections);
 // DELETE, only of that version when `etag` is not empty.
 DavResult dav_delete(DavSession *session, const std::string &href, const std::string &etag);
 

@@ -1,9 +1,12 @@
 // The libcurl side of the CalDAV client. One easy handle serves the whole
-// run, so its connection (and TLS session) is kept between requests.
+// run, so its connection (and TLS session) is kept between requests; a
+// batch of independent requests goes over a few handles at once (curl
+// multi), each keeping its own connection for the requests it carries.
 #include "sync/dav_http.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -126,34 +129,48 @@ size_t take_header(char *data, size_t size, size_t count, void *into) {
   return length;
 }
 
+const char NOT_SENT[] = "not sent after an earlier request went unanswered";
+const char LIBRARY_FAILED[] = "the HTTP library failed";
+
 }  // namespace
 
-DavResult DavSession::request(const char *method, const std::string &url, const std::vector<std::string> &headers,
-                              const std::string &body, const char *content_type) {
-  CURL *curl = connection_->curl;
-  curl_easy_reset(curl);
-  Answer answer;
+// One request's transfer: its easy handle, its header lines and what the
+// callbacks gather, alive until its result is taken.
+struct DavTransfer {
+  CURL *curl = nullptr;
   curl_slist *lines = nullptr;
-  for (const std::string &h : headers) lines = curl_slist_append(lines, h.c_str());
-  std::string type_line;
-  if (content_type && *content_type) {
-    type_line = std::string("Content-Type: ") + content_type;
-    lines = curl_slist_append(lines, type_line.c_str());
-  }
+  Answer answer;
+  DavTransfer() = default;
+  DavTransfer(const DavTransfer &) = delete;
+  DavTransfer &operator=(const DavTransfer &) = delete;
+  ~DavTransfer() { curl_slist_free_all(lines); }
+};
+
+void DavSession::prepare(DavTransfer *transfer, const DavRequest &r) {
+  // The handle is not reset between requests, so that it keeps what Digest
+  // learned (the server's nonce) and signs the next request at once; every
+  // option a request sets is set for each one.
+  CURL *curl = transfer->curl;
+  curl_slist *lines = nullptr;
+  for (const std::string &h : r.headers) lines = curl_slist_append(lines, h.c_str());
+  if (r.content_type && *r.content_type)
+    lines = curl_slist_append(lines, (std::string("Content-Type: ") + r.content_type).c_str());
   // libcurl would otherwise wait for "100 Continue" before every large body.
   lines = curl_slist_append(lines, "Expect:");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
-  if (strcmp(method, "GET") == 0) curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  if (!body.empty() || strcmp(method, "PUT") == 0) {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  transfer->lines = lines;
+  curl_easy_setopt(curl, CURLOPT_URL, r.url.c_str());
+  // No body unless this request has one: HTTPGET drops the last one's.
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, r.method);
+  if (!r.body.empty() || strcmp(r.method, "PUT") == 0) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
   }
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lines);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, take_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer->answer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, take_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer->answer);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout_seconds);
@@ -169,23 +186,100 @@ DavResult DavSession::request(const char *method, const std::string &url, const 
     curl_easy_setopt(curl, CURLOPT_USERNAME, credentials_.login.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, credentials_.password.c_str());
     // Offered both, libcurl first asks without credentials to learn the
-    // scheme; once the server has named it, Basic goes with every request.
+    // scheme; once the server has named one, only it is offered: Basic then
+    // goes with every request, Digest with every one after the first.
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, auth_methods_);
   }
-  CURLcode code = curl_easy_perform(curl);
+}
+
+DavResult DavSession::finish(DavTransfer *transfer, int code) {
+  CURL *curl = transfer->curl;
   DavResult result;
   if (code != CURLE_OK) {
-    result.reason = curl_easy_strerror(code);
-  } else {
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-    result.reason = answer.reason.empty() ? "HTTP status " + std::to_string(result.status) : answer.reason;
-    result.body = std::move(answer.body);
-    result.etag = std::move(answer.etag);
-    long offered = 0;
-    if (credentials_.found && curl_easy_getinfo(curl, CURLINFO_HTTPAUTH_AVAIL, &offered) == CURLE_OK &&
-        offered == CURLAUTH_BASIC)
-      auth_methods_ = CURLAUTH_BASIC;
+    result.reason = curl_easy_strerror(static_cast<CURLcode>(code));
+    return result;
   }
-  curl_slist_free_all(lines);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+  Answer &answer = transfer->answer;
+  result.reason = answer.reason.empty() ? "HTTP status " + std::to_string(result.status) : answer.reason;
+  result.body = std::move(answer.body);
+  result.etag = std::move(answer.etag);
+  long offered = 0;
+  if (credentials_.found && curl_easy_getinfo(curl, CURLINFO_HTTPAUTH_AVAIL, &offered) == CURLE_OK &&
+      (offered == CURLAUTH_BASIC || offered == CURLAUTH_DIGEST))
+    auth_methods_ = offered;
   return result;
+}
+
+DavResult DavSession::request(const char *method, const std::string &url, const std::vector<std::string> &headers,
+                              const std::string &body, const char *content_type) {
+  DavTransfer transfer;
+  transfer.curl = connection_->curl;
+  const DavRequest r{method, url, headers, body, content_type};  // the body stays put until sent
+  prepare(&transfer, r);
+  return finish(&transfer, curl_easy_perform(transfer.curl));
+}
+
+std::vector<DavResult> DavSession::request_all(const std::vector<DavRequest> &requests, int connections) {
+  std::vector<DavResult> results(requests.size());
+  size_t next = 0;
+  if (connections <= 1 || requests.size() <= 1) {
+    while (next < requests.size()) {
+      const DavRequest &r = requests[next];
+      results[next] = request(r.method, r.url, r.headers, r.body, r.content_type);
+      if (results[next++].status == 0) break;
+    }
+    for (size_t i = next; i < requests.size(); ++i) results[i].reason = NOT_SENT;
+    return results;
+  }
+  CURLM *multi = curl_multi_init();
+  // Each transfer slot owns its easy handle, which keeps its connection
+  // between the requests it carries.
+  std::vector<DavTransfer> slots(std::min(requests.size(), static_cast<size_t>(connections)));
+  std::vector<size_t> carrying(slots.size());
+  std::vector<bool> busy(slots.size());
+  bool stopped = false;  // a request went unanswered: start no more
+  auto start = [&](size_t slot) {
+    DavTransfer &t = slots[slot];
+    curl_slist_free_all(t.lines);
+    t.lines = nullptr;
+    t.answer = Answer();
+    prepare(&t, requests[next]);
+    carrying[slot] = next++;
+    busy[slot] = curl_multi_add_handle(multi, t.curl) == CURLM_OK;
+    if (!busy[slot]) results[carrying[slot]].reason = LIBRARY_FAILED;
+  };
+  for (size_t slot = 0; slot < slots.size(); ++slot)
+    if ((slots[slot].curl = curl_easy_init())) start(slot);
+  int running = 1;
+  while (running > 0) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    int queued;
+    while (CURLMsg *message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      size_t slot = 0;
+      while (slots[slot].curl != message->easy_handle) ++slot;
+      CURLcode code = message->data.result;
+      curl_multi_remove_handle(multi, slots[slot].curl);
+      busy[slot] = false;
+      DavResult &result = results[carrying[slot]];
+      result = finish(&slots[slot], code);
+      if (result.status == 0) stopped = true;
+      if (!stopped && next < requests.size()) {
+        start(slot);
+        running = 1;
+      }
+    }
+    if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+  }
+  for (size_t i = next; i < requests.size(); ++i) results[i].reason = NOT_SENT;
+  for (size_t slot = 0; slot < slots.size(); ++slot) {
+    if (busy[slot]) {
+      curl_multi_remove_handle(multi, slots[slot].curl);
+      results[carrying[slot]].reason = LIBRARY_FAILED;
+    }
+    if (slots[slot].curl) curl_easy_cleanup(slots[slot].curl);
+  }
+  curl_multi_cleanup(multi);
+  return results;
 }

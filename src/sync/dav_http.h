@@ -32,6 +32,17 @@ bool parse_dav_url(const std::string &url, DavUrl *parts);
 bool is_loopback_host(const std::string &host);
 
 struct DavConnection;  // libcurl's handle, reused for every request of a run
+struct DavTransfer;    // one request under way
+
+// One request of a batch: `headers` are extra lines ("Depth: 1"); `body` is
+// sent as is with `content_type` when not empty.
+struct DavRequest {
+  const char *method;
+  std::string url;
+  std::vector<std::string> headers;
+  std::string body;
+  const char *content_type;
+};
 
 class DavSession {
  public:
@@ -57,11 +68,18 @@ class DavSession {
   // is with `content_type` when not empty.
   DavResult request(const char *method, const std::string &url, const std::vector<std::string> &headers,
                     const std::string &body, const char *content_type);
+  // Independent requests over up to `connections` connections at once; the
+  // results in the order of `requests`. Once one gets no answer (status 0)
+  // no further one is started: those not sent have status 0 and say so.
+  std::vector<DavResult> request_all(const std::vector<DavRequest> &requests, int connections);
 
   // Seconds a request may take from connect to the last byte.
   long timeout_seconds = 60;
 
  private:
+  void prepare(DavTransfer *transfer, const DavRequest &request);
+  DavResult finish(DavTransfer *transfer, int code);
+
   DavConnection *connection_;
   std::string url_;
   DavUrl parts_;

@@ -22,6 +22,10 @@ namespace {
 constexpr size_t FETCH_BATCH = 200;
 // Reads and merges again after a 412 before the task waits for the next run.
 constexpr int MERGE_ATTEMPTS = 3;
+// Connections that carry the uploads of new tasks at once. More hides the
+// round trips to a distant server; a local one (Radicale, Xandikos) takes
+// its writes one at a time and neither gains nor loses.
+constexpr int UPLOAD_CONNECTIONS = 4;
 
 // A task of the folder as the run holds it.
 struct LocalTask {
@@ -246,7 +250,7 @@ bool server_changes(Run *run, const CollectionInfo &info, std::map<std::string, 
     auto at = known.find(href_key(r.href));
     if (at == known.end() || at->second->etag.empty() || at->second->etag != r.etag) (*changed)[href_key(r.href)] = r;
   };
-  if (!info.sync_token.empty()) {
+  if (!info.sync_token.empty() || !run->state.token.empty()) {
     SyncDelta delta;
     DavResult r = dav_sync_changes(run->session, run->state.token, &delta);
     if (r.ok()) {
@@ -469,28 +473,54 @@ void resend_or_list_gone(Run *run) {
   }
 }
 
-// Tasks new in the folder go up under their own UID.
+// Tasks new in the folder go up under their own UID, several at once (a
+// first sync sends one PUT per task). Each is If-None-Match: *, so one that
+// a stopped run already sent answers 412 and is merged as a task of both
+// sides; one not answered goes up at the next run.
 void send_new_tasks(Run *run) {
+  if (run->server_failed) return;
+  std::set<unsigned> synced;
+  for (const SyncEntry &e : run->state.entries) synced.insert(e.task_number);
+  std::vector<LocalTask *> tasks;
+  std::vector<SyncEntry> entries;
+  std::vector<DavPut> puts;
   for (LocalTask &t : run->local) {
-    if (run->server_failed) break;
     unsigned number = t.task.task.task_number;
-    if (in_state(*run, number)) continue;
+    if (synced.count(number)) continue;
     SyncEntry entry;
     entry.task_number = number;
     entry.uid = own_uid(*run, number);
     entry.href = href_for_uid(*run->session, entry.uid);
-    DavResource none;
-    bool retry;
-    if (send(run, &entry, t, &none, &retry)) {
+    puts.push_back({entry.href, vtodo_upload(t.task, entry.uid, run->folder->header.folder_code, run->ids, ""), ""});
+    tasks.push_back(&t);
+    entries.push_back(std::move(entry));
+  }
+  std::vector<DavResult> results = dav_put_all(run->session, puts, UPLOAD_CONNECTIONS);
+  for (size_t i = 0; i < results.size(); ++i) {
+    const DavResult &r = results[i];
+    SyncEntry &entry = entries[i];
+    LocalTask *t = tasks[i];
+    std::string number = std::to_string(t->task.task.task_number);
+    if (r.ok()) {
+      // What was sent is what the server holds: it is not read back.
+      entry.etag = r.etag;
+      entry.base = fields_of_task(t->task);
       ++run->report->uploaded;
-      run->state.entries.push_back(entry);
-    } else if (retry) {
-      // Already there: a stopped run sent it. Merged as a task of both sides.
+      run->state.entries.push_back(std::move(entry));
+    } else if (r.status != 412) {
+      fail(run, "sending task " + number, r);
+    } else if (!run->server_failed) {
+      DavResource there;
+      DavResult again = dav_get(run->session, entry.href, &there);
+      if (!again.ok()) {
+        fail(run, "reading task " + number + " again", again);
+        continue;
+      }
       OutsideTask theirs;
       std::string uid, why;
-      if (task_from_vtodo(none.data, &theirs, &uid, &why)) entry.base = fields_of_task(theirs);
-      run->state.entries.push_back(entry);
-      merge_task(run, &run->state.entries.back(), &t, none);
+      if (task_from_vtodo(there.data, &theirs, &uid, &why)) entry.base = fields_of_task(theirs);
+      run->state.entries.push_back(std::move(entry));
+      merge_task(run, &run->state.entries.back(), t, there);
     }
   }
 }
@@ -513,6 +543,30 @@ std::string token_after_writes(Run *run, const std::string &token) {
   for (const std::string &href : delta.removed)
     if (ours.count(href_key(href))) return token;
   return delta.token;
+}
+
+// The state to record before the folder is written: the downloads about to
+// be added as pending, and every task the folder is about to change with
+// its entry as the run found it (`found`). Were the merged base recorded
+// and the run stopped before the folder took the merge, the next run would
+// take the folder's older fields for changes of its own and send them over
+// the server's.
+SyncState state_before_folder(Run *run, const std::vector<SyncEntry> &found) {
+  std::map<unsigned, const SyncEntry *> as_found;
+  for (const SyncEntry &e : found)
+    if (e.task_number) as_found[e.task_number] = &e;
+  SyncState state = run->state;
+  state.entries.clear();
+  for (const SyncEntry &e : run->state.entries) {
+    const LocalTask *t = e.task_number ? local_task(run, e.task_number) : nullptr;
+    if (!t || !t->changed) {
+      state.entries.push_back(e);
+    } else if (auto at = as_found.find(e.task_number); at != as_found.end()) {
+      state.entries.push_back(*at->second);
+    }
+    // else: first met this run; the next run finds it again by its UID.
+  }
+  return state;
 }
 
 std::string state_unwritten(const char *name) {
@@ -548,7 +602,7 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
   }
   run.state.folder_code = code;
   CollectionInfo info;
-  DavResult r = dav_collection_info(session, &info);
+  DavResult r = dav_collection_info(session, &info, run.state.token.empty());
   if (!r.ok()) {
     fail(&run, "the collection", r);
     return SYNC_REFUSED;
@@ -569,8 +623,16 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
     return SYNC_REFUSED;
   }
   claim_pending(&run);
+  const std::vector<SyncEntry> found = run.state.entries;
 
-  if (!server_changes(&run, info, &run.changed, &run.removed, &run.token)) return SYNC_REFUSED;
+  // The ctag of the end of a run that wrote nothing, unchanged: nothing
+  // changed on the server since, and nothing is asked for.
+  const std::string last_ctag = run.state.ctag;
+  run.state.ctag.clear();  // a state saved before the end names none
+  if (!info.ctag.empty() && info.ctag == last_ctag)
+    run.token = run.state.token;
+  else if (!server_changes(&run, info, &run.changed, &run.removed, &run.token))
+    return SYNC_REFUSED;
   std::vector<DavResource> fetched;
   if (!fetch_all(&run, resources_to_read(&run), &fetched)) return SYNC_REFUSED;
   take_fetched(&run, &fetched);
@@ -581,7 +643,7 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
   // The downloads are recorded as pending before they are added, so a run
   // stopped in between finds them in the folder next time.
   if (!run.downloads.empty()) {
-    if (save_sync_state(directory, name, run.state) != 0) {
+    if (save_sync_state(directory, name, state_before_folder(&run, found)) != 0) {
       report->failure = state_unwritten(name);
       return SYNC_INCOMPLETE;
     }
@@ -595,6 +657,10 @@ SyncOutcome run_sync(TaskFolder *folder, const char *directory, const char *name
     return SYNC_INCOMPLETE;
   }
   if (!run.server_failed) run.state.token = token_after_writes(&run, run.token);
+  // The ctag read at the start is the collection as this run found it; one
+  // that wrote to it (or may have) leaves none, and the next run asks.
+  bool wrote = report->uploaded || report->sent || report->deleted || run.server_failed;
+  run.state.ctag = wrote ? "" : info.ctag;
   if (save_sync_state(directory, name, run.state) != 0) {
     report->failure = state_unwritten(name);
     return SYNC_INCOMPLETE;

@@ -8,7 +8,8 @@
 //     VTODO), then the data of every resource changed on either side;
 //  2. server writes, each conditional (If-Match / If-None-Match: *), so an
 //     upload is idempotent by UID and never overwrites another client;
-//  3. the state file with the downloads about to be added marked pending;
+//  3. the state file with the downloads about to be added marked pending
+//     (the tasks about to change here recorded as the run found them);
 //  4. the folder's changes and the new tasks, written together;
 //  5. the state file with the new sync token.
 #pragma once

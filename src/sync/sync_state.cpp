@@ -55,6 +55,7 @@ bool load_sync_state(const char *directory, const char *name, SyncState *state, 
   state->url = doc["url"].get<std::string>();
   if (doc.contains("token") && doc["token"].is_string()) state->token = doc["token"].get<std::string>();
   if (doc.contains("folder") && doc["folder"].is_string()) state->folder_code = doc["folder"].get<std::string>();
+  if (doc.contains("ctag") && doc["ctag"].is_string()) state->ctag = doc["ctag"].get<std::string>();
   for (const json &item : doc["entries"]) {
     SyncEntry entry;
     if (!item.is_object() || !item.value("uid", json()).is_string() || !item.value("href", json()).is_string() ||
@@ -73,6 +74,7 @@ bool load_sync_state(const char *directory, const char *name, SyncState *state, 
 
 int save_sync_state(const char *directory, const char *name, const SyncState &state) {
   json doc = {{"url", state.url}, {"folder", state.folder_code}, {"token", state.token}, {"entries", json::array()}};
+  if (!state.ctag.empty()) doc["ctag"] = state.ctag;
   json &entries = doc["entries"];
   for (const SyncEntry &entry : state.entries) {
     json item = {{"task", entry.task_number}, {"uid", entry.uid}, {"href", entry.href}, {"etag", entry.etag},

@@ -1,8 +1,9 @@
 // What a folder and its collection looked like at the end of the last sync:
 // the file NAME.SYN beside the folder NAME.TSK (JSON). It names the
-// collection, holds the server's sync token, and for every task that is on
-// both sides its UID, href, the ETag last seen and the field values both
-// sides agreed on (the base of the three-way merge).
+// collection, holds the server's sync token (and its ctag while we have not
+// written since), and for every task that is on both sides its UID, href,
+// the ETag last seen and the field values both sides agreed on (the base of
+// the three-way merge).
 #pragma once
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct SyncState {
   std::string url;
   std::string folder_code;  // of the folder it was made for: a state copied beside another folder is refused
   std::string token;
+  std::string ctag;  // the collection's ctag at a run that wrote nothing to it, else ""
   std::vector<SyncEntry> entries;
 };
 

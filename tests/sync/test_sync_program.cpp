@@ -1,6 +1,7 @@
 // worklark-sync against real Radicale and Xandikos: first sync, resync,
 // changes and deletions on each side, conflicts, a second data directory on
 // the same collection, and the faults a run must survive.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +10,8 @@
 #include <set>
 
 #include "openformats/task_ids.h"
+#include "platform/file_io.h"
+#include "sync/sync_run.h"
 #include "sync_fixture.h"
 
 namespace {
@@ -101,6 +104,28 @@ void edit_on_server(const DavServer &server, const std::string &from, const std:
   ASSERT_TRUE(put.ok()) << put.status << " " << put.reason;
 }
 
+// Another client changes "No dates at all" of sample_shapes and deletes
+// the report task; `there` is what the server held before.
+void change_and_delete_elsewhere(const DavServer &server, const std::vector<DavResource> &there) {
+  edit_on_server(server, "SUMMARY:No dates at all", "SUMMARY:Changed elsewhere");
+  DavSession session;
+  std::string why;
+  ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+  const DavResource *r = find_resource(there, "SUMMARY:M\xC3\xBCller");
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(dav_delete(&session, r->href, r->etag).ok());
+}
+
+// Another client's new VTODO "From the phone" under `uid`.
+void put_phone_task(const DavServer &server, const std::string &uid) {
+  DavSession session;
+  std::string why;
+  ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
+  std::string phone = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:" + uid +
+                      "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:From the phone\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+  ASSERT_TRUE(dav_put(&session, href_for_uid(session, uid), phone, "").ok());
+}
+
 void set_description(TaskRecord *t, const char *text) { set_field(t->description, 49, text); }
 
 TEST_P(SyncTest, ChangesOnEachSideMergeAndBothSidesChangingAFieldIsAConflict) {
@@ -169,6 +194,44 @@ TEST_P(SyncTest, ChangesOnEachSideMergeAndBothSidesChangingAFieldIsAConflict) {
       << out;
 }
 
+
+// A run that wrote nothing keeps the collection's ctag; while the server
+// still has it, the next run asks nothing more. A change here still goes
+// up, and once another client changes the collection its changes and
+// deletions come down.
+TEST_P(SyncTest, AfterARunThatWroteNothingChangesOnEitherSideAreStillSeen) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  const std::string none = "0 sent new, 0 sent changed, 0 deleted on the server; 0 new, 0 changed here";
+  auto kept_ctag = [&] {
+    std::vector<unsigned char> bytes = read_file_bytes(path("WORK.SYN"));
+    return std::string(bytes.begin(), bytes.end()).find("\"ctag\"") != std::string::npos;
+  };
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_FALSE(kept_ctag());
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+    EXPECT_NE(out.find(none), std::string::npos) << out;
+    EXPECT_TRUE(kept_ctag());
+  }
+  edit_folder(dir, "WORK", [](TaskRecord *t) {
+    if (field_text(t->description, 49) != "No dates at all") return KEEP;
+    set_field(t->priority, 1, "7");
+    return WRITE;
+  });
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 1 sent changed"), std::string::npos) << out;
+  EXPECT_FALSE(kept_ctag());
+  EXPECT_NE(find_resource(server_tasks(), "PRIORITY:7"), nullptr);
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_TRUE(kept_ctag());
+
+  change_and_delete_elsewhere(server, server_tasks());
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 new, 1 changed here"), std::string::npos) << out;
+  EXPECT_NE(out.find(": deleted on the server; tagged here"), std::string::npos) << out;
+  EXPECT_NE(find_task(tasks_in(dir, "WORK"), "Changed elsewhere"), nullptr);
+}
 
 // Our own X- properties merge as the other fields do: the people and hours
 // changed on the server come down, and a change here goes up.
@@ -311,12 +374,7 @@ TEST_P(SyncTest, ExportAndSyncNameEachTaskWithTheSameUid) {
   EXPECT_EQ(todo_uids(exported(dir, "WORK")), there);
 
   // Another client's task comes down under its UID, and goes out with it.
-  DavSession session;
-  std::string why;
-  ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
-  std::string phone = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:phone-77\r\n"
-                      "DTSTAMP:20260101T000000Z\r\nSUMMARY:From the phone\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
-  ASSERT_TRUE(dav_put(&session, href_for_uid(session, "phone-77"), phone, "").ok());
+  put_phone_task(server, "phone-77");
   there.insert("phone-77");
   ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
   EXPECT_NE(out.find("1 new"), std::string::npos) << out;
@@ -350,16 +408,7 @@ TEST_P(SyncTest, ATokenTheServerRefusesFallsBackToComparingEtags) {
   ASSERT_NE(at, std::string::npos) << state;
   state.insert(at + 10, "gone-");
   write_file_bytes(path("WORK.SYN"), std::vector<unsigned char>(state.begin(), state.end()));
-  edit_on_server(server, "SUMMARY:No dates at all", "SUMMARY:Changed elsewhere");
-  {
-    DavSession session;
-    std::string why;
-    ASSERT_TRUE(session.open(server.collection_url, server.netrc, &why)) << why;
-    std::vector<DavResource> there = server_tasks();
-    const DavResource *r = find_resource(there, "SUMMARY:M\xC3\xBCller");
-    ASSERT_NE(r, nullptr);
-    ASSERT_TRUE(dav_delete(&session, r->href, r->etag).ok());
-  }
+  change_and_delete_elsewhere(server, server_tasks());
   ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
   EXPECT_NE(out.find("0 new, 1 changed here"), std::string::npos) << out;
   EXPECT_NE(out.find(": deleted on the server; tagged here"), std::string::npos) << out;
@@ -370,14 +419,24 @@ TEST_P(SyncTest, ATokenTheServerRefusesFallsBackToComparingEtags) {
       << out;
 }
 
-TEST_P(SyncTest, ServerStoppedPartWayThenTheNextRunCompletesWithoutDuplicates) {
+namespace {
+
+// `count` tasks with a memo each; `names` keeps their descriptions.
+std::vector<TaskShape> bulk_shapes(std::vector<std::string> *names, size_t count) {
   std::vector<TaskShape> many;
-  std::vector<std::string> names(300);
-  for (size_t i = 0; i < names.size(); ++i) {
-    names[i] = "Task number " + std::to_string(i);
-    many.push_back({names[i].c_str(), "BULK", "3", "", "", "", "030126", "040126", "", "", -1, -1, 0, "memo"});
+  names->resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    (*names)[i] = "Task number " + std::to_string(i);
+    many.push_back({(*names)[i].c_str(), "BULK", "3", "", "", "", "030126", "040126", "", "", -1, -1, 0, "memo"});
   }
-  make_folder("WORK", many);
+  return many;
+}
+
+}  // namespace
+
+TEST_P(SyncTest, ServerStoppedPartWayThenTheNextRunCompletesWithoutDuplicates) {
+  std::vector<std::string> names;
+  make_folder("WORK", bulk_shapes(&names, 300));
   std::string out;
   int killer = fork();
   if (killer == 0) {
@@ -399,6 +458,104 @@ TEST_P(SyncTest, ServerStoppedPartWayThenTheNextRunCompletesWithoutDuplicates) {
   EXPECT_EQ(tasks_in(dir, "WORK").size(), names.size());
   ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
   EXPECT_NE(out.find("0 sent new, 0 sent changed"), std::string::npos) << out;
+}
+
+// Killed while the uploads of a first sync are under way on several
+// connections at once, before any state was saved: the next run takes back
+// the VTODOs that went up by their UIDs and sends the rest, once each.
+TEST_P(SyncTest, KilledDuringTheParallelUploadsTheNextRunCompletesWithoutDuplicates) {
+  std::vector<std::string> names;
+  make_folder("WORK", bulk_shapes(&names, 300));
+  std::string program = built_program("worklark-sync");
+  pid_t run = fork();
+  if (run == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(program.c_str(), program.c_str(), "-D", dir.c_str(), "--netrc", server.netrc.c_str(), "WORK",
+          server.collection_url.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  size_t there = 0;
+  for (int tries = 0; tries < 600 && there < 20; ++tries) {
+    usleep(50 * 1000);
+    there = server_tasks().size();
+  }
+  kill(run, SIGKILL);
+  int status;
+  waitpid(run, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  there = server_tasks().size();
+  ASSERT_GE(there, 20u);
+  ASSERT_LT(there, names.size()) << "the run was not cut during its uploads";
+  EXPECT_FALSE(file_exists(path("WORK.SYN")));
+  expect_sound_in(dir, "WORK");
+
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("server; 0 new, 0 changed here; 0 conflicts"), std::string::npos) << out;
+  std::vector<DavResource> listed = server_tasks();
+  EXPECT_EQ(listed.size(), names.size());
+  EXPECT_EQ(uids_of(listed).size(), names.size());
+  EXPECT_EQ(tasks_in(dir, "WORK").size(), names.size());
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 0 sent changed, 0 deleted on the server; 0 new, 0 changed here"),
+            std::string::npos)
+      << out;
+}
+
+// A run stopped after it recorded the downloads it was about to add, before
+// the folder took them and the server's changes: the next run still brings
+// the server's change down and never sends the folder's older value over it.
+TEST_P(SyncTest, StoppedBetweenRecordingAndWritingTheFolderTheServersChangeIsKept) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  edit_on_server(server, "SUMMARY:No dates at all", "SUMMARY:Changed elsewhere");
+  put_phone_task(server, "phone-9");
+  // Up to the state file the run writes nothing on either side, so each
+  // stop is tried from the same files until one lands after the state.
+  std::string baseline = make_temp_dir();
+  ASSERT_EQ(run_command("cp -a '" + dir + "'/. '" + baseline + "'/", nullptr), 0);
+  const std::vector<unsigned char> state_before = read_file_bytes(path("WORK.SYN"));
+  bool stopped_after_state = false;
+  for (int n = 1; n < 40 && !stopped_after_state; ++n) {
+    ASSERT_EQ(run_command("rm -rf '" + dir + "'/* && cp -a '" + baseline + "'/. '" + dir + "'/", nullptr), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      fault_stop_at_nth_change(n);
+      DavSession session;
+      std::string why;
+      TaskFolder folder;
+      task_folder_init(&folder);
+      if (!session.open(server.collection_url, server.netrc, &why) ||
+          task_folder_open(&folder, dir.c_str(), "WORK") != 0)
+        _exit(3);
+      SyncReport report;
+      SyncOutcome outcome = run_sync(&folder, dir.c_str(), "WORK", &session, 0, &report);
+      _exit(task_folder_close(&folder) == 0 && outcome == SYNC_COMPLETE ? 0 : 4);
+    }
+    int status;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), FAULT_STOP_STATUS) << "the run ended before it wrote the folder, at change " << n;
+    stopped_after_state = read_file_bytes(path("WORK.SYN")) != state_before;
+  }
+  remove_tree(baseline);
+  ASSERT_TRUE(stopped_after_state);
+  expect_sound_in(dir, "WORK");
+
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 0 sent changed"), std::string::npos) << out;
+  std::vector<OutsideTask> here = tasks_in(dir, "WORK");
+  EXPECT_EQ(here.size(), 4u);
+  EXPECT_NE(find_task(here, "Changed elsewhere"), nullptr);
+  EXPECT_NE(find_task(here, "From the phone"), nullptr);
+  std::vector<DavResource> there = server_tasks();
+  EXPECT_EQ(there.size(), 4u);
+  EXPECT_NE(find_resource(there, "SUMMARY:Changed elsewhere"), nullptr);
+  EXPECT_EQ(find_resource(there, "SUMMARY:No dates at all"), nullptr);
+  expect_sound_in(dir, "WORK");
 }
 
 TEST_P(SyncTest, RefusalsNameTheirReason) {
@@ -462,6 +619,39 @@ TEST_P(SyncTest, RefusalsNameTheirReason) {
   EXPECT_EQ(sync(dir, "WORK", &out), 1) << out;
   EXPECT_NE(out.find("the sync state WORK.SYN is damaged; nothing synced"), std::string::npos) << out;
   EXPECT_EQ(server_tasks().size(), 3u);
+}
+
+// Radicale behind lighttpd, which asks for HTTP Digest and refuses Basic.
+class DigestSyncTest : public SyncTest {
+ protected:
+  void SetUp() override {
+    OpenFormatsTest::SetUp();
+    std::string why;
+    ASSERT_TRUE(server.start_digest(&why)) << why;
+  }
+};
+
+TEST_F(DigestSyncTest, TheRightPasswordSyncsAndAWrongOneIsRefused) {
+  make_folder("WORK", sample_shapes());
+  std::string out;
+  EXPECT_EQ(sync(dir, "WORK", &out, "", server.wrong_netrc), 1) << out;
+  EXPECT_NE(out.find("401"), std::string::npos) << out;
+  EXPECT_NE(out.find("(check the login and password in the netrc file); nothing synced"), std::string::npos) << out;
+  EXPECT_EQ(out.find("not-it"), std::string::npos) << out;
+
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("3 sent new"), std::string::npos) << out;
+  EXPECT_EQ(out.find(server.password), std::string::npos) << out;
+  edit_folder(dir, "WORK", [](TaskRecord *t) {
+    if (field_text(t->description, 49) != "No dates at all") return KEEP;
+    set_field(t->description, 49, "Changed behind the proxy");
+    return WRITE;
+  });
+  ASSERT_EQ(sync(dir, "WORK", &out), 0) << out;
+  EXPECT_NE(out.find("0 sent new, 1 sent changed"), std::string::npos) << out;
+  std::vector<DavResource> there = server_tasks();
+  EXPECT_EQ(there.size(), 3u);
+  EXPECT_NE(find_resource(there, "SUMMARY:Changed behind the proxy"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SyncTest, ::testing::Values(RADICALE, XANDIKOS),
