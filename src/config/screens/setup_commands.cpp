@@ -56,7 +56,7 @@ const char WEEK_START_MENU[] =
     " ~Mon ^SETUP_WEEKSTART| ~Tue ^SETUP_WEEKSTART| ~Wed ^SETUP_WEEKSTART| T~hr ^SETUP_WEEKSTART| "
     "~Fri ^SETUP_WEEKSTART| ~Sat ^SETUP_WEEKSTART| S~un ^SETUP_WEEKSTART";
 
-int check_printer_code(char *value) { return is_printer_code_text(value); }
+int check_printer_code(void *, char *value) { return is_printer_code_text(value); }
 
 FormField printer_fields[] = {
     {3, 3, 1, nullptr, "Normal Print:     [^^^^^^^^^^^^^^^^^^^^]", "chelp1",

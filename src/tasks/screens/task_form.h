@@ -22,8 +22,6 @@ struct TaskFormState {
   int resort_needed = 0;
 };
 
-extern FormScreen task_form;
-
 // The pick list the person fields offer on F2: the chosen name as stored, or
 // "" after Esc or when there is nobody. The personnel's screens own it; the
 // program hands it down, so the task screens need not know them.
@@ -35,7 +33,7 @@ using PersonPicker = const char *(*)(const ResourceDatabase *resources);
 // nobody.
 void set_task_form_people(const ResourceDatabase *resources, PersonPicker picker);
 
-// Runs task_form on `task` (its values are shown, not cleared, and hold what
+// Runs the form on `task` (its values are shown, not cleared, and hold what
 // was typed afterwards) and returns the key that ended it (Esc: cancelled).
 // `state` collects the flags of the run.
 int run_task_form(TaskRecord *task, TaskFormState *state);
