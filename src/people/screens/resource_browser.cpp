@@ -395,14 +395,14 @@ void resource_browse(const PeopleFiles *people) {
   rebuild_index(b);
   b->row = b->current_record ? 1 : 0;
   draw_resource_rows_from(b, 1, b->current_record);
-  dial_prefix_first = 1;
+  DialSource dial;
+  dial.prefix_first = 1;
+  DialScope dialing(&dial);
   for (;;) {
     // F8 dials the current person's phone; with an empty list, nothing.
-    dial_number_source = b->row != 0 ? b->current.phone : nullptr;
+    dial.number = b->row != 0 ? b->current.phone : nullptr;
     if (shutdown_requested || !act_on(b, read_key())) break;
   }
-  dial_number_source = nullptr;
-  dial_prefix_first = 0;
   close_window();
   clicked_browser = outer;
   set_key_help(KEY_HELP_MENU);

@@ -33,8 +33,6 @@
 #include "ui/select_menu.h"
 
 char search_string[41] = "                                        ";
-char browser_dial_number[51];
-
 static int shown_order(const TaskBrowser *b) {
   int k = b->settings->default_sort_order;
   return k >= 0 && k < SORT_ORDER_COUNT ? k : SORT_PRIORITY;
@@ -45,14 +43,14 @@ static int shown_format(const TaskBrowser *b) {
 }
 
 // F8 dials the number between two "#" of the highlighted description.
-static void publish_dial_number(const TaskRecord *task) {
-  snprintf(browser_dial_number, sizeof browser_dial_number, "%.49s", task ? task->description : "");
-  dial_number_source = task ? browser_dial_number : nullptr;
+static void publish_dial_number(TaskBrowser *b, const TaskRecord *task) {
+  snprintf(b->dial_text, sizeof b->dial_text, "%.49s", task ? task->description : "");
+  b->dial.number = task ? b->dial_text : nullptr;
 }
 
-static void draw_row(const TaskBrowser *b, int row, const TaskRecord *task, int highlighted) {
+static void draw_row(TaskBrowser *b, int row, const TaskRecord *task, int highlighted) {
   draw_task_line(row, task, highlighted, shown_format(b), b->today);
-  if (highlighted) publish_dial_number(task);
+  if (highlighted) publish_dial_number(b, task);
 }
 
 static void draw_current(TaskBrowser *b, int highlighted) { draw_row(b, b->row, &b->current, highlighted); }
@@ -117,7 +115,7 @@ static void go_first(TaskBrowser *b) {
   b->folder->current_record = 0;
   b->row = 0;
   clear_list_rows(1);
-  publish_dial_number(nullptr);
+  publish_dial_number(b, nullptr);
 }
 
 // --- Moving ---------------------------------------------------------------
@@ -680,7 +678,6 @@ static void act_on_click(TaskBrowser *b) {
 // --- Opening, the loop, leaving -------------------------------------------------
 
 static bool open_browser(TaskBrowser *b) {
-  dial_prefix_first = 0;
   set_key_help(KEY_HELP_BROWSER);
   set_frame_style(0);
   set_explode(1);
@@ -701,8 +698,6 @@ static bool open_browser(TaskBrowser *b) {
 
 static void close_browser(TaskBrowser *b) {
   b->folder->index = nullptr;
-  publish_dial_number(nullptr);
-  browser_dial_number[0] = '\0';
   clicked_browser = nullptr;
   close_window();
   set_key_help(KEY_HELP_MENU);
@@ -724,6 +719,7 @@ void run_task_browser(TaskFolder *folder, const char *directory, const char *tod
   browser.today = today;
   browser.systems_label = systems_label;
   HelpScope help("TSKSCR");
+  DialScope dialing(&browser.dial);
   if (!open_browser(&browser)) return;
   for (;;) {
     int key = read_key();

@@ -6,6 +6,7 @@
 #include "reports/report_output.h"
 #include "store/text_helpers.h"
 #include "tasks/sort_index.h"
+#include "ui/dialer.h"
 
 // The browser's state while it runs (the sort order and the format live in
 // the configuration, the search string for the whole run).
@@ -20,13 +21,12 @@ struct TaskBrowser {
   SortIndex index;
   int row = 0;  // highlighted list row 1..15, 0 when the folder is empty
   int click_row = 0, click_column = 0;
+  char dial_text[51] = "";  // the highlighted task's description, for F8
+  DialSource dial;          // what F8 dials while the browser runs
 };
 
 // The search string, 40 characters, kept for the whole run.
 extern char search_string[41];
-// The highlighted task's description, published for the dialer (F8); empty
-// when no task is highlighted.
-extern char browser_dial_number[51];
 
 // The browser's "Report Format" menu: Critical Dates, Hours Worked, Brief
 // Desc., Abbreviated and Full Page Work Orders, in that order. The reports'
