@@ -24,7 +24,6 @@ int insert_mode = 0;
 static FormField *current_field = nullptr;  // the running loop's field and context
 static void *current_context = nullptr;
 static int first_key_of_visit = 0;  // cleared by the first key of a visit
-static int clicked_field = -1;      // recorded by a field's mouse zone
 
 constexpr int DOT_COLOUR = 7;  // light grey, on the field's background
 
@@ -356,7 +355,7 @@ static int follow_link(FormField *fields, int count, int link, int *current, voi
 }
 
 // One pass of the loop on the key that ended the field.
-static int act_on_key(FormField *fields, int count, int *current, int key, void *context) {
+static int act_on_key(FormField *fields, int count, int *current, int key, void *context, int *clicked_field) {
   FormField *field = &fields[*current];
   switch (key) {
     case KEY_TAB:
@@ -383,8 +382,8 @@ static int act_on_key(FormField *fields, int count, int *current, int key, void 
       select_value(field, context);
       return STAY_IN_LOOP;
     case MOUSE_WINDOW_ZONE: {
-      int clicked = clicked_field;
-      clicked_field = -1;
+      int clicked = *clicked_field;
+      *clicked_field = -1;
       if (leave_field(field, context)) move_to(fields, count, clicked, current);
       return STAY_IN_LOOP;
     }
@@ -396,7 +395,9 @@ static int act_on_key(FormField *fields, int count, int *current, int key, void 
   }
 }
 
-int edit_fields(FormField *fields, void *context, int first) {
+// edit_fields, the index of a clicked field recorded in *clicked_field by
+// the fields' mouse zones.
+static int run_fields(FormField *fields, void *context, int first, int *clicked_field) {
   if (!fields) return KEY_ESC;
   int count = 0;
   while (fields[count].row != 0) count++;
@@ -411,7 +412,7 @@ int edit_fields(FormField *fields, void *context, int first) {
   // Each field sets its own topic while it is edited.
   HelpScope help(current_help_id);
   show_insert_state();
-  clicked_field = -1;
+  *clicked_field = -1;
   int key;
   for (;;) {
     FormField *field = &fields[current];
@@ -424,18 +425,28 @@ int edit_fields(FormField *fields, void *context, int first) {
     key = edit_one_field(field, context, 0);
     con_textattr(scheme_attr(5));
     draw_field(field);
-    if (act_on_key(fields, count, &current, key, context) == END_LOOP) break;
+    if (act_on_key(fields, count, &current, key, context, clicked_field) == END_LOOP) break;
   }
   current_field = nullptr;
   current_context = nullptr;
   return key;
 }
 
-static void record_click(const char *, int, int, int key) { clicked_field = key; }
+int edit_fields(FormField *fields, void *context, int first) {
+  int clicked_field = -1;  // no zones of this loop: never clicked
+  return run_fields(fields, context, first, &clicked_field);
+}
+
+// A field's zone: its key is the field index, its context where the run
+// records the click.
+static void record_click(void *clicked_field, const char *, int, int, int key) {
+  *static_cast<int *>(clicked_field) = key;
+}
 
 // Blanks (clear = 1) and draws every field, and gives each a mouse zone over
-// its text line: zone coordinates count from 0 inside the frame.
-static void draw_form_fields(FormField *fields, int clear) {
+// its text line (zone coordinates count from 0 inside the frame) reporting
+// to *clicked_field.
+static void draw_form_fields(FormField *fields, int clear, int *clicked_field) {
   for (int i = 0; fields[i].row != 0; i++) {
     FormField *field = &fields[i];
     if (clear && field->value) memset(field->value, ' ', (size_t)input_count(field));
@@ -443,7 +454,7 @@ static void draw_form_fields(FormField *fields, int clear) {
     if (field->text) {
       int length = (int)strlen(field->text);
       add_window_zone(field->column - 2, field->row - 2, field->column + length - 3,
-                      field->row - 2, record_click, "", i);
+                      field->row - 2, record_click, "", i, clicked_field);
     }
   }
 }
@@ -462,11 +473,12 @@ int run_form(const FormScreen *screen, int clear, void *context) {
   title[length] = 0;
   set_window_title(title);
   con_textattr(scheme_attr(5));
-  if (screen->fields) draw_form_fields(screen->fields, clear);
+  int clicked_field = -1;
+  if (screen->fields) draw_form_fields(screen->fields, clear, &clicked_field);
   if (screen->on_open) screen->on_open(context);
   int key;
   do {
-    key = edit_fields(screen->fields, context, 1);
+    key = run_fields(screen->fields, context, 1, &clicked_field);
   } while (key != KEY_ESC && screen->accept_check && screen->accept_check(context) == 0);
   set_explode(0);
   close_window();

@@ -24,7 +24,7 @@ struct ModemStrings {
 
 std::vector<ScreenShot> shots;
 // Takes the shot and queues the key the caller reads once the alert is gone.
-void capture_zone(const char *, int, int, int) {
+void capture_zone(void *, const char *, int, int, int) {
   shots.push_back(take_screen_shot(nullptr));
   keyboard_queue_key('k');
 }

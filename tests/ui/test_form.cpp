@@ -53,7 +53,7 @@ void queue(std::initializer_list<int> keys) {
 }
 
 // Captures the screen, then queues what the test wants to happen next.
-void capture_zone(const char *, int, int, int) {
+void capture_zone(void *, const char *, int, int, int) {
   capture();
   for (int key : keys_after_capture) keyboard_queue_key(key);
   keys_after_capture.clear();

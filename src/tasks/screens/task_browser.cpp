@@ -634,14 +634,13 @@ static void act_on_key(TaskBrowser *b, int key) {
 
 // --- Mouse on the list --------------------------------------------------------
 
-static TaskBrowser *clicked_browser = nullptr;
-
 // The key reader hands a zone the cell clicked counted from 1 at the list's
-// top left corner: list row and column as they are.
-static void list_clicked(const char *, int column, int row, int) {
-  if (!clicked_browser) return;
-  clicked_browser->click_column = column;
-  clicked_browser->click_row = row;
+// top left corner: list row and column as they are. The zone's context is
+// the browser.
+static void list_clicked(void *context, const char *, int column, int row, int) {
+  TaskBrowser *b = static_cast<TaskBrowser *>(context);
+  b->click_column = column;
+  b->click_row = row;
 }
 
 static void tag_if_first_columns(TaskBrowser *b, int column) {
@@ -685,8 +684,7 @@ static bool open_browser(TaskBrowser *b) {
   set_explode(0);
   set_frame_style(1);
   if (status != 0) return false;
-  clicked_browser = b;
-  add_window_zone(0, 0, 79, LIST_ROWS - 1, list_clicked, "", 0);
+  add_window_zone(0, 0, 79, LIST_ROWS - 1, list_clicked, "", 0, b);
   inset_window(0, 3);
   draw_list_headings(shown_format(b), b->systems_label);
   show_task_count(b->folder->header.task_count);
@@ -698,7 +696,6 @@ static bool open_browser(TaskBrowser *b) {
 
 static void close_browser(TaskBrowser *b) {
   b->folder->index = nullptr;
-  clicked_browser = nullptr;
   close_window();
   set_key_help(KEY_HELP_MENU);
 }
