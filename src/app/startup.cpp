@@ -13,7 +13,6 @@
 #include "app/title_screen.h"
 #include "config/config_files.h"
 #include "people/screens/calendar_questions.h"
-#include "people/screens/resource_pick.h"
 #include "people/resources.h"
 #include "reports/screens/report_destination.h"
 #include "reports/screens/task_reports.h"
@@ -25,7 +24,6 @@
 #include "tasks/screens/quit_command.h"
 #include "tasks/screens/task_browser.h"
 #include "tasks/screens/transfer_commands.h"
-#include "tasks/screens/task_form.h"
 #include "tasks/task_folder.h"
 #include "tasks/task_state.h"
 #include "ui/dialer.h"
@@ -133,7 +131,6 @@ void open_and_run(Session &session, CalendarOpenResult calendar, RunEnd *end) {
     fail(unless_link(directory, RESOURCE_NAME, RESOURCE_EXTENSION, message));
     return;
   }
-  set_task_form_people(&session.resources, resource_pick);
   set_browser_reports(BROWSER_REPORTS);
   ConfigLoad settings = load_configuration(directory, session.settings);
   show_time_label();
@@ -159,7 +156,6 @@ void open_and_run(Session &session, CalendarOpenResult calendar, RunEnd *end) {
              : unless_link(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_DAMAGED));
   }
   note_close(end, task_folder_close(&session.folder));
-  set_task_form_people(nullptr, nullptr);
   set_browser_reports(nullptr);
   note_close(end, resource_close(&session.resources));
 }

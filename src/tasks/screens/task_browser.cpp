@@ -180,14 +180,14 @@ static void key_end(TaskBrowser *b) {
 
 static void key_enter(TaskBrowser *b) {
   int resort = 0;
-  if (modify_task(b->folder, b->directory, b->today, b->systems_label, &b->current, shown_order(b), &resort))
+  if (modify_task(b->folder, b->directory, b->today, b->systems_label, b->people, &b->current, shown_order(b), &resort))
     sort_index_note(&b->index, &b->current, b->folder->current_record);
   if (resort) b->row = repaint_list(b);
   draw_current(b, 1);
 }
 
 static void add(TaskBrowser *b, int clone) {
-  if (!add_task(b->folder, b->directory, b->today, b->systems_label, &b->current, clone)) return;
+  if (!add_task(b->folder, b->directory, b->today, b->systems_label, b->people, &b->current, clone)) return;
   show_task_count(b->folder->header.task_count);
   b->row = repaint_list(b);
 }
@@ -706,12 +706,14 @@ static void write_back_folder(TaskFolder *folder) {
 }
 
 void run_task_browser(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
-                      ConfigRecord *settings, const ReportSettings *report_settings) {
+                      ConfigRecord *settings, const ReportSettings *report_settings,
+                      const TaskFormPeople *people) {
   if (!folder->file) return;
   TaskBrowser browser;
   browser.directory = directory;
   browser.settings = settings;
   browser.report_settings = report_settings;
+  browser.people = people;
   browser.folder = folder;
   browser.today = today;
   browser.systems_label = systems_label;

@@ -10,6 +10,8 @@
 
 // The browser's state while it runs (the sort order and the format live in
 // the configuration, the search string for the whole run).
+struct TaskFormPeople;
+
 struct TaskBrowser {
   TaskFolder *folder = nullptr;  // the open folder it lists
   const char *directory = "";    // the data directory: memos, reports
@@ -17,6 +19,7 @@ struct TaskBrowser {
   const char *systems_label = DEFAULT_SYSTEMS_LABEL;  // names the systems field (-S)
   ConfigRecord *settings = nullptr;  // its sort order and display format are the shown ones
   const ReportSettings *report_settings = nullptr;  // the command line's, for Ctrl-P's reports
+  const TaskFormPeople *people = nullptr;  // whom the form's person fields know; null: nobody
   TaskRecord current{};          // the highlighted task, record folder->current_record
   SortIndex index;
   int row = 0;  // highlighted list row 1..15, 0 when the folder is empty
@@ -42,8 +45,10 @@ void set_browser_reports(const BrowserReport *reports);
 // The list takes the order and format of `settings`, and the sort and format
 // keys change them there (TSK.CFG is saved only by the Setup commands).
 // Ctrl-P's reports print with `report_settings` and the codes of `settings`.
+// The form's person fields know `people` (null: nobody).
 void run_task_browser(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
-                      ConfigRecord *settings, const ReportSettings *report_settings);
+                      ConfigRecord *settings, const ReportSettings *report_settings,
+                      const TaskFormPeople *people = nullptr);
 // Repaints the list around the highlighted task; the row it stands on (at most 11).
 int repaint_list(TaskBrowser *browser);
 // The "Auxiliary Keystroke Functions" window; the code of the key chosen.

@@ -28,8 +28,13 @@ struct TaskFormRun {
 TaskFormRun *run_of(void *context) { return static_cast<TaskFormRun *>(context); }
 
 const ResourceDatabase no_people;
-const ResourceDatabase *form_people = &no_people;
-PersonPicker form_picker = nullptr;
+
+// The resource database the person fields know: an empty one when none was
+// handed down.
+const ResourceDatabase *people_of(void *context) {
+  const TaskFormPeople *people = run_of(context)->state->people;
+  return people && people->resources ? people->resources : &no_people;
+}
 
 // The status stands inside the frame below the description (row 12 of the
 // window counted from its frame), the number on the top border; both are
@@ -87,17 +92,20 @@ void hours_changed(void *, char *value) { format_hours(value); }
 
 // Empty is valid; otherwise "TBD" or a listed person, whose stored name
 // replaces the value.
-int check_name(void *, char *value) {
+int check_name(void *context, char *value) {
   char wanted[NAME_WIDTH + 1];
   memcpy(wanted, value, NAME_WIDTH);
   wanted[NAME_WIDTH] = '\0';
   size_t n = strlen(wanted);
   while (n > 0 && wanted[n - 1] == ' ') --n;
   if (n == 0) return 1;
-  return resource_name_valid(form_people, value);
+  return resource_name_valid(people_of(context), value);
 }
 
-const char *pick_person(void *) { return form_picker ? form_picker(form_people) : ""; }
+const char *pick_person(void *context) {
+  const TaskFormPeople *people = run_of(context)->state->people;
+  return people && people->resources && people->picker ? people->picker(people->resources) : "";
+}
 
 void memo_key(void *context) {
   TaskFormState *state = run_of(context)->state;
@@ -146,11 +154,6 @@ const TaskFieldLine TASK_FIELDS[] = {
 constexpr size_t TASK_FIELD_COUNT = sizeof TASK_FIELDS / sizeof TASK_FIELDS[0];
 
 }  // namespace
-
-void set_task_form_people(const ResourceDatabase *resources, PersonPicker picker) {
-  form_people = resources ? resources : &no_people;
-  form_picker = resources ? picker : nullptr;
-}
 
 int run_task_form(TaskRecord *task, TaskFormState *state) {
   char systems_prompt[40];
