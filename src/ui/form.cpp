@@ -459,6 +459,14 @@ static void draw_form_fields(FormField *fields, int clear, int *clicked_field) {
   }
 }
 
+void bind_record_fields(const RecordField *lines, size_t count, void *record, FormField *fields) {
+  for (size_t i = 0; i < count; ++i) {
+    fields[i] = lines[i].field;
+    fields[i].value = static_cast<char *>(record) + lines[i].offset;
+  }
+  fields[count] = FormField{};
+}
+
 int run_form(const FormScreen *screen, int clear, void *context) {
   if (!screen) return KEY_ESC;
   set_explode(1);

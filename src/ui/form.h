@@ -9,6 +9,7 @@
 // "*"; "|" nothing (the key beeps, the cursor may stand on it). Every other
 // character of the text is shown as it is.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Link values besides a field index: STAY ends the form with the key after
@@ -47,6 +48,18 @@ struct FormScreen {
   FormField *fields;      // ended by an entry whose row is 0
   FormScreen *previous_page, *next_page;
 };
+
+// A field line of a form over one record: the field, its value left null,
+// and where the value lies in the record (offsetof of the record's field).
+struct RecordField {
+  size_t offset;
+  FormField field;
+};
+
+// Binds a table of `count` record field lines to `record` for one run:
+// `fields` (count + 1 entries) gets the lines with their values in the
+// record, then the end entry.
+void bind_record_fields(const RecordField *lines, size_t count, void *record, FormField *fields);
 
 // 0 at load: typing overwrites; Ins toggles it. It lasts from form to form.
 // (f6_accepts, which set_enter_mode sets, is declared in ui/screen.h.)

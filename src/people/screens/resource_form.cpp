@@ -46,18 +46,12 @@ void show_serial(void *context) {
   put_text(56, 2, serial);
 }
 
-// A field line of the form and the person's field it edits.
-struct ResourceFieldLine {
-  size_t offset;  // of the value in ResourceRecord
-  FormField field;
-};
-
 #define RESOURCE_FIELD(member, row, column, text, validate, changed, left, right, up, down)               \
   {offsetof(ResourceRecord, member),                                                                    \
    {row, column, 1, nullptr, text, "reshelp1", validate, nullptr, changed, edit_calendar, left, right, up, \
     down, nullptr, 0}}
 
-const ResourceFieldLine RESOURCE_FIELDS[] = {
+const RecordField RESOURCE_FIELDS[] = {
     RESOURCE_FIELD(name, 3, 5, "Name: [____________]", nullptr, mark_resort, 7, 1, 7, 1),
     RESOURCE_FIELD(department, 3, 31, "Dept: [^^^^^^^^^^^^]", nullptr, mark_resort, 0, 2, 0, 2),
     RESOURCE_FIELD(street, 5, 3, "Street: [____________________]", nullptr, nullptr, 1, 3, 1, 3),
@@ -94,11 +88,8 @@ void prepare_edit_buffer(ResourceRecord *person) {
 int run_resource_form(FormRun *run) {
   prepare_edit_buffer(&run->person);
   run->resort_needed = 0;
-  FormField fields[RESOURCE_FIELD_COUNT + 1] = {};  // ended by the zero row
-  for (size_t i = 0; i < RESOURCE_FIELD_COUNT; ++i) {
-    fields[i] = RESOURCE_FIELDS[i].field;
-    fields[i].value = reinterpret_cast<char *>(&run->person) + RESOURCE_FIELDS[i].offset;
-  }
+  FormField fields[RESOURCE_FIELD_COUNT + 1];
+  bind_record_fields(RESOURCE_FIELDS, RESOURCE_FIELD_COUNT, &run->person, fields);
   FormScreen screen = {6, 75, 10, 19, "Resource Details", 2, 1, show_serial, nullptr, fields, nullptr, nullptr};
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_RESOURCE_FORM);

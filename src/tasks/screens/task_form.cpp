@@ -112,12 +112,6 @@ void memo_key(void *context) {
   if (state->folder && state->memo_task) edit_task_memo(state->folder, state->directory, state->memo_task);
 }
 
-// A field line of the form and the record field it edits.
-struct TaskFieldLine {
-  size_t offset;  // of the value in TaskRecord
-  FormField field;
-};
-
 #define TASK_FIELD(member, row, column, text, help, validate, select, changed, left, right, up, down, after, clear) \
   {offsetof(TaskRecord, member),                                                                                   \
    {row, column, 1, nullptr, text, help, validate, select, changed, memo_key, left, right, up, down, after, clear}}
@@ -125,7 +119,7 @@ struct TaskFieldLine {
 // The systems field's text is the run's own, carrying the configured label.
 constexpr int SYSTEMS_FIELD = 3;
 
-const TaskFieldLine TASK_FIELDS[] = {
+const RecordField TASK_FIELDS[] = {
     TASK_FIELD(recorded_by, 3, 3, "Recorded By  : [____________]", "thelp1", check_name, pick_person, nullptr, 0, 1,
                11, 1, nullptr, 0),
     TASK_FIELD(date_reported, 3, 35, "on date: [##/##/##]", "thelp2", check_date, nullptr, date_reported_changed, 0,
@@ -158,11 +152,8 @@ constexpr size_t TASK_FIELD_COUNT = sizeof TASK_FIELDS / sizeof TASK_FIELDS[0];
 int run_task_form(TaskRecord *task, TaskFormState *state) {
   char systems_prompt[40];
   snprintf(systems_prompt, sizeof systems_prompt, "%-16s: [_______________]", state->systems_label);
-  FormField fields[TASK_FIELD_COUNT + 1] = {};  // ended by the zero row
-  for (size_t i = 0; i < TASK_FIELD_COUNT; ++i) {
-    fields[i] = TASK_FIELDS[i].field;
-    fields[i].value = reinterpret_cast<char *>(task) + TASK_FIELDS[i].offset;
-  }
+  FormField fields[TASK_FIELD_COUNT + 1];
+  bind_record_fields(TASK_FIELDS, TASK_FIELD_COUNT, task, fields);
   fields[SYSTEMS_FIELD].text = systems_prompt;
   FormScreen screen = {4, 74, 7, 19, "Task Details", 2, 1, show_status_and_number, nullptr, fields, nullptr, nullptr};
   TaskFormRun run{state, task};
