@@ -52,11 +52,15 @@ void export_command(void *context, int, int) {
 // the personnel's pick list.
 TaskFormPeople task_form_people(Session &session) { return {&session.resources, resource_pick}; }
 
+// The browser's "Report Format" menu runs the Reports menu's task reports.
+const BrowserReport BROWSER_REPORTS[BROWSER_REPORT_COUNT] = {report_critical_dates, report_hours_worked,
+                                                             report_brief, report_abbreviated, report_full_page};
+
 void browse_tasks_command(void *context, int, int) {
   Session &session = session_of(context);
   TaskFormPeople people = task_form_people(session);
   run_task_browser(&session.folder, session.directory, session.today, session.systems_label, session.settings,
-                   &session.report_settings, &people);
+                   &session.report_settings, &people, BROWSER_REPORTS);
 }
 void edit_defaults_command(void *context, int, int) {
   Session &session = session_of(context);

@@ -453,11 +453,6 @@ static void key_format(TaskBrowser *b) {
   repaint_in_place(b);
 }
 
-// The reports of the "Report Format" menu, handed in by the program.
-static const BrowserReport *browser_reports = nullptr;
-
-void set_browser_reports(const BrowserReport *reports) { browser_reports = reports; }
-
 static void key_report(TaskBrowser *b) {
   open_select_menu(" ~Critical Dates Report ^RPT_BRIEF1| ~Hours Worked Report   ^RPT_BRIEF2| ~Brief Desc. Report "
                    "   ^RPT_BRIEF3| ~Abbreviated Report    ^RPT_ABB| ~Full Page Work Orders ^RPT_FULLPAGE",
@@ -465,12 +460,12 @@ static void key_report(TaskBrowser *b) {
   set_window_title("Report Format");
   int choice = run_select_menu();
   close_select_menu();
-  if (choice < 1 || choice > BROWSER_REPORT_COUNT || !browser_reports) {
+  if (choice < 1 || choice > BROWSER_REPORT_COUNT || !b->reports) {
     show_alert(0, 10, "Report Canceled");
     return;
   }
   ReportContext context{b->report_settings, b->settings, b->directory};
-  browser_reports[choice - 1](b->folder, b->today, &context);
+  b->reports[choice - 1](b->folder, b->today, &context);
   // A report reads the lists in its own order; the highlighted task is read
   // again in case it changed meanwhile.
   if (b->folder->current_record > 0) make_current(b, b->folder->current_record);
@@ -707,13 +702,14 @@ static void write_back_folder(TaskFolder *folder) {
 
 void run_task_browser(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
                       ConfigRecord *settings, const ReportSettings *report_settings,
-                      const TaskFormPeople *people) {
+                      const TaskFormPeople *people, const BrowserReport *reports) {
   if (!folder->file) return;
   TaskBrowser browser;
   browser.directory = directory;
   browser.settings = settings;
   browser.report_settings = report_settings;
   browser.people = people;
+  browser.reports = reports;
   browser.folder = folder;
   browser.today = today;
   browser.systems_label = systems_label;
