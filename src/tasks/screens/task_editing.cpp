@@ -63,7 +63,7 @@ static void undo_add(TaskFolder *folder, const char *directory, TaskRecord *curr
 }
 
 int add_task(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
-             const TaskFormPeople *people,              TaskRecord *current, int clone) {
+             const TaskFormPeople *people, TaskRecord *current, int clone) {
   int saved_record = folder->current_record;
   uint32_t saved_number = current->task_number;
   char saved_mark = current->memo_mark;
@@ -124,7 +124,7 @@ int add_task(TaskFolder *folder, const char *directory, const char *today, const
 }
 
 int modify_task(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
-                const TaskFormPeople *people,                 TaskRecord *current, int shown_order, int *resort_needed) {
+                const TaskFormPeople *people, TaskRecord *current, int shown_order, int *resort_needed) {
   int record = folder->current_record;
   TaskFormState state;
   state.folder = folder;
