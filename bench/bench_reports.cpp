@@ -70,7 +70,7 @@ void set_text(char *field, size_t size, const char *text) {
 }
 
 int closed_on_weekends() { return 0; }
-void ignore_click(const char *, int, int, int) {}
+void ignore_click(void *, const char *, int, int, int) {}
 
 std::string person_name(int i) {
   char name[16];

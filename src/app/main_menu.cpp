@@ -5,6 +5,7 @@
 #include "config/screens/setup_commands.h"
 #include "people/screens/personnel_commands.h"
 #include "people/screens/resource_browser.h"
+#include "people/screens/resource_pick.h"
 #include "reports/screens/resource_reports.h"
 #include "platform/keyboard.h"
 #include "reports/screens/task_reports.h"
@@ -13,6 +14,7 @@
 #include "tasks/screens/reindex_command.h"
 #include "tasks/screens/quit_command.h"
 #include "tasks/screens/task_browser.h"
+#include "tasks/screens/task_form.h"
 #include "tasks/screens/transfer_commands.h"
 
 namespace {
@@ -46,14 +48,24 @@ void export_command(void *context, int, int) {
   Session &session = session_of(context);
   export_tagged(&session.folder, session.directory);
 }
+// The task form's person fields know the session's people, picked from with
+// the personnel's pick list.
+TaskFormPeople task_form_people(Session &session) { return {&session.resources, resource_pick}; }
+
+// The browser's "Report Format" menu runs the Reports menu's task reports.
+const BrowserReport BROWSER_REPORTS[BROWSER_REPORT_COUNT] = {report_critical_dates, report_hours_worked,
+                                                             report_brief, report_abbreviated, report_full_page};
+
 void browse_tasks_command(void *context, int, int) {
   Session &session = session_of(context);
+  TaskFormPeople people = task_form_people(session);
   run_task_browser(&session.folder, session.directory, session.today, session.systems_label, session.settings,
-                   &session.report_settings);
+                   &session.report_settings, &people, BROWSER_REPORTS);
 }
 void edit_defaults_command(void *context, int, int) {
   Session &session = session_of(context);
-  edit_defaults(&session.folder, session.directory, session.today, session.systems_label);
+  TaskFormPeople people = task_form_people(session);
+  edit_defaults(&session.folder, session.directory, session.today, session.systems_label, &people);
 }
 
 // The reports print with the session's report settings and print codes.

@@ -13,19 +13,15 @@
 #include "app/title_screen.h"
 #include "config/config_files.h"
 #include "people/screens/calendar_questions.h"
-#include "people/screens/resource_pick.h"
 #include "people/resources.h"
 #include "reports/screens/report_destination.h"
-#include "reports/screens/task_reports.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "store/file_names.h"
 #include "tasks/screens/quit_command.h"
-#include "tasks/screens/task_browser.h"
 #include "tasks/screens/transfer_commands.h"
-#include "tasks/screens/task_form.h"
 #include "tasks/task_folder.h"
 #include "tasks/task_state.h"
 #include "ui/dialer.h"
@@ -57,10 +53,6 @@ struct RunEnd {
   // not-saved status so that a script sees they are missing.
   bool settings_not_saved = false;
 };
-
-// The browser's "Report Format" menu runs the Reports menu's task reports.
-const BrowserReport BROWSER_REPORTS[BROWSER_REPORT_COUNT] = {report_critical_dates, report_hours_worked,
-                                                             report_brief, report_abbreviated, report_full_page};
 
 // The double frame around the menu bar (row 3) and its description (row 4).
 void draw_menu_frame() {
@@ -133,8 +125,6 @@ void open_and_run(Session &session, CalendarOpenResult calendar, RunEnd *end) {
     fail(unless_link(directory, RESOURCE_NAME, RESOURCE_EXTENSION, message));
     return;
   }
-  set_task_form_people(&session.resources, resource_pick);
-  set_browser_reports(BROWSER_REPORTS);
   ConfigLoad settings = load_configuration(directory, session.settings);
   show_time_label();
   if (settings == CONFIG_NOT_SAVED) {
@@ -159,8 +149,6 @@ void open_and_run(Session &session, CalendarOpenResult calendar, RunEnd *end) {
              : unless_link(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_DAMAGED));
   }
   note_close(end, task_folder_close(&session.folder));
-  set_task_form_people(nullptr, nullptr);
-  set_browser_reports(nullptr);
   note_close(end, resource_close(&session.resources));
 }
 

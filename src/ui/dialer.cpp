@@ -8,10 +8,9 @@
 #include "ui/screen.h"
 #include "ui/windows.h"
 
-const char *dial_number_source = nullptr;
-int dial_prefix_first = 0;
-
 namespace {
+
+const DialSource *active_source = nullptr;  // the innermost DialScope's
 
 constexpr int MODEM_STRING_MAX = 10;  // the configuration's field width
 constexpr int DIAL_TEXT_MAX = 80;     // longer than any field a browser publishes
@@ -96,10 +95,15 @@ void dialer_shutdown() {
 
 int dialer_port() { return port; }
 
-int dial_number(const char *text) {
+DialScope::DialScope(const DialSource *source) : saved_(active_source) { active_source = source; }
+DialScope::~DialScope() { active_source = saved_; }
+
+const DialSource *dial_source() { return active_source; }
+
+int dial_number(const char *text, int prefix_first) {
   if (port == DIALER_OFF) return 0;
   DialState state = BEFORE_NUMBER;
-  if (dial_prefix_first) {
+  if (prefix_first) {
     if (!send_text(primary)) return 0;
     state = IN_NUMBER;
   }
@@ -114,11 +118,12 @@ void hang_up() {
 }
 
 void dial_action() {
-  if (!dial_number_source) {
+  const DialSource *source = active_source;
+  if (!source || !source->number) {
     show_alert(0, 10, "Cannot Dial Here");
   } else if (port == DIALER_OFF) {
     show_alert(0, 10, "-p Command Line Option Required to Init Dialer");
-  } else if (dial_number(dial_number_source)) {
+  } else if (dial_number(source->number, source->prefix_first)) {
     message_window(23, 55, DIALING);
     hang_up();
   } else {

@@ -21,9 +21,9 @@
 
 int insert_mode = 0;
 
-static FormField *current_field = nullptr;
+static FormField *current_field = nullptr;  // the running loop's field and context
+static void *current_context = nullptr;
 static int first_key_of_visit = 0;  // cleared by the first key of a visit
-static int clicked_field = -1;      // recorded by a field's mouse zone
 
 constexpr int DOT_COLOUR = 7;  // light grey, on the field's background
 
@@ -206,8 +206,8 @@ static void type_character(FormField *field, int n, int *k, int key) {
   if (*k < n - 1) (*k)++;
 }
 
-int edit_field(int initial_key) {
-  FormField *field = current_field;
+// edit_field on the field and context of a loop.
+static int edit_one_field(FormField *field, void *context, int initial_key) {
   if (!field) return KEY_ESC;
   int n = input_count(field);
   if (n == 0) return KEY_ESC;
@@ -249,7 +249,7 @@ int edit_field(int initial_key) {
         if (k > 0) delete_at(value, n, --k);
         break;
       case KEY_F10:
-        if (field->on_f10) field->on_f10();
+        if (field->on_f10) field->on_f10(context);
         break;
       case KEY_HOME:
         k = 0;
@@ -285,18 +285,20 @@ int edit_field(int initial_key) {
   }
   draw_field(field);
   if (saved.compare(0, (size_t)n, value, (size_t)n) != 0) {
-    if (field->changed) field->changed();
-    if (field->after_change) field->after_change(value);
+    if (field->changed) field->changed(context);
+    if (field->after_change) field->after_change(context, value);
   }
   return key;
 }
 
+int edit_field(int initial_key) { return edit_one_field(current_field, current_context, initial_key); }
+
 // Leaving a field asks its validate function; 1 when the move may happen.
 // A validate function may rewrite the value (a name as stored), so the field
 // is shown again afterwards.
-static int leave_field(FormField *field) {
+static int leave_field(FormField *field, void *context) {
   if (!field->validate) return 1;
-  int result = field->validate(field->value);
+  int result = field->validate(context, field->value);
   int attribute = con_getattr();
   con_textattr(scheme_attr(5));
   draw_field(field);
@@ -310,19 +312,19 @@ static int leave_field(FormField *field) {
 
 // F2: the select function's text replaces the value, cut to the field and
 // padded with blanks.
-static void select_value(FormField *field) {
+static void select_value(FormField *field, void *context) {
   if (!field->select) {
     show_alert(0, 10, NO_SELECT_MENU);
     return;
   }
-  const char *text = field->select();
+  const char *text = field->select(context);
   if (!text || !*text) return;
   int n = input_count(field);
   int length = (int)strnlen(text, (size_t)n);
   memcpy(field->value, text, (size_t)length);
   memset(field->value + length, ' ', (size_t)(n - length));
-  if (field->changed) field->changed();
-  if (field->after_change) field->after_change(field->value);
+  if (field->changed) field->changed(context);
+  if (field->after_change) field->after_change(context, field->value);
 }
 
 // A field without input positions is never entered.
@@ -345,55 +347,57 @@ static void move_to(const FormField *fields, int count, int index, int *current)
 }
 
 // Follows a link after the field was left: another field, or the end.
-static int follow_link(FormField *fields, int count, int link, int *current) {
+static int follow_link(FormField *fields, int count, int link, int *current, void *context) {
   if (link == FIELD_FINISH) return END_LOOP;
-  if (link == FIELD_STAY) return leave_field(&fields[*current]) ? END_LOOP : STAY_IN_LOOP;
+  if (link == FIELD_STAY) return leave_field(&fields[*current], context) ? END_LOOP : STAY_IN_LOOP;
   move_to(fields, count, link, current);
   return STAY_IN_LOOP;
 }
 
 // One pass of the loop on the key that ended the field.
-static int act_on_key(FormField *fields, int count, int *current, int key) {
+static int act_on_key(FormField *fields, int count, int *current, int key, void *context, int *clicked_field) {
   FormField *field = &fields[*current];
   switch (key) {
     case KEY_TAB:
     case KEY_DOWN:
-      return leave_field(field) ? follow_link(fields, count, field->link_down, current)
-                                : STAY_IN_LOOP;
+      return leave_field(field, context) ? follow_link(fields, count, field->link_down, current, context)
+                                         : STAY_IN_LOOP;
     case KEY_UP:
-      return leave_field(field) ? follow_link(fields, count, field->link_up, current)
-                                : STAY_IN_LOOP;
+      return leave_field(field, context) ? follow_link(fields, count, field->link_up, current, context)
+                                         : STAY_IN_LOOP;
     case KEY_CTRL_LEFT:
-      if (field->link_left < 0 || !leave_field(field)) return STAY_IN_LOOP;
-      return follow_link(fields, count, field->link_left, current);
+      if (field->link_left < 0 || !leave_field(field, context)) return STAY_IN_LOOP;
+      return follow_link(fields, count, field->link_left, current, context);
     case KEY_CTRL_RIGHT:
-      if (field->link_right < 0 || !leave_field(field)) return STAY_IN_LOOP;
-      return follow_link(fields, count, field->link_right, current);
+      if (field->link_right < 0 || !leave_field(field, context)) return STAY_IN_LOOP;
+      return follow_link(fields, count, field->link_right, current, context);
     case KEY_CTRL_HOME:
-      if (leave_field(field)) move_to(fields, count, first_editable(fields, count, 0, 1), current);
+      if (leave_field(field, context)) move_to(fields, count, first_editable(fields, count, 0, 1), current);
       return STAY_IN_LOOP;
     case KEY_CTRL_END:
-      if (leave_field(field))
+      if (leave_field(field, context))
         move_to(fields, count, first_editable(fields, count, count - 1, -1), current);
       return STAY_IN_LOOP;
     case KEY_F2:
-      select_value(field);
+      select_value(field, context);
       return STAY_IN_LOOP;
     case MOUSE_WINDOW_ZONE: {
-      int clicked = clicked_field;
-      clicked_field = -1;
-      if (leave_field(field)) move_to(fields, count, clicked, current);
+      int clicked = *clicked_field;
+      *clicked_field = -1;
+      if (leave_field(field, context)) move_to(fields, count, clicked, current);
       return STAY_IN_LOOP;
     }
     case KEY_ESC:
       return END_LOOP;
     default:
       if (!is_form_ending_key(key)) return STAY_IN_LOOP;
-      return leave_field(field) ? END_LOOP : STAY_IN_LOOP;
+      return leave_field(field, context) ? END_LOOP : STAY_IN_LOOP;
   }
 }
 
-int edit_fields(FormField *fields, int, int first) {
+// edit_fields, the index of a clicked field recorded in *clicked_field by
+// the fields' mouse zones.
+static int run_fields(FormField *fields, void *context, int first, int *clicked_field) {
   if (!fields) return KEY_ESC;
   int count = 0;
   while (fields[count].row != 0) count++;
@@ -408,29 +412,41 @@ int edit_fields(FormField *fields, int, int first) {
   // Each field sets its own topic while it is edited.
   HelpScope help(current_help_id);
   show_insert_state();
-  clicked_field = -1;
+  *clicked_field = -1;
   int key;
   for (;;) {
     FormField *field = &fields[current];
     current_field = field;
+    current_context = context;
     first_key_of_visit = 1;
     con_textattr(scheme_attr(4));
     draw_field(field);
     field->cursor = 1;
-    key = edit_field(0);
+    key = edit_one_field(field, context, 0);
     con_textattr(scheme_attr(5));
     draw_field(field);
-    if (act_on_key(fields, count, &current, key) == END_LOOP) break;
+    if (act_on_key(fields, count, &current, key, context, clicked_field) == END_LOOP) break;
   }
   current_field = nullptr;
+  current_context = nullptr;
   return key;
 }
 
-static void record_click(const char *, int, int, int key) { clicked_field = key; }
+int edit_fields(FormField *fields, void *context, int first) {
+  int clicked_field = -1;  // no zones of this loop: never clicked
+  return run_fields(fields, context, first, &clicked_field);
+}
+
+// A field's zone: its key is the field index, its context where the run
+// records the click.
+static void record_click(void *clicked_field, const char *, int, int, int key) {
+  *static_cast<int *>(clicked_field) = key;
+}
 
 // Blanks (clear = 1) and draws every field, and gives each a mouse zone over
-// its text line: zone coordinates count from 0 inside the frame.
-static void draw_form_fields(FormField *fields, int clear) {
+// its text line (zone coordinates count from 0 inside the frame) reporting
+// to *clicked_field.
+static void draw_form_fields(FormField *fields, int clear, int *clicked_field) {
   for (int i = 0; fields[i].row != 0; i++) {
     FormField *field = &fields[i];
     if (clear && field->value) memset(field->value, ' ', (size_t)input_count(field));
@@ -438,12 +454,20 @@ static void draw_form_fields(FormField *fields, int clear) {
     if (field->text) {
       int length = (int)strlen(field->text);
       add_window_zone(field->column - 2, field->row - 2, field->column + length - 3,
-                      field->row - 2, record_click, "", i);
+                      field->row - 2, record_click, "", i, clicked_field);
     }
   }
 }
 
-int run_form(const FormScreen *screen, int clear) {
+void bind_record_fields(const RecordField *lines, size_t count, void *record, FormField *fields) {
+  for (size_t i = 0; i < count; ++i) {
+    fields[i] = lines[i].field;
+    fields[i].value = static_cast<char *>(record) + lines[i].offset;
+  }
+  fields[count] = FormField{};
+}
+
+int run_form(const FormScreen *screen, int clear, void *context) {
   if (!screen) return KEY_ESC;
   set_explode(1);
   if (open_popup(screen->left, screen->top, screen->right, screen->bottom, screen->scheme, 1) !=
@@ -457,12 +481,13 @@ int run_form(const FormScreen *screen, int clear) {
   title[length] = 0;
   set_window_title(title);
   con_textattr(scheme_attr(5));
-  if (screen->fields) draw_form_fields(screen->fields, clear);
-  if (screen->on_open) screen->on_open();
+  int clicked_field = -1;
+  if (screen->fields) draw_form_fields(screen->fields, clear, &clicked_field);
+  if (screen->on_open) screen->on_open(context);
   int key;
   do {
-    key = edit_fields(screen->fields, 0, 1);
-  } while (key != KEY_ESC && screen->accept_check && screen->accept_check() == 0);
+    key = run_fields(screen->fields, context, 1, &clicked_field);
+  } while (key != KEY_ESC && screen->accept_check && screen->accept_check(context) == 0);
   set_explode(0);
   close_window();
   return key;

@@ -105,7 +105,7 @@ void select_link(HelpView *view, int index) {
   if (index >= 0) draw_link(view, index);
 }
 
-void link_clicked(const char *label, int, int, int) {
+void link_clicked(void *, const char *label, int, int, int) {
   if (!active_view) return;
   for (size_t i = 0; i < active_view->links.size(); ++i)
     if (strcmp(active_view->links[i].text, label) == 0) {
@@ -115,7 +115,7 @@ void link_clicked(const char *label, int, int, int) {
 }
 
 // A click on the page keys in the bottom border.
-void footer_clicked(const char *, int x, int, int) {
+void footer_clicked(void *, const char *, int x, int, int) {
   if (!active_view) return;
   const char *footer = active_view->footer;
   if (footer == FOOTER_BOTH && x >= 63 && x <= 66)

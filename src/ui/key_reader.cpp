@@ -69,7 +69,7 @@ void set_tick_countdown(int ticks) {
 
 void push_key(int key) { pending_key = key; }
 
-void repeat_zone_key(const char *, int, int, int key) {
+void repeat_zone_key(void *, const char *, int, int, int key) {
   pending_key = key;
   set_tick_countdown(1);
 }
@@ -135,7 +135,7 @@ static void wait_for_event() {
 static void zone_hit(MouseZone *zone, int x, int y) {
   mouse_hide();
   if (zone->callback)
-    zone->callback(zone->label, x, y, zone->key);
+    zone->callback(zone->context, zone->label, x, y, zone->key);
   else
     pending_key = zone->key;
 }

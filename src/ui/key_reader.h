@@ -39,7 +39,7 @@ void wait_key_or_click();
 void push_key(int key);
 // A zone callback for scroll arrows: queues the zone's key and lets the
 // zone be clicked again after one tick, so holding the button repeats.
-void repeat_zone_key(const char *label, int x, int y, int key);
+void repeat_zone_key(void *, const char *label, int x, int y, int key);
 int stop_requested();
 // The tick counter follows the timer: tick_countdown is brought down by the
 // ticks (18.2 a second) that passed since it was last looked at, while the

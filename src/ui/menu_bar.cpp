@@ -105,7 +105,7 @@ static void draw_item(const MenuEntry *entry, int item, bool highlighted) {
   put_blanks(item_width - visible_length(label));
 }
 
-static void pulldown_clicked(const char *, int, int y, int) { clicked_item = y - 1; }
+static void pulldown_clicked(void *, const char *, int, int y, int) { clicked_item = y - 1; }
 
 static void open_pulldown(const MenuEntry *entry) {
   int column = entry->column;

@@ -19,7 +19,7 @@ static int previous_buttons = 0;
 
 // Zones are kept newest first; without a mouse none are registered.
 static int add_zone(MouseZone **list, int x1, int y1, int x2, int y2, ZoneCallback callback,
-                    const char *label, int key) {
+                    const char *label, int key, void *context) {
   if (!mouse_present || !list) return 0;
   MouseZone *zone = new (std::nothrow) MouseZone();
   if (!zone) return 0;
@@ -32,6 +32,7 @@ static int add_zone(MouseZone **list, int x1, int y1, int x2, int y2, ZoneCallba
     zone->label[sizeof zone->label - 1] = 0;
   }
   zone->callback = callback;
+  zone->context = context;
   zone->key = (int16_t)key;
   zone->next = *list;
   *list = zone;
@@ -39,19 +40,19 @@ static int add_zone(MouseZone **list, int x1, int y1, int x2, int y2, ZoneCallba
 }
 
 int add_window_zone(int x1, int y1, int x2, int y2, ZoneCallback callback, const char *label,
-                    int key) {
+                    int key, void *context) {
   if (!top_window) return 0;
-  return add_zone(&top_window->zones, x1, y1, x2, y2, callback, label, key);
+  return add_zone(&top_window->zones, x1, y1, x2, y2, callback, label, key, context);
 }
 
 int add_bar_zone(int x1, int y1, int x2, int y2, ZoneCallback callback, const char *label,
-                 int key) {
-  return add_zone(&bar_zones, x1, y1, x2, y2, callback, label, key);
+                 int key, void *context) {
+  return add_zone(&bar_zones, x1, y1, x2, y2, callback, label, key, context);
 }
 
 int add_key_help_zone(int x1, int y1, int x2, int y2, ZoneCallback callback,
-                      const char *label, int key) {
-  return add_zone(&key_help_zones, x1, y1, x2, y2, callback, label, key);
+                      const char *label, int key, void *context) {
+  return add_zone(&key_help_zones, x1, y1, x2, y2, callback, label, key, context);
 }
 
 void free_zone_list(MouseZone **list) {

@@ -251,7 +251,7 @@ static int clicked_item() {
   return index < pick.count ? index : -1;
 }
 
-static void record_click(const char *, int x, int y, int) {
+static void record_click(void *, const char *, int x, int y, int) {
   pick.click_x = (int16_t)x;
   pick.click_y = (int16_t)y;
 }

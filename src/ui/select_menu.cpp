@@ -17,8 +17,6 @@ char select_help_id[SELECT_HELP_MAX + 1];
 
 // current_help_id as it was before the outermost select menu opened.
 static const char *saved_help_id = nullptr;
-// Item index recorded by the top select menu's mouse zone, -1 = none.
-static int select_clicked = -1;
 
 static constexpr int KEY_SPACE = 32;
 static constexpr int SELECT_PAUSE_MS = 250;
@@ -87,7 +85,10 @@ static void draw_select_item(const SelectMenu *menu, int index, bool highlighted
   put_blanks(menu->item_width - visible_length(label));
 }
 
-static void select_zone_clicked(const char *, int, int y, int) { select_clicked = y - 1; }
+// The zone over a menu's items; its context is the menu.
+static void select_zone_clicked(void *context, const char *, int, int y, int) {
+  static_cast<SelectMenu *>(context)->clicked = (int16_t)(y - 1);
+}
 
 static void copy_text(char *to, const char *from, int max) {
   if (!from) from = "";
@@ -118,7 +119,7 @@ void open_select_menu(const char *text, int left, int top, int initial_item, con
   menu->current_item = (int16_t)current;
   menu->previous = top_select_menu;
   top_select_menu = menu;
-  select_clicked = -1;
+  menu->clicked = -1;
   set_cursor_shape(CURSOR_HIDDEN);
   copy_help_id(menu, current);
 
@@ -128,7 +129,7 @@ void open_select_menu(const char *text, int left, int top, int initial_item, con
   int width = menu->item_width;
   if (open_popup(left, top, left + width + 3, top + menu->item_count + 1, 1, 1) != 0) return;
   menu->has_window = 1;
-  add_window_zone(0, 0, width + 1, menu->item_count - 1, select_zone_clicked, "", 0);
+  add_window_zone(0, 0, width + 1, menu->item_count - 1, select_zone_clicked, "", 0, menu);
   for (int i = 0; i < menu->item_count; ++i) draw_select_item(menu, i, i == current);
 }
 
@@ -162,9 +163,9 @@ int16_t run_select_menu() {
   int count = menu->item_count;
   for (;;) {
     int key = upper_ascii(read_key());
-    if (select_clicked != -1) {
-      int index = select_clicked;
-      select_clicked = -1;
+    if (menu->clicked != -1) {
+      int index = menu->clicked;
+      menu->clicked = -1;
       if (index >= 0 && index < count) {
         move_select(menu, index);
         clock_delay_ms(SELECT_PAUSE_MS);
@@ -209,7 +210,6 @@ void close_select_menu() {
   if (menu->has_window) close_window();
   top_select_menu = menu->previous;
   free(menu);
-  select_clicked = -1;
   if (top_select_menu) {
     // F1 explains the outer menu's highlighted item again.
     copy_help_id(top_select_menu, top_select_menu->current_item);

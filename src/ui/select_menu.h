@@ -18,6 +18,7 @@ struct SelectMenu {
   char extra_keys[SELECT_EXTRA_MAX + 1];
   SelectMenu *previous;
   unsigned char has_window;
+  int16_t clicked;  // item index recorded by its mouse zone, -1 = none
 };
 
 // The open select menus, newest first (null when none is open).

@@ -140,7 +140,7 @@ class PeopleScreenTest : public PeopleTest {
     clock_advance_ms(600);
     mouse_feed_click(80, 1, 0);
   }
-  static void capture_zone(const char *, int, int, int) {
+  static void capture_zone(void *, const char *, int, int, int) {
     shots_taken->push_back(take_screen_shot("(capture)"));
     if (next_stage < stages.size()) {
       for (int key : stages[next_stage]) keyboard_queue_key(key);

@@ -166,7 +166,7 @@ TEST_F(Browser, F8DialsTheCurrentPersonsPhoneAndCannotDialOnAnEmptyList) {
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_TRUE(shots[0].shows("Cannot Dial Here"));
   EXPECT_TRUE(shots[1].shows("-p Command Line Option Required to Init Dialer"));
-  EXPECT_EQ(dial_number_source, nullptr);  // nothing to dial once the browser is left
+  EXPECT_EQ(dial_source(), nullptr);  // nothing to dial once the browser is left
 }
 
 TEST_F(Browser, DeleteMakesTheNextPersonCurrentOrThePreviousAfterTheLast) {

@@ -44,7 +44,7 @@ void arm_capture() {
   mouse_feed_click(80, 1, 0);
 }
 
-void capture_zone(const char *, int, int, int) {
+void capture_zone(void *, const char *, int, int, int) {
   std::vector<std::string> rows;
   for (int row = 1; row <= 25; ++row) rows.push_back(console_row_text(row));
   screens.push_back(rows);

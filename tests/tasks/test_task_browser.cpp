@@ -292,7 +292,7 @@ TEST_F(TaskBrowserTest, F8DialsTheNumberInTheHighlightedDescription) {
   keys({KEY_F8, ' '});  // the blank ends "Dialing - Any Key to Continue"
   browse();
   EXPECT_EQ(modem.received(), "ATDT5551234;\rATH\r");
-  EXPECT_EQ(dial_number_source, nullptr);
+  EXPECT_EQ(dial_source(), nullptr);
   dialer_shutdown();
   serial_set_device(0, nullptr);
 }

@@ -28,7 +28,7 @@ void arm_capture() {
   mouse_feed_click(80, 1, 0);
 }
 
-void capture_zone(const char *, int, int, int) {
+void capture_zone(void *, const char *, int, int, int) {
   // The text between the message window's sides, without its margins.
   std::string row = console_row_text(12);
   size_t left = row.find('\xB3'), right = row.rfind('\xB3');

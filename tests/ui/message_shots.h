@@ -18,15 +18,15 @@ inline std::vector<std::vector<std::string>> &message_shots() {
   return shots;
 }
 
-inline void take_message_shot(const char *, int, int, int) {
+inline void take_message_shot(void *, const char *, int, int, int) {
   std::vector<std::string> rows;
   for (int row = 1; row <= 25; ++row) rows.push_back(console_row_text(row));
   message_shots().push_back(rows);
 }
 
 
-inline void take_delay_shot(long) { take_message_shot(nullptr, 0, 0, 0); }
-inline void take_key_shot(int) { take_message_shot(nullptr, 0, 0, 0); }
+inline void take_delay_shot(long) { take_message_shot(nullptr, nullptr, 0, 0, 0); }
+inline void take_key_shot(int) { take_message_shot(nullptr, nullptr, 0, 0, 0); }
 
 // Starts recording: at every delay, every key read, and each click armed
 // with arm_message_shot.

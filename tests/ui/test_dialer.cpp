@@ -24,7 +24,7 @@ struct ModemStrings {
 
 std::vector<ScreenShot> shots;
 // Takes the shot and queues the key the caller reads once the alert is gone.
-void capture_zone(const char *, int, int, int) {
+void capture_zone(void *, const char *, int, int, int) {
   shots.push_back(take_screen_shot(nullptr));
   keyboard_queue_key('k');
 }
@@ -36,15 +36,11 @@ class DialerTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pty.ok());
     serial_set_device(1, pty.slave.c_str());
-    dial_number_source = nullptr;
-    dial_prefix_first = 0;
     shots.clear();
   }
   void TearDown() override {
     dialer_shutdown();
     serial_set_device(1, nullptr);
-    dial_number_source = nullptr;
-    dial_prefix_first = 0;
   }
   void init(char port) { dialer_init(port, strings.primary, strings.secondary, strings.hangup); }
 };
@@ -69,8 +65,7 @@ TEST_F(DialerTest, DialByteStreams) {
   init('2');
   for (const Case &c : cases) {
     memcpy(strings.secondary, c.secondary, 11);
-    dial_prefix_first = c.prefix_first;
-    EXPECT_EQ(dial_number(c.text), 1) << c.what;
+    EXPECT_EQ(dial_number(c.text, c.prefix_first), 1) << c.what;
     EXPECT_EQ(pty.received(), c.sent) << c.what;
   }
   hang_up();
@@ -80,7 +75,7 @@ TEST_F(DialerTest, DialByteStreams) {
 TEST_F(DialerTest, StringsAreReadInPlaceAtEachDial) {
   init('2');
   memcpy(strings.primary, "ATDP      ", 11);  // changed in the Setup menu after start-up
-  EXPECT_EQ(dial_number("#1#"), 1);
+  EXPECT_EQ(dial_number("#1#", 0), 1);
   EXPECT_EQ(pty.received(), "ATDP1;\r");
 }
 
@@ -88,7 +83,7 @@ TEST_F(DialerTest, OffPortsDialNothing) {
   for (char port : {'0', '5', 'x', '\0'}) {
     init(port);
     EXPECT_EQ(dialer_port(), DIALER_OFF) << port;
-    EXPECT_EQ(dial_number("#123#"), 0) << port;
+    EXPECT_EQ(dial_number("#123#", 0), 0) << port;
   }
   init('1');
   EXPECT_EQ(dialer_port(), 0);
@@ -124,7 +119,8 @@ TEST_F(DialerScreenTest, F8WhereThereIsNoNumberOrNoPort) {
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_TRUE(shots[0].shows("Cannot Dial Here"));
   shots.clear();
-  dial_number_source = "(555) 123-4567";
+  DialSource phone{"(555) 123-4567", 1};
+  DialScope dialing(&phone);
   press_f8();
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_TRUE(shots[0].shows("-p Command Line Option Required to Init Dialer"));
@@ -141,24 +137,47 @@ void f8_then_any_key() {
 
 TEST_F(DialerScreenTest, F8DialsWaitsForAKeyThenHangsUp) {
   init('2');
-  dial_number_source = "Broken printer";
+  DialSource source{"Broken printer", 0};
+  DialScope dialing(&source);
   f8_then_any_key();
   EXPECT_EQ(pty.received(), ";\rATH\r");
   EXPECT_EQ(top_window, nullptr);
 }
 
+// A screen opened over another dials its own source, with its own prefix
+// rule, and the one below counts again once it is left; after both, nothing.
+TEST_F(DialerScreenTest, F8DialsTheInnermostScreensSource) {
+  init('2');
+  DialSource task{"Call #111# now", 0};
+  {
+    DialScope outer(&task);
+    {
+      DialSource person{"222-3", 1};
+      DialScope inner(&person);
+      EXPECT_EQ(dial_source(), &person);
+      f8_then_any_key();
+      EXPECT_EQ(pty.received(), "ATDT2223;\rATH\r");
+    }
+    f8_then_any_key();
+    EXPECT_EQ(pty.received(), "ATDT111;\rATH\r");
+  }
+  EXPECT_EQ(dial_source(), nullptr);
+}
+
 TEST_F(DialerScreenTest, AFailedDialSendsNoHangUp) {
   serial_set_device(1, "/nonexistent/ttyS1");
   init('2');
-  dial_number_source = "#555#";
+  DialSource source{"#555#", 0};
+  DialScope dialing(&source);
   f8_then_any_key();
-  EXPECT_EQ(dial_number("#555#"), 0);
+  EXPECT_EQ(dial_number("#555#", 0), 0);
   EXPECT_EQ(pty.received(), "");
 }
 
 TEST_F(DialerScreenTest, F8InsideTheHelpIsIgnored) {
   init('2');
-  dial_number_source = "#555#";
+  DialSource source{"#555#", 0};
+  DialScope dialing(&source);
   in_help = 1;
   keyboard_queue_key(KEY_F8);
   keyboard_queue_key('k');

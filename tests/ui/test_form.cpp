@@ -46,14 +46,14 @@ using Capture = ScreenShot;
 std::vector<Capture> captures;
 std::vector<int> keys_after_capture;
 
-void capture() { captures.push_back(take_screen_shot(current_help_id ? current_help_id : "(null)")); }
+void capture(void * = nullptr) { captures.push_back(take_screen_shot(current_help_id ? current_help_id : "(null)")); }
 
 void queue(std::initializer_list<int> keys) {
   for (int key : keys) keyboard_queue_key(key);
 }
 
 // Captures the screen, then queues what the test wants to happen next.
-void capture_zone(const char *, int, int, int) {
+void capture_zone(void *, const char *, int, int, int) {
   capture();
   for (int key : keys_after_capture) keyboard_queue_key(key);
   keys_after_capture.clear();
@@ -108,7 +108,7 @@ int screen_row(const FormField &f) { return FORM_TOP + f.row - 1; }
 int validate_calls = 0;
 std::vector<int> validate_results;  // consumed in order; 1 once used up
 std::vector<std::vector<int>> validate_then_keys;  // keys to queue per call
-int recorded_validate(char *) {
+int recorded_validate(void *, char *) {
   int call = validate_calls++;
   if (call < (int)validate_then_keys.size())
     for (int key : validate_then_keys[call]) keyboard_queue_key(key);
@@ -117,23 +117,23 @@ int recorded_validate(char *) {
 
 int changed_calls = 0;
 std::vector<int> keys_on_change;
-void recorded_changed() {
+void recorded_changed(void *) {
   changed_calls++;
   for (int key : keys_on_change) keyboard_queue_key(key);
   keys_on_change.clear();
 }
 std::vector<std::string> after_change_values;
 int after_change_width = 0;
-void recorded_after_change(char *value) {
+void recorded_after_change(void *, char *value) {
   after_change_values.push_back(std::string(value, (size_t)after_change_width));
 }
 
 const char *select_result = nullptr;
-const char *recorded_select() { return select_result; }
+const char *recorded_select(void *) { return select_result; }
 
 int accept_calls = 0;
 std::vector<int> accept_results;
-int recorded_accept() {
+int recorded_accept(void *) {
   int call = accept_calls++;
   return call < (int)accept_results.size() ? accept_results[call] : 1;
 }
@@ -547,6 +547,34 @@ TEST_F(FormTest, ChangeCallbacksOnlyWhenTheValueChanged) {
   EXPECT_EQ(changed_calls, 1);
   ASSERT_EQ(after_change_values.size(), 1u);
   EXPECT_EQ(after_change_values[0], "qB ");
+}
+
+// Every callback of one run gets the context its caller handed to run_form.
+std::vector<std::pair<std::string, void *>> contexts_seen;
+void note_context(const char *callback, void *context) { contexts_seen.push_back({callback, context}); }
+
+TEST_F(FormTest, EveryCallbackGetsTheRunsContext) {
+  contexts_seen.clear();
+  Value v("", 3);
+  FormField fields[2] = {make_field(3, 3, "[___]", v.data)};
+  fields[0].validate = [](void *c, char *) { note_context("validate", c); return 1; };
+  fields[0].select = [](void *c) { note_context("select", c); return "AB"; };
+  fields[0].changed = [](void *c) { note_context("changed", c); };
+  fields[0].after_change = [](void *c, char *) { note_context("after_change", c); };
+  fields[0].on_f10 = [](void *c) { note_context("on_f10", c); };
+  FormScreen screen = make_screen(fields);
+  screen.on_open = [](void *c) { note_context("on_open", c); };
+  screen.accept_check = [](void *c) { note_context("accept_check", c); return 1; };
+  int run_state = 0;
+  queue({KEY_F10, KEY_F2, KEY_F6});
+  EXPECT_EQ(run_form(&screen, 0, &run_state), KEY_ENTER);
+  std::vector<std::string> order;
+  for (const auto &[callback, context] : contexts_seen) {
+    order.push_back(callback);
+    EXPECT_EQ(context, &run_state) << callback;
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"on_open", "on_f10", "select", "changed", "after_change", "validate",
+                                             "accept_check"}));
 }
 
 // --- Mouse -------------------------------------------------------------------

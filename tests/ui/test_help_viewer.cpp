@@ -23,7 +23,7 @@ std::vector<std::vector<int>> script;  // keys queued after each shot
 size_t script_at = 0;
 
 void feed_next_step();
-void capture_zone(const char *, int, int, int) {
+void capture_zone(void *, const char *, int, int, int) {
   shots.push_back(take_screen_shot(nullptr));
   feed_next_step();
 }
@@ -158,7 +158,7 @@ TEST_F(HelpViewerTest, UpOnTheFirstLinkSelectsTheLast) {
 // Each link of the page has a window zone over its shown text (relative to
 // the text area, from 0) labelled with that text; a click there selects it.
 std::vector<std::string> zones_seen;
-void record_zones(const char *, int, int, int) {
+void record_zones(void *, const char *, int, int, int) {
   zones_seen.clear();
   for (MouseZone *z = top_window ? top_window->zones : nullptr; z; z = z->next)
     zones_seen.push_back(std::string(z->label) + " " + std::to_string(z->x1) + "-" + std::to_string(z->x2) +

@@ -35,11 +35,14 @@ int dial_calls = 0;
 void record_dial() { dial_calls++; }
 
 struct Click {
+  void *context;
   std::string label;
   int x, y, key;
 };
 std::vector<Click> clicks;
-void record_click(const char *label, int x, int y, int key) { clicks.push_back({label, x, y, key}); }
+void record_click(void *context, const char *label, int x, int y, int key) {
+  clicks.push_back({context, label, x, y, key});
+}
 
 class KeyReaderTest : public ::testing::Test {
  protected:
@@ -80,10 +83,11 @@ TEST_F(KeyReaderTest, KeyHelpClickReturnsEventThenTheZoneKey) {
 
 TEST_F(KeyReaderTest, ZoneListsInOrderWithPositions) {
   ASSERT_EQ(open_popup(10, 5, 40, 12, 2, 1), 0);  // text area from column 11, row 6
-  ASSERT_EQ(add_window_zone(0, 0, 5, 1, record_click, "win", 'w'), 1);
+  int window_owner = 0, bar_owner = 0;  // each zone reports to its own
+  ASSERT_EQ(add_window_zone(0, 0, 5, 1, record_click, "win", 'w', &window_owner), 1);
   ASSERT_EQ(add_window_zone(2, 1, 3, 1, nullptr, "", 'n'), 1);  // newest: tested first
   ASSERT_EQ(add_bar_zone(11, 6, 20, 6, nullptr, "", 'b'), 1);    // under the window zone
-  ASSERT_EQ(add_bar_zone(50, 3, 55, 3, record_click, "bar", 'B'), 1);
+  ASSERT_EQ(add_bar_zone(50, 3, 55, 3, record_click, "bar", 'B', &bar_owner), 1);
   struct Case {
     int column, row, event, key;
   } cases[] = {
@@ -106,8 +110,10 @@ TEST_F(KeyReaderTest, ZoneListsInOrderWithPositions) {
   EXPECT_EQ(clicks[0].x, 6);  // column - text-area left + 1
   EXPECT_EQ(clicks[0].y, 2);
   EXPECT_EQ(clicks[0].key, 'w');
+  EXPECT_EQ(clicks[0].context, &window_owner);
   EXPECT_EQ(clicks[1].x, 1);
   EXPECT_EQ(clicks[2].label, "bar");
+  EXPECT_EQ(clicks[2].context, &bar_owner);
   EXPECT_EQ(clicks[2].x, 52);  // bar zones: screen position
   EXPECT_EQ(clicks[2].y, 3);
   close_window();  // the window's zones go with it

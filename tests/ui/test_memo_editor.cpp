@@ -298,7 +298,7 @@ std::vector<int> after_capture;  // keys queued when a capture click is taken
 
 void probe_viewer(const char *help_id) { record_help_shot(shots, at_help, help_id); }
 const char *outer_help() { return "OUTER_PROVIDER"; }
-void capture_zone(const char *, int, int, int) {
+void capture_zone(void *, const char *, int, int, int) {
   shots.push_back(take_screen_shot("(click)"));
   for (int k : after_capture) keyboard_queue_key(k);
 }

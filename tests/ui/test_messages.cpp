@@ -28,7 +28,7 @@ void capture() {
   captures.push_back(take_screen_shot(nullptr));
   captures.back().cursor_shape = get_cursor_shape();
 }
-void capture_zone(const char *, int, int, int) { capture(); }
+void capture_zone(void *, const char *, int, int, int) { capture(); }
 
 std::vector<uint16_t> snapshot() { return {video_buffer, video_buffer + SCREEN_CELLS}; }
 

@@ -37,7 +37,7 @@ std::vector<std::function<void()>> at_help;
 
 void probe_viewer(const char *help_id) { record_help_shot(shots, at_help, help_id); }
 const char *outer_help() { return "OUTER_PROVIDER"; }
-void capture_zone(const char *, int, int, int) { shots.push_back({take_screen_shot("(click)")}); }
+void capture_zone(void *, const char *, int, int, int) { shots.push_back({take_screen_shot("(click)")}); }
 
 // A left click, past the pause the key reader keeps after the last one.
 void click(int column, int row) {

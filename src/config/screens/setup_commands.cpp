@@ -4,6 +4,7 @@
 // setting was kept when TSK.CFG still holds the old one.
 #include "config/screens/setup_commands.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -56,48 +57,46 @@ const char WEEK_START_MENU[] =
     " ~Mon ^SETUP_WEEKSTART| ~Tue ^SETUP_WEEKSTART| ~Wed ^SETUP_WEEKSTART| T~hr ^SETUP_WEEKSTART| "
     "~Fri ^SETUP_WEEKSTART| ~Sat ^SETUP_WEEKSTART| S~un ^SETUP_WEEKSTART";
 
-int check_printer_code(char *value) { return is_printer_code_text(value); }
-
-FormField printer_fields[] = {
-    {3, 3, 1, nullptr, "Normal Print:     [^^^^^^^^^^^^^^^^^^^^]", "chelp1",
-     check_printer_code, nullptr, nullptr, nullptr, -1, -1, 1, 1, nullptr, 0},
-    {5, 3, 1, nullptr, "Compressed Print: [^^^^^^^^^^^^^^^^^^^^]", "chelp1",
-     check_printer_code, nullptr, nullptr, nullptr, -1, -1, 0, 0, nullptr, 0},
-    {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0},
-};
-FormScreen printer_form = {20, 63, 9, 15, "Custom Printer Codes", 2, 0, nullptr, nullptr,
-                           printer_fields, nullptr, nullptr};
-
-FormField dialing_fields[] = {
-    {3, 3, 1, nullptr, "Primary Dialing Prefix:   [__________]", "chelp2", nullptr,
-     nullptr, nullptr, nullptr, 0, 0, 2, 1, nullptr, 0},
-    {5, 3, 1, nullptr, "Secondary Dialing Prefix: [__________]", "chelp2", nullptr,
-     nullptr, nullptr, nullptr, 0, 0, 0, 2, nullptr, 0},
-    {7, 3, 1, nullptr, "Phone Hangup Sequence:    [__________]", "chelp2", nullptr, nullptr,
-     nullptr, nullptr, 0, 0, 1, 0, nullptr, 0},
-    {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0},
-};
-FormScreen dialing_form = {20, 63, 7, 15, "Dialing Prefix", 2, 0, nullptr, nullptr, dialing_fields, nullptr,
-                           nullptr};
+int check_printer_code(void *, char *value) { return is_printer_code_text(value); }
 
 // The forms edit the fields of the settings they run over.
-void bind_printer_fields(ConfigRecord *settings) {
-  printer_fields[0].value = settings->normal_print_code;
-  printer_fields[1].value = settings->compressed_print_code;
-}
-void bind_dialing_fields(ConfigRecord *settings) {
-  dialing_fields[0].value = settings->primary_dialing_prefix;
-  dialing_fields[1].value = settings->secondary_dialing_prefix;
-  dialing_fields[2].value = settings->hangup_sequence;
-}
+const RecordField PRINTER_FIELDS[] = {
+    {offsetof(ConfigRecord, normal_print_code),
+     {3, 3, 1, nullptr, "Normal Print:     [^^^^^^^^^^^^^^^^^^^^]", "chelp1", check_printer_code, nullptr, nullptr,
+      nullptr, -1, -1, 1, 1, nullptr, 0}},
+    {offsetof(ConfigRecord, compressed_print_code),
+     {5, 3, 1, nullptr, "Compressed Print: [^^^^^^^^^^^^^^^^^^^^]", "chelp1", check_printer_code, nullptr, nullptr,
+      nullptr, -1, -1, 0, 0, nullptr, 0}},
+};
+const FormScreen PRINTER_FORM = {20, 63, 9, 15, "Custom Printer Codes", 2, 0, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr};
 
-// Runs a settings form over `settings`, its fields bound to them; Esc puts
-// every byte back.
-void run_settings_form(const char *directory, const FormScreen *form, ConfigRecord *settings) {
+const RecordField DIALING_FIELDS[] = {
+    {offsetof(ConfigRecord, primary_dialing_prefix),
+     {3, 3, 1, nullptr, "Primary Dialing Prefix:   [__________]", "chelp2", nullptr, nullptr, nullptr, nullptr, 0, 0,
+      2, 1, nullptr, 0}},
+    {offsetof(ConfigRecord, secondary_dialing_prefix),
+     {5, 3, 1, nullptr, "Secondary Dialing Prefix: [__________]", "chelp2", nullptr, nullptr, nullptr, nullptr, 0, 0,
+      0, 2, nullptr, 0}},
+    {offsetof(ConfigRecord, hangup_sequence),
+     {7, 3, 1, nullptr, "Phone Hangup Sequence:    [__________]", "chelp2", nullptr, nullptr, nullptr, nullptr, 0, 0,
+      1, 0, nullptr, 0}},
+};
+const FormScreen DIALING_FORM = {20, 63, 7, 15, "Dialing Prefix", 2, 0, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr};
+
+// Runs a settings form (`form` with the field lines `lines`) over
+// `settings`, its fields bound to them; Esc puts every byte back.
+template <size_t N>
+void run_settings_form(const char *directory, FormScreen form, const RecordField (&lines)[N],
+                       ConfigRecord *settings) {
+  FormField fields[N + 1];
+  bind_record_fields(lines, N, settings, fields);
+  form.fields = fields;
   ConfigRecord saved = *settings;
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_SIMPLE_FORM);
-  if (run_form(form, 0) == 27) {
+  if (run_form(&form, 0) == 27) {
     *settings = saved;
     show_alert(0, 10, "Data Entry Canceled");
   } else {
@@ -148,8 +147,7 @@ void setup_printer(const char *directory, ConfigRecord *settings) {
 }
 
 void setup_custom_codes(const char *directory, ConfigRecord *settings) {
-  bind_printer_fields(settings);
-  run_settings_form(directory, &printer_form, settings);
+  run_settings_form(directory, PRINTER_FORM, PRINTER_FIELDS, settings);
 }
 
 void setup_week_start(const char *directory, ConfigRecord *settings) {
@@ -163,6 +161,5 @@ void setup_week_start(const char *directory, ConfigRecord *settings) {
 }
 
 void setup_dialing(const char *directory, ConfigRecord *settings) {
-  bind_dialing_fields(settings);
-  run_settings_form(directory, &dialing_form, settings);
+  run_settings_form(directory, DIALING_FORM, DIALING_FIELDS, settings);
 }

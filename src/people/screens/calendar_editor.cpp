@@ -58,8 +58,6 @@ struct Editor {
   int unsaved;        // the year buffer differs from its record
   int click_x, click_y;
 };
-// The editor that the grid's click zone reports to, for the length of a run.
-Editor *clicked_editor = nullptr;
 
 enum Leave { LEAVE_QUIT, LEAVE_PREVIOUS, LEAVE_NEXT, LEAVE_CREATE };
 
@@ -290,10 +288,11 @@ int enter_hours(Editor *e, int first) {
   return KEY_ESC;
 }
 
-void record_click(const char *, int x, int y, int) {
-  if (!clicked_editor) return;
-  clicked_editor->click_x = x;
-  clicked_editor->click_y = y;
+// The grid's click zone; its context is the editor.
+void record_click(void *context, const char *, int x, int y, int) {
+  Editor *e = static_cast<Editor *>(context);
+  e->click_x = x;
+  e->click_y = y;
 }
 
 // A click on the grid: the cell under it, or a beep on a cell without a day.
@@ -483,9 +482,7 @@ void calendar_edit(CalendarFile *calendar, int head, const char *title) {
     return;
   }
   set_cursor_shape(CURSOR_HIDDEN);
-  Editor *outer = clicked_editor;
-  clicked_editor = e;
-  add_window_zone(0, 5, 56, 23, record_click, "", GRID_ZONE_KEY);
+  add_window_zone(0, 5, 56, 23, record_click, "", GRID_ZONE_KEY, e);
   draw_frame_lines();
   e->month = 0;
   show_month(e);
@@ -502,7 +499,6 @@ void calendar_edit(CalendarFile *calendar, int head, const char *title) {
     show_month(e);
   }
   close_window();
-  clicked_editor = outer;
   set_color_scheme(saved_scheme);
   set_key_help(saved_key_help);
 }

@@ -41,9 +41,6 @@ constexpr int TAG_CLICK_COLUMNS = 5;
 const char COLUMN_HEADS[] =
     "      Name        Serial        Dept.            Phone           Mail Code";
 
-// The browser that the list rows' click zone reports to, while it runs.
-ResourceBrowser *clicked_browser = nullptr;
-
 void rebuild_index(ResourceBrowser *b) {
   b->records.clear();
   b->texts.clear();
@@ -64,10 +61,11 @@ long index_of(ResourceBrowser *b, int record) {
   return found == b->records.end() ? -1 : found - b->records.begin();
 }
 
-void record_click(const char *, int x, int y, int) {
-  if (!clicked_browser) return;
-  clicked_browser->click_x = x;
-  clicked_browser->click_y = y;
+// The list rows' click zone; its context is the browser.
+void record_click(void *context, const char *, int x, int y, int) {
+  ResourceBrowser *b = static_cast<ResourceBrowser *>(context);
+  b->click_x = x;
+  b->click_y = y;
 }
 
 // Reads a person into the current buffer. 0, or -1.
@@ -388,22 +386,19 @@ void resource_browse(const PeopleFiles *people) {
   inset_window(0, 3);
   set_cursor_shape(CURSOR_HIDDEN);
   draw_heads();
-  ResourceBrowser *outer = clicked_browser;
-  clicked_browser = b;
-  add_window_zone(0, 0, 79, RESOURCE_PAGE_ROWS - 1, record_click, "", 0);
+  add_window_zone(0, 0, 79, RESOURCE_PAGE_ROWS - 1, record_click, "", 0, b);
   go_first(b);
   rebuild_index(b);
   b->row = b->current_record ? 1 : 0;
   draw_resource_rows_from(b, 1, b->current_record);
-  dial_prefix_first = 1;
+  DialSource dial;
+  dial.prefix_first = 1;
+  DialScope dialing(&dial);
   for (;;) {
     // F8 dials the current person's phone; with an empty list, nothing.
-    dial_number_source = b->row != 0 ? b->current.phone : nullptr;
+    dial.number = b->row != 0 ? b->current.phone : nullptr;
     if (shutdown_requested || !act_on(b, read_key())) break;
   }
-  dial_number_source = nullptr;
-  dial_prefix_first = 0;
   close_window();
-  clicked_browser = outer;
   set_key_help(KEY_HELP_MENU);
 }

@@ -1,8 +1,10 @@
-// The form edits the edit buffer of its run in place: its text fields are
-// the form's value buffers (each field's width plus the NUL the engine never
-// writes), so the one form that runs at a time keeps its state here.
+// The form edits the edit buffer of its run in place: each run binds a copy
+// of the field table to the text fields of its buffer (each field's width
+// plus the NUL the engine never writes), and the callbacks reach the run
+// through the form's context.
 #include "people/screens/resource_form.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -24,45 +26,43 @@ struct FormRun {
   CalendarFile *calendar;  // whose chain F10 edits
   int resort_needed;       // the Name or Dept field was changed
 };
-FormRun form_run;
 
-void mark_resort() { form_run.resort_needed = 1; }
+FormRun *run_of(void *context) { return static_cast<FormRun *>(context); }
 
-int zip_valid(char *value) {
+void mark_resort(void *context) { run_of(context)->resort_needed = 1; }
+
+int zip_valid(void *, char *value) {
   for (const char *c = value; *c; ++c)
     if (!(*c >= '0' && *c <= '9') && *c != '-' && *c != ' ' && *c != '/') return 0;
   return 1;
 }
 
-void edit_calendar() { resource_calendar(form_run.calendar, &form_run.person); }
+void edit_calendar(void *context) { resource_calendar(run_of(context)->calendar, &run_of(context)->person); }
 
-void show_serial() {
+void show_serial(void *context) {
   char serial[16];
-  snprintf(serial, sizeof serial, "#%010ld", static_cast<long>(form_run.person.serial));
+  snprintf(serial, sizeof serial, "#%010ld", static_cast<long>(run_of(context)->person.serial));
   con_textattr(scheme_attr(3));
   put_text(56, 2, serial);
 }
 
-#define RESOURCE_FIELD(row, column, value, text, validate, changed, left, right, up, down) \
-  {row, column, 1, value, text, "reshelp1", validate, nullptr, changed, edit_calendar,      \
-   left, right, up, down, nullptr, 0}
+#define RESOURCE_FIELD(member, row, column, text, validate, changed, left, right, up, down)               \
+  {offsetof(ResourceRecord, member),                                                                    \
+   {row, column, 1, nullptr, text, "reshelp1", validate, nullptr, changed, edit_calendar, left, right, up, \
+    down, nullptr, 0}}
 
-FormField resource_fields[] = {
-    RESOURCE_FIELD(3, 5, form_run.person.name, "Name: [____________]", nullptr, mark_resort, 7, 1, 7, 1),
-    RESOURCE_FIELD(3, 31, form_run.person.department, "Dept: [^^^^^^^^^^^^]", nullptr, mark_resort, 0, 2, 0, 2),
-    RESOURCE_FIELD(5, 3, form_run.person.street, "Street: [____________________]", nullptr, nullptr, 1, 3, 1, 3),
-    RESOURCE_FIELD(6, 5, form_run.person.city, "City: [____________________]", nullptr, nullptr, 2, 4, 2, 4),
-    RESOURCE_FIELD(6, 40, form_run.person.state, "St: [^^]", nullptr, nullptr, 3, 5, 3, 5),
-    RESOURCE_FIELD(6, 50, form_run.person.zip, "Zip: [__________]", zip_valid, nullptr, 4, 6, 4, 6),
-    RESOURCE_FIELD(8, 4, form_run.person.phone, "Phone: [____________________]", nullptr, nullptr, 5, 7, 5, 7),
-    RESOURCE_FIELD(8, 38, form_run.person.mail_code, "Mail Code: [^^^^^^^^^^]", nullptr, nullptr, 6, 0, 6, 0),
-    {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0},
+const RecordField RESOURCE_FIELDS[] = {
+    RESOURCE_FIELD(name, 3, 5, "Name: [____________]", nullptr, mark_resort, 7, 1, 7, 1),
+    RESOURCE_FIELD(department, 3, 31, "Dept: [^^^^^^^^^^^^]", nullptr, mark_resort, 0, 2, 0, 2),
+    RESOURCE_FIELD(street, 5, 3, "Street: [____________________]", nullptr, nullptr, 1, 3, 1, 3),
+    RESOURCE_FIELD(city, 6, 5, "City: [____________________]", nullptr, nullptr, 2, 4, 2, 4),
+    RESOURCE_FIELD(state, 6, 40, "St: [^^]", nullptr, nullptr, 3, 5, 3, 5),
+    RESOURCE_FIELD(zip, 6, 50, "Zip: [__________]", zip_valid, nullptr, 4, 6, 4, 6),
+    RESOURCE_FIELD(phone, 8, 4, "Phone: [____________________]", nullptr, nullptr, 5, 7, 5, 7),
+    RESOURCE_FIELD(mail_code, 8, 38, "Mail Code: [^^^^^^^^^^]", nullptr, nullptr, 6, 0, 6, 0),
 };
 #undef RESOURCE_FIELD
-
-FormScreen resource_form = {
-    6, 75, 10, 19, "Resource Details", 2, 1, show_serial, nullptr, resource_fields, nullptr, nullptr,
-};
+constexpr size_t RESOURCE_FIELD_COUNT = sizeof RESOURCE_FIELDS / sizeof RESOURCE_FIELDS[0];
 
 // A text field blank-filled to its width and NUL-terminated, as the form
 // leaves it (the list head's department is empty, a damaged field may hold
@@ -73,26 +73,28 @@ void fill_field(char *field, size_t size) {
   field[size - 1] = '\0';
 }
 
-void prepare_edit_buffer() {
-  fill_field(form_run.person.name, sizeof form_run.person.name);
-  fill_field(form_run.person.department, sizeof form_run.person.department);
-  fill_field(form_run.person.street, sizeof form_run.person.street);
-  fill_field(form_run.person.city, sizeof form_run.person.city);
-  fill_field(form_run.person.state, sizeof form_run.person.state);
-  fill_field(form_run.person.zip, sizeof form_run.person.zip);
-  fill_field(form_run.person.phone, sizeof form_run.person.phone);
-  fill_field(form_run.person.mail_code, sizeof form_run.person.mail_code);
+void prepare_edit_buffer(ResourceRecord *person) {
+  fill_field(person->name, sizeof person->name);
+  fill_field(person->department, sizeof person->department);
+  fill_field(person->street, sizeof person->street);
+  fill_field(person->city, sizeof person->city);
+  fill_field(person->state, sizeof person->state);
+  fill_field(person->zip, sizeof person->zip);
+  fill_field(person->phone, sizeof person->phone);
+  fill_field(person->mail_code, sizeof person->mail_code);
 }
 
-int run_resource_form(CalendarFile *calendar) {
-  form_run.calendar = calendar;
-  prepare_edit_buffer();
-  form_run.resort_needed = 0;
+// Runs the form over run->person, its fields bound to them.
+int run_resource_form(FormRun *run) {
+  prepare_edit_buffer(&run->person);
+  run->resort_needed = 0;
+  FormField fields[RESOURCE_FIELD_COUNT + 1];
+  bind_record_fields(RESOURCE_FIELDS, RESOURCE_FIELD_COUNT, &run->person, fields);
+  FormScreen screen = {6, 75, 10, 19, "Resource Details", 2, 1, show_serial, nullptr, fields, nullptr, nullptr};
   int saved_key_help = key_help_mode;
   set_key_help(KEY_HELP_RESOURCE_FORM);
-  int key = run_form(&resource_form, 0);
+  int key = run_form(&screen, 0, run);
   set_key_help(saved_key_help);
-  form_run.calendar = nullptr;
   return key;
 }
 
@@ -119,6 +121,8 @@ void resource_calendar(CalendarFile *calendar, const ResourceRecord *person) {
 
 ResourceEditResult resource_add(const PeopleFiles *people, ResourceRecord *current, int *current_record) {
   ResourceDatabase *db = people->resources;
+  FormRun form_run{};
+  form_run.calendar = people->calendar;
   if (resource_read(db, RESOURCE_HEAD, &form_run.person) != 0) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return RESOURCE_EDIT_NONE;
@@ -137,7 +141,7 @@ ResourceEditResult resource_add(const PeopleFiles *people, ResourceRecord *curre
     return RESOURCE_EDIT_NONE;
   }
   form_run.person.serial = static_cast<int32_t>(serial);
-  if (run_resource_form(people->calendar) == 27) {
+  if (run_resource_form(&form_run) == 27) {
     if (release_addition(people, record) != 0) show_alert(0, 10, DISK_WRITE_ERROR);
     show_alert(0, 10, "Data Not Added");
     return RESOURCE_EDIT_NONE;
@@ -167,8 +171,8 @@ ResourceEditResult resource_add(const PeopleFiles *people, ResourceRecord *curre
 
 ResourceEditResult resource_change(const PeopleFiles *people, ResourceRecord *current, int record) {
   ResourceDatabase *db = people->resources;
-  form_run.person = *current;
-  if (run_resource_form(people->calendar) == 27) {
+  FormRun form_run{*current, people->calendar, 0};
+  if (run_resource_form(&form_run) == 27) {
     show_alert(0, 10, "No Changes in Detail Window");
     return RESOURCE_EDIT_NONE;
   }

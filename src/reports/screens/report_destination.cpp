@@ -36,7 +36,7 @@ char output_name[9];
 
 // A blank name is the printer; any other must be a file name (else a
 // notice says why and the form stays open).
-int check_output_name() {
+int check_output_name(void *) {
   char name[sizeof output_name];
   copy_bounded(name, output_name, sizeof name);
   trim_right(name);

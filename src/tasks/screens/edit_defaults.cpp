@@ -9,7 +9,8 @@
 #include "ui/screen.h"
 #include "ui/windows.h"
 
-void edit_defaults(TaskFolder *folder, const char *directory, const char *today, const char *systems_label) {
+void edit_defaults(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
+                   const TaskFormPeople *people) {
   if (!folder->file) return;
   int saved_key_help = key_help_mode;
   TaskRecord defaults;
@@ -28,6 +29,7 @@ void edit_defaults(TaskFolder *folder, const char *directory, const char *today,
   state.today = today;
   state.systems_label = systems_label;
   state.memo_task = &memo_holder;
+  state.people = people;
   set_key_help(KEY_HELP_FORM);
   int key = run_task_form(&defaults, &state);
   if (key == KEY_ESC) {

@@ -4,6 +4,10 @@
 #pragma once
 #include "tasks/task_folder.h"
 
+struct TaskFormPeople;
+
 // The defaults of `folder` (its memos in `directory`), the status shown as of
-// `today`, the systems field named `systems_label`.
-void edit_defaults(TaskFolder *folder, const char *directory, const char *today, const char *systems_label);
+// `today`, the systems field named `systems_label`, the person fields knowing
+// `people` (null: nobody).
+void edit_defaults(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
+                   const TaskFormPeople *people);

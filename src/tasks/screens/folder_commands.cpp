@@ -34,7 +34,7 @@ static const char DEFAULT_FOLDER[] = "INBASKET";
 char folder_create_value[9];
 
 // The form refuses a name with characters a file name cannot carry.
-static int check_new_folder_name() { return accept_file_name(folder_create_value); }
+static int check_new_folder_name(void *) { return accept_file_name(folder_create_value); }
 
 static FormField folder_create_fields[] = {
     {3, 3, 1, folder_create_value, "Folder to Create (without ext): [^^^^^^^^]", "qhelp1", nullptr, nullptr,

@@ -33,8 +33,6 @@
 #include "ui/select_menu.h"
 
 char search_string[41] = "                                        ";
-char browser_dial_number[51];
-
 static int shown_order(const TaskBrowser *b) {
   int k = b->settings->default_sort_order;
   return k >= 0 && k < SORT_ORDER_COUNT ? k : SORT_PRIORITY;
@@ -45,14 +43,14 @@ static int shown_format(const TaskBrowser *b) {
 }
 
 // F8 dials the number between two "#" of the highlighted description.
-static void publish_dial_number(const TaskRecord *task) {
-  snprintf(browser_dial_number, sizeof browser_dial_number, "%.49s", task ? task->description : "");
-  dial_number_source = task ? browser_dial_number : nullptr;
+static void publish_dial_number(TaskBrowser *b, const TaskRecord *task) {
+  snprintf(b->dial_text, sizeof b->dial_text, "%.49s", task ? task->description : "");
+  b->dial.number = task ? b->dial_text : nullptr;
 }
 
-static void draw_row(const TaskBrowser *b, int row, const TaskRecord *task, int highlighted) {
+static void draw_row(TaskBrowser *b, int row, const TaskRecord *task, int highlighted) {
   draw_task_line(row, task, highlighted, shown_format(b), b->today);
-  if (highlighted) publish_dial_number(task);
+  if (highlighted) publish_dial_number(b, task);
 }
 
 static void draw_current(TaskBrowser *b, int highlighted) { draw_row(b, b->row, &b->current, highlighted); }
@@ -117,7 +115,7 @@ static void go_first(TaskBrowser *b) {
   b->folder->current_record = 0;
   b->row = 0;
   clear_list_rows(1);
-  publish_dial_number(nullptr);
+  publish_dial_number(b, nullptr);
 }
 
 // --- Moving ---------------------------------------------------------------
@@ -182,14 +180,14 @@ static void key_end(TaskBrowser *b) {
 
 static void key_enter(TaskBrowser *b) {
   int resort = 0;
-  if (modify_task(b->folder, b->directory, b->today, b->systems_label, &b->current, shown_order(b), &resort))
+  if (modify_task(b->folder, b->directory, b->today, b->systems_label, b->people, &b->current, shown_order(b), &resort))
     sort_index_note(&b->index, &b->current, b->folder->current_record);
   if (resort) b->row = repaint_list(b);
   draw_current(b, 1);
 }
 
 static void add(TaskBrowser *b, int clone) {
-  if (!add_task(b->folder, b->directory, b->today, b->systems_label, &b->current, clone)) return;
+  if (!add_task(b->folder, b->directory, b->today, b->systems_label, b->people, &b->current, clone)) return;
   show_task_count(b->folder->header.task_count);
   b->row = repaint_list(b);
 }
@@ -455,11 +453,6 @@ static void key_format(TaskBrowser *b) {
   repaint_in_place(b);
 }
 
-// The reports of the "Report Format" menu, handed in by the program.
-static const BrowserReport *browser_reports = nullptr;
-
-void set_browser_reports(const BrowserReport *reports) { browser_reports = reports; }
-
 static void key_report(TaskBrowser *b) {
   open_select_menu(" ~Critical Dates Report ^RPT_BRIEF1| ~Hours Worked Report   ^RPT_BRIEF2| ~Brief Desc. Report "
                    "   ^RPT_BRIEF3| ~Abbreviated Report    ^RPT_ABB| ~Full Page Work Orders ^RPT_FULLPAGE",
@@ -467,12 +460,12 @@ static void key_report(TaskBrowser *b) {
   set_window_title("Report Format");
   int choice = run_select_menu();
   close_select_menu();
-  if (choice < 1 || choice > BROWSER_REPORT_COUNT || !browser_reports) {
+  if (choice < 1 || choice > BROWSER_REPORT_COUNT || !b->reports) {
     show_alert(0, 10, "Report Canceled");
     return;
   }
   ReportContext context{b->report_settings, b->settings, b->directory};
-  browser_reports[choice - 1](b->folder, b->today, &context);
+  b->reports[choice - 1](b->folder, b->today, &context);
   // A report reads the lists in its own order; the highlighted task is read
   // again in case it changed meanwhile.
   if (b->folder->current_record > 0) make_current(b, b->folder->current_record);
@@ -636,14 +629,13 @@ static void act_on_key(TaskBrowser *b, int key) {
 
 // --- Mouse on the list --------------------------------------------------------
 
-static TaskBrowser *clicked_browser = nullptr;
-
 // The key reader hands a zone the cell clicked counted from 1 at the list's
-// top left corner: list row and column as they are.
-static void list_clicked(const char *, int column, int row, int) {
-  if (!clicked_browser) return;
-  clicked_browser->click_column = column;
-  clicked_browser->click_row = row;
+// top left corner: list row and column as they are. The zone's context is
+// the browser.
+static void list_clicked(void *context, const char *, int column, int row, int) {
+  TaskBrowser *b = static_cast<TaskBrowser *>(context);
+  b->click_column = column;
+  b->click_row = row;
 }
 
 static void tag_if_first_columns(TaskBrowser *b, int column) {
@@ -680,7 +672,6 @@ static void act_on_click(TaskBrowser *b) {
 // --- Opening, the loop, leaving -------------------------------------------------
 
 static bool open_browser(TaskBrowser *b) {
-  dial_prefix_first = 0;
   set_key_help(KEY_HELP_BROWSER);
   set_frame_style(0);
   set_explode(1);
@@ -688,8 +679,7 @@ static bool open_browser(TaskBrowser *b) {
   set_explode(0);
   set_frame_style(1);
   if (status != 0) return false;
-  clicked_browser = b;
-  add_window_zone(0, 0, 79, LIST_ROWS - 1, list_clicked, "", 0);
+  add_window_zone(0, 0, 79, LIST_ROWS - 1, list_clicked, "", 0, b);
   inset_window(0, 3);
   draw_list_headings(shown_format(b), b->systems_label);
   show_task_count(b->folder->header.task_count);
@@ -701,9 +691,6 @@ static bool open_browser(TaskBrowser *b) {
 
 static void close_browser(TaskBrowser *b) {
   b->folder->index = nullptr;
-  publish_dial_number(nullptr);
-  browser_dial_number[0] = '\0';
-  clicked_browser = nullptr;
   close_window();
   set_key_help(KEY_HELP_MENU);
 }
@@ -714,16 +701,20 @@ static void write_back_folder(TaskFolder *folder) {
 }
 
 void run_task_browser(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
-                      ConfigRecord *settings, const ReportSettings *report_settings) {
+                      ConfigRecord *settings, const ReportSettings *report_settings,
+                      const TaskFormPeople *people, const BrowserReport *reports) {
   if (!folder->file) return;
   TaskBrowser browser;
   browser.directory = directory;
   browser.settings = settings;
   browser.report_settings = report_settings;
+  browser.people = people;
+  browser.reports = reports;
   browser.folder = folder;
   browser.today = today;
   browser.systems_label = systems_label;
   HelpScope help("TSKSCR");
+  DialScope dialing(&browser.dial);
   if (!open_browser(&browser)) return;
   for (;;) {
     int key = read_key();

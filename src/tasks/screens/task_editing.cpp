@@ -63,7 +63,7 @@ static void undo_add(TaskFolder *folder, const char *directory, TaskRecord *curr
 }
 
 int add_task(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
-             TaskRecord *current, int clone) {
+             const TaskFormPeople *people, TaskRecord *current, int clone) {
   int saved_record = folder->current_record;
   uint32_t saved_number = current->task_number;
   char saved_mark = current->memo_mark;
@@ -97,6 +97,7 @@ int add_task(TaskFolder *folder, const char *directory, const char *today, const
   state.today = today;
   state.systems_label = systems_label;
   state.memo_task = current;
+  state.people = people;
   set_key_help(KEY_HELP_FORM);
   int key = run_task_form(&task, &state);
   set_key_help(KEY_HELP_BROWSER);
@@ -123,7 +124,7 @@ int add_task(TaskFolder *folder, const char *directory, const char *today, const
 }
 
 int modify_task(TaskFolder *folder, const char *directory, const char *today, const char *systems_label,
-                TaskRecord *current, int shown_order, int *resort_needed) {
+                const TaskFormPeople *people, TaskRecord *current, int shown_order, int *resort_needed) {
   int record = folder->current_record;
   TaskFormState state;
   state.folder = folder;
@@ -131,6 +132,7 @@ int modify_task(TaskFolder *folder, const char *directory, const char *today, co
   state.today = today;
   state.systems_label = systems_label;
   state.memo_task = current;
+  state.people = people;
   state.modify_mode = 1;
   state.shown_order = shown_order;
   TaskRecord task = *current;

@@ -22,7 +22,7 @@
 
 char export_name_value[9];
 
-static int check_export_name() { return accept_file_name(export_name_value); }
+static int check_export_name(void *) { return accept_file_name(export_name_value); }
 
 static FormField export_fields[] = {
     {3, 3, 1, export_name_value, "Name of EXPORT File (Without Ext): [________]", "export1", nullptr, nullptr,
