@@ -99,7 +99,7 @@ int open_locked(const std::string &path, int flags, int mode) {
     return -1;
   }
   if (require_regular(fd) < 0 || lock_or_close(fd) < 0) return -1;
-  if (mode == OPEN_REWRITE && ftruncate(fd, 0) < 0) {
+  if (mode == OPEN_REWRITE && ((faults_armed && fault_due(truncate_countdown)) || ftruncate(fd, 0) < 0)) {
     close(fd);
     last_failure = OPEN_FAILED_OTHER;
     return -1;

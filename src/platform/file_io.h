@@ -149,14 +149,16 @@ std::vector<DirectoryEntry> find_entries(const char *directory, const char *patt
 int file_rename_new(const char *directory, const char *name, const char *new_name);
 
 // Fault injection for tests: the n-th (1-based, counted from the call) open,
-// read, write, sync, file_delete or rename (file_replace, file_rename_new)
-// fails; a short read returns at most `bytes`. 0 disables.
+// read, write, sync, file_delete, rename (file_replace, file_rename_new) or
+// truncate (of an OPEN_REWRITE open, which then fails) fails; a short read
+// returns at most `bytes`. 0 disables.
 void fault_fail_nth_open(int n);
 void fault_fail_nth_read(int n);
 void fault_fail_nth_write(int n);
 void fault_fail_nth_sync(int n);
 void fault_fail_nth_delete(int n);
 void fault_fail_nth_rename(int n);
+void fault_fail_nth_truncate(int n);
 void fault_short_nth_read(int n, long bytes);
 // The n-th call that changes a file (a write, sync, create, rename or
 // delete) ends the process before it is made, with FAULT_STOP_STATUS: a kill
