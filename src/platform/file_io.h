@@ -79,6 +79,10 @@ int file_identity(int fd, FileIdentity *identity);
 int file_close(int fd);
 // Makes written data durable (fsync). 0 or -1.
 int file_sync(int fd);
+// Makes the names in `directory` durable (a rename or a new file in it),
+// by syncing the directory itself; one that cannot be opened is not synced
+// and is 0. Counts as a sync for fault injection. 0 or -1.
+int file_sync_directory(const char *directory);
 // Durability for many files at once, in place of a file_sync of each: take a
 // batch before the files are written, write them without syncing, then end
 // the batch, which makes everything written to the file system of
