@@ -396,7 +396,7 @@ def make_template(directory, tasks, log=print):
     with memos), TGT and WAIT (SMALL_FOLDER tasks each) and INBASKET; WAIT.CPY holds a
     copy of BIG's tasks (made by the program's Copy) and BIGX.EXP an export of
     them (Tasks / Export); the calendars hold the years CALENDAR_FROM to
-    CALENDAR_TO."""
+    CALENDAR_TO, and TASKIDS.CFG the directory's id."""
     os.makedirs(directory, exist_ok=True)
     work = directory + ".work"
     os.makedirs(work, exist_ok=True)
@@ -428,6 +428,10 @@ def make_template(directory, tasks, log=print):
     for name in ("WAIT.CPY", EXPORT_NAME + ".EXP"):
         if not os.path.exists(os.path.join(directory, name)):
             raise SystemExit("trials: the template has no %s" % name)
+    # An export gives the directory its TASKIDS.CFG (its random id), so that
+    # every copy of the template exports the same ids.
+    subprocess.run([tc.program("worklark-export"), "-D", directory, "BIG", "--format", "json", "-o",
+                    os.path.join(work, "ids.json")], check=True, capture_output=True)
     sound, report = check_sound(directory)
     if not sound:
         raise SystemExit("trials: the template is not sound:\n" + report)
