@@ -195,11 +195,13 @@ static void check_recorded_moves(const Options &options) {
 
 // What a take-in record of folder `name` stands for, told from the folder
 // opened read only: 1 its tasks arrived (NAME.CPY still holds them), 0 they
-// did not (NAME.CPY waits), -1 the folder cannot be opened or read now.
+// did not (NAME.CPY waits), -1 the folder cannot be opened or read now, -2
+// there is no such folder.
 static int recorded_take_in_state(const char *directory, const char *name) {
   TaskFolder folder;
   task_folder_init(&folder);
-  if (task_folder_open_read_only(&folder, directory, name) != 0) return -1;
+  if (task_folder_open_read_only(&folder, directory, name) != 0)
+    return folder.open_failure == OPEN_FAILED_MISSING ? -2 : -1;
   TakeInRecord record;
   int recorded = take_in_recorded(directory, name, folder.file->fd, &record);
   task_folder_close(&folder);
@@ -220,6 +222,8 @@ static void check_recorded_take_ins(const Options &options) {
     else if (state == 0)
       printf("%s.TKI: left by a take-in of %s.CPY that did not finish; its tasks still wait", shown.c_str(),
              shown.c_str());
+    else if (state == -2)
+      printf("%s.TKI: left by a take-in into a folder that is gone", shown.c_str());
     else
       printf("%s.TKI: a take-in of %s.CPY is recorded; its folder cannot be read now", shown.c_str(), shown.c_str());
     if (!options.repair) {
