@@ -11,7 +11,7 @@ memo file is gone or holds another text has lost its memo; each calendar
 (the company's and each person's, with years before the current one in the
 template) must hold all its years or exactly those a purge keeps. Besides these
 timed kills, the preloaded libfail_call.so kills the program right after the
-N-th rename, fsync, create or unlink of the command (--step-kills), so that
+N-th rename, fsync, create, unlink or write of the command (--step-kills), so that
 every step where the files change is tried. Before counting,
 each folder is opened once by the line-mode shell, so that whatever an open
 finishes or undoes after a kill is done; worklark-check must then find the
@@ -33,8 +33,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen_common as sc  # noqa: E402
 import trial_common as tc  # noqa: E402
 
-# The calls after which a step kill lands: where a command's files change.
-STEP_KINDS = ("rename", "fsync", "create", "unlink")
+# The calls after which a step kill lands: where a command's files change
+# (write: where a record file's pages reach the disk, as Calendar Purge's
+# do between its first and last change).
+STEP_KINDS = ("rename", "fsync", "create", "unlink", "write")
 STEP_WAIT = 10.0  # seconds a step kill may take to come
 
 
@@ -45,6 +47,7 @@ class Figures:
         self.duplicated = 0
         self.memos_lost = 0
         self.calendars_cut = 0
+        self.calendars_purged = 0  # kills after which every calendar was purged
         self.unsound = 0
         self.unrepaired = 0
         self.notes = []
@@ -149,6 +152,8 @@ def one_kill(template, work, cmd, before, after, figures, delay=None, step=None)
     figures.duplicated += len(duplicated)
     figures.memos_lost += len(now.memos_lost)
     figures.calendars_cut += len(now.calendar_faults)
+    if now.years == {c: sc.PURGED_YEARS for c in sc.CALENDAR_CHAINS}:
+        figures.calendars_purged += 1
     if now.calendar_faults:
         figures.notes.append("%s: calendars neither whole nor purged: %s" % (what, "; ".join(now.calendar_faults[:3])))
     if lost or duplicated or now.memos_lost or now.unreadable:
@@ -217,7 +222,7 @@ def main():
     parser.add_argument("--tasks", type=int, default=5000, help="tasks with memos in the big folder")
     parser.add_argument("--kills", type=int, default=50, help="kills of each command")
     parser.add_argument("--step-kills", type=int, default=10,
-                        help="besides the timed kills, kills right after the N-th rename, fsync, create and unlink "
+                        help="besides the timed kills, kills right after the N-th rename, fsync, create, unlink and write "
                              "of the command, at most this many N of each kind (0: none)")
     parser.add_argument("--commands", default=",".join(sc.COMMAND_NAMES), help="which commands, by name")
     parser.add_argument("--seed", type=int, default=None)
@@ -250,9 +255,11 @@ def main():
                 for step in step_plan(step_counts(template, work, cmd), args.step_kills, rng):
                     one_kill(template, work, cmd, before, after, figures, step=step)
             print("  %-15s %3d kills (%d timed, the command takes %.2f s; %d after a step): %d tasks lost, "
-                  "%d duplicated, %d memos lost, %d calendars cut; %d unsound after the kill, %d after --repair" % (
+                  "%d duplicated, %d memos lost, %d calendars cut (%d kills left them purged); %d unsound after "
+                  "the kill, %d after --repair" % (
                       name, figures.kills, timed, took, figures.kills - timed, figures.lost, figures.duplicated,
-                      figures.memos_lost, figures.calendars_cut, figures.unsound, figures.unrepaired))
+                      figures.memos_lost, figures.calendars_cut, figures.calendars_purged, figures.unsound,
+                      figures.unrepaired))
             for note in figures.notes[:5]:
                 print("    " + note)
             if figures.bad() or timed < args.kills:
