@@ -80,7 +80,8 @@ def read_report(report):
 
 
 def same_world(a, b):
-    return {d: a.count(d) for d in a.places} == {d: b.count(d) for d in b.places} and not a.memos_lost
+    return ({d: a.count(d) for d in a.places} == {d: b.count(d) for d in b.places} and not a.memos_lost and
+            a.years == b.years)
 
 
 def judge(tally, what, fired, shown, confirmed, before, after, now, sound, report):
@@ -105,6 +106,9 @@ def judge(tally, what, fired, shown, confirmed, before, after, now, sound, repor
             tally.losses += len(lost) + len(duplicated) + len(now.memos_lost)
             tally.notes.append("%s: %d lost, %d duplicated, %d memos lost %s" % (
                 what, len(lost), len(duplicated), len(now.memos_lost), (lost + duplicated + now.memos_lost)[:3]))
+    if now is not None and now.calendar_faults:
+        tally.losses += len(now.calendar_faults)
+        tally.notes.append("%s: calendars neither whole nor purged: %s" % (what, "; ".join(now.calendar_faults[:3])))
     if not sound:
         tally.unsound += 1
         tally.notes.append("%s: unsound: %s" % (what, report.strip().replace("\n", "; ")[:300]))
@@ -160,6 +164,8 @@ def screen_trial(template, work, cmd, stride, limit):
     if outcome not in ("done", "gone") or status != 0:
         raise SystemExit("faults: %s does not finish without a fault (%s, status %s)" % (cmd.name, outcome, status))
     after = sc.world_of(directory)
+    if cmd.name == "calendar-purge" and after.years != {c: sc.PURGED_YEARS for c in sc.CALENDAR_CHAINS}:
+        raise SystemExit("faults: the purge did not remove the years before %d: %s" % (sc.CURRENT_YEAR, after.years))
     _, counts = read_report(report)
     for kind, n in sweep(counts, stride, limit):
         env, report = fault_env(work, kind, n, gate)

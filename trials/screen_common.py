@@ -22,6 +22,17 @@ TASKS_MENU = "Re-Index"
 SMALL_FOLDER = 20  # tasks of TGT and WAIT
 COUNTER_START = 1000000  # SYS.CFG's next task number: far above every task of the template
 
+# The template's calendars (the company's and each of CALENDAR_PEOPLE
+# people's) hold the years CALENDAR_FROM to CALENDAR_TO, so that Calendar
+# Purge has years before the current one to remove.
+CURRENT_YEAR = time.localtime().tm_year
+CALENDAR_FROM = CURRENT_YEAR - 4
+CALENDAR_TO = CURRENT_YEAR + 1
+CALENDAR_PEOPLE = 8
+WHOLE_YEARS = tuple(range(CALENDAR_FROM, CALENDAR_TO + 1))
+PURGED_YEARS = tuple(range(CURRENT_YEAR, CALENDAR_TO + 1))
+CALENDAR_CHAINS = ["company"] + ["TRIAL%d" % i for i in range(1, CALENDAR_PEOPLE + 1)]
+
 TASK_SIZE = 183
 DESCRIPTION = (63, 50)
 MEMO_MARK = 150
@@ -46,6 +57,8 @@ class World:
         self.hours = {}                                # (place, description) -> hours text
         self.memos_lost = []
         self.unreadable = []
+        self.years = {}            # calendar chain -> its years, as "trials_folder years" prints them
+        self.calendar_faults = []  # chains neither whole nor purged, or missing
 
     def count(self, description):
         return len(self.places.get(description, ()))
@@ -88,8 +101,39 @@ def transfer_entries(path):
     return out
 
 
+def calendar_years(directory):
+    """{chain: (years...)} of CALENDAR.DB ("company" and each person's name;
+    a year whose marked day does not name it ends in "!"), or None when it
+    cannot be read."""
+    done = subprocess.run([tc.program("trials_folder"), "years", directory], capture_output=True)
+    if done.returncode != 0:
+        return None
+    chains = {}
+    for line in done.stdout.decode("latin-1").splitlines():
+        name, _, years = line.partition("\t")
+        chains[name] = tuple(int(y) if y.isdigit() else y for y in years.split())
+    return chains
+
+
+def calendar_faults(chains):
+    """What is wrong with the template's calendars: each chain must hold all
+    its years or exactly those that a purge keeps."""
+    if chains is None:
+        return ["CALENDAR.DB or RES.DB cannot be read"]
+    faults = []
+    for name in CALENDAR_CHAINS:
+        years = chains.get(name)
+        if years is None:
+            faults.append("%s: no calendar" % name)
+        elif years not in (WHOLE_YEARS, PURGED_YEARS):
+            faults.append("%s: years %s" % (name, " ".join(map(str, years))))
+    return faults
+
+
 def world_of(directory):
     world = World()
+    world.years = calendar_years(directory)
+    world.calendar_faults = calendar_faults(world.years)
     for entry in sorted(os.listdir(directory)):
         base, _, extension = entry.partition(".")
         if extension == "TSK":
@@ -351,13 +395,16 @@ def make_template(directory, tasks, log=print):
     """A data directory after a first start, with BIG (`tasks` tagged tasks
     with memos), TGT and WAIT (SMALL_FOLDER tasks each) and INBASKET; WAIT.CPY holds a
     copy of BIG's tasks (made by the program's Copy) and BIGX.EXP an export of
-    them (Tasks / Export)."""
+    them (Tasks / Export); the calendars hold the years CALENDAR_FROM to
+    CALENDAR_TO, and TASKIDS.CFG the directory's id."""
     os.makedirs(directory, exist_ok=True)
     work = directory + ".work"
     os.makedirs(work, exist_ok=True)
     first = tc.run_full_screen(directory, os.path.join(work, "first.err"))
     if first.status != 0:
         raise SystemExit("trials: the template's first start failed: %s %s" % (first.status, first.faults))
+    subprocess.run([tc.program("trials_folder"), "calendar", directory, str(CALENDAR_FROM), str(CALENDAR_TO),
+                    str(CALENDAR_PEOPLE)], check=True)
     for args in (["BIG", str(tasks), "memos", "tagged", "code=BIG", "first=1"],
                  ["TGT", str(SMALL_FOLDER), "memos", "code=TGT", "first=900001"],
                  ["WAIT", str(SMALL_FOLDER), "memos", "code=WAI", "first=950001"]):
@@ -381,9 +428,15 @@ def make_template(directory, tasks, log=print):
     for name in ("WAIT.CPY", EXPORT_NAME + ".EXP"):
         if not os.path.exists(os.path.join(directory, name)):
             raise SystemExit("trials: the template has no %s" % name)
+    # An export gives the directory its TASKIDS.CFG (its random id), so that
+    # every copy of the template exports the same ids.
+    subprocess.run([tc.program("worklark-export"), "-D", directory, "BIG", "--format", "json", "-o",
+                    os.path.join(work, "ids.json")], check=True, capture_output=True)
     sound, report = check_sound(directory)
     if not sound:
         raise SystemExit("trials: the template is not sound:\n" + report)
+    if calendar_years(directory) != {name: WHOLE_YEARS for name in CALENDAR_CHAINS}:
+        raise SystemExit("trials: the template's calendars are not as made: %s" % calendar_years(directory))
     log("template: %d tasks with memos in BIG, %s" % (tasks, ", ".join(sorted(
         e for e in os.listdir(directory) if not e.endswith(".MMO")))))
     shutil.rmtree(work, ignore_errors=True)

@@ -7,17 +7,20 @@ the moments evenly spread, half evenly on a log scale from 1 ms). After each
 kill the tasks and memos of every folder and waiting NAME.CPY are counted
 against what was there before and what the finished command leaves: a task
 in fewer places than both is lost, in more than both duplicated; a task whose
-memo file is gone or holds another text has lost its memo. Besides these
+memo file is gone or holds another text has lost its memo; each calendar
+(the company's and each person's, with years before the current one in the
+template) must hold all its years or exactly those a purge keeps. Besides these
 timed kills, the preloaded libfail_call.so kills the program right after the
-N-th rename, fsync, create or unlink of the command (--step-kills), so that
+N-th rename, fsync, create, unlink or write of the command (--step-kills), so that
 every step where the files change is tried. Before counting,
 each folder is opened once by the line-mode shell, so that whatever an open
 finishes or undoes after a kill is done; worklark-check must then find the
 files sound, or mend them with --repair.
 
-Prints per command: kills, tasks lost, tasks duplicated, memos lost, unsound
-after the kill (repaired), unsound after the repair; exits 1 on any loss,
-duplicate, lost memo or unrepairable file."""
+Prints per command: kills, tasks lost, tasks duplicated, memos lost,
+calendars cut, unsound after the kill (repaired), unsound after the repair;
+exits 1 on any loss, duplicate, lost memo, cut calendar or unrepairable
+file."""
 
 import argparse
 import math
@@ -30,8 +33,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen_common as sc  # noqa: E402
 import trial_common as tc  # noqa: E402
 
-# The calls after which a step kill lands: where a command's files change.
-STEP_KINDS = ("rename", "fsync", "create", "unlink")
+# The calls after which a step kill lands: where a command's files change
+# (write: where a record file's pages reach the disk, as Calendar Purge's
+# do between its first and last change).
+STEP_KINDS = ("rename", "fsync", "create", "unlink", "write")
 STEP_WAIT = 10.0  # seconds a step kill may take to come
 
 
@@ -41,12 +46,14 @@ class Figures:
         self.lost = 0
         self.duplicated = 0
         self.memos_lost = 0
+        self.calendars_cut = 0
+        self.calendars_purged = 0  # kills after which every calendar was purged
         self.unsound = 0
         self.unrepaired = 0
         self.notes = []
 
     def bad(self):
-        return self.lost or self.duplicated or self.memos_lost or self.unrepaired
+        return self.lost or self.duplicated or self.memos_lost or self.calendars_cut or self.unrepaired
 
 
 def reference_run(template, work, cmd):
@@ -144,6 +151,11 @@ def one_kill(template, work, cmd, before, after, figures, delay=None, step=None)
     figures.lost += len(lost)
     figures.duplicated += len(duplicated)
     figures.memos_lost += len(now.memos_lost)
+    figures.calendars_cut += len(now.calendar_faults)
+    if now.years == {c: sc.PURGED_YEARS for c in sc.CALENDAR_CHAINS}:
+        figures.calendars_purged += 1
+    if now.calendar_faults:
+        figures.notes.append("%s: calendars neither whole nor purged: %s" % (what, "; ".join(now.calendar_faults[:3])))
     if lost or duplicated or now.memos_lost or now.unreadable:
         figures.notes.append("%s: %d lost (%s), %d duplicated (%s), %d memos lost (%s)%s" % (
             what, len(lost), ", ".join(lost[:3]), len(duplicated), ", ".join(duplicated[:3]),
@@ -210,7 +222,7 @@ def main():
     parser.add_argument("--tasks", type=int, default=5000, help="tasks with memos in the big folder")
     parser.add_argument("--kills", type=int, default=50, help="kills of each command")
     parser.add_argument("--step-kills", type=int, default=10,
-                        help="besides the timed kills, kills right after the N-th rename, fsync, create and unlink "
+                        help="besides the timed kills, kills right after the N-th rename, fsync, create, unlink and write "
                              "of the command, at most this many N of each kind (0: none)")
     parser.add_argument("--commands", default=",".join(sc.COMMAND_NAMES), help="which commands, by name")
     parser.add_argument("--seed", type=int, default=None)
@@ -225,6 +237,9 @@ def main():
         for name in args.commands.split(","):
             cmd = sc.command(name)
             took, after = reference_run(template, work, cmd)
+            if name == "calendar-purge" and after.years != {c: sc.PURGED_YEARS for c in sc.CALENDAR_CHAINS}:
+                raise SystemExit("screen_kills: the purge did not remove the years before %d: %s" % (
+                    sc.CURRENT_YEAR, after.years))
             figures = Figures()
             # Kills spread over the time the command takes, and a little past
             # it: every other one evenly, the others evenly on a log scale
@@ -240,9 +255,11 @@ def main():
                 for step in step_plan(step_counts(template, work, cmd), args.step_kills, rng):
                     one_kill(template, work, cmd, before, after, figures, step=step)
             print("  %-15s %3d kills (%d timed, the command takes %.2f s; %d after a step): %d tasks lost, "
-                  "%d duplicated, %d memos lost; %d unsound after the kill, %d after --repair" % (
+                  "%d duplicated, %d memos lost, %d calendars cut (%d kills left them purged); %d unsound after "
+                  "the kill, %d after --repair" % (
                       name, figures.kills, timed, took, figures.kills - timed, figures.lost, figures.duplicated,
-                      figures.memos_lost, figures.unsound, figures.unrepaired))
+                      figures.memos_lost, figures.calendars_cut, figures.calendars_purged, figures.unsound,
+                      figures.unrepaired))
             for note in figures.notes[:5]:
                 print("    " + note)
             if figures.bad() or timed < args.kills:

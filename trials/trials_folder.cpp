@@ -21,6 +21,20 @@
 //                                       names the task's description) or
 //                                       "lost" (marked, but the file is
 //                                       missing or holds another text)
+//   trials_folder calendar DIR FROM TO PEOPLE
+//                                       replaces CALENDAR.DB of DIR (no
+//                                       program may hold it) by a company
+//                                       calendar of the years FROM to TO
+//                                       and adds PEOPLE people to RES.DB,
+//                                       each with a calendar of those years;
+//                                       day 10 of January of each year holds
+//                                       the year's last two digits, so that
+//                                       every year can be told apart
+//   trials_folder years DIR             one line per calendar chain: "company"
+//                                       or the person's name, a tab, and the
+//                                       chain's years in order, each with "!"
+//                                       after it when its marked day does not
+//                                       name it (read only)
 //
 // Exit status 0, 1 on a failure (said on standard error), 2 on a usage error.
 #include <cstdio>
@@ -28,6 +42,8 @@
 #include <cstring>
 #include <string>
 
+#include "people/calendar.h"
+#include "people/resources.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
 #include "tasks/task_folder.h"
@@ -177,6 +193,108 @@ int print_folder(const char *directory, const char *name,
   return result;
 }
 
+// The day of each year that says which year it is (10 January).
+constexpr int MARKED_DAY = 9;
+
+int company_closed_on_weekends() { return 0; }
+
+// Adds the years `from`..`to` after the chain's head year (already `from`),
+// marking each. 0 or -1.
+int extend_chain(CalendarFile *calendar, int head, int from, int to) {
+  CalendarYear held;
+  int held_record = head;
+  if (calendar_read_year(calendar, head, &held) != 0) return -1;
+  held.days[MARKED_DAY] = static_cast<unsigned char>(from % 100);
+  for (int year = from + 1; year <= to; ++year) {
+    int record = record_file_allocate(calendar->file);
+    if (record <= 0 || record > MAX_LINKED_RECORD) return -1;
+    CalendarYear fresh;
+    new_company_year(&fresh, year, 0);
+    fresh.days[MARKED_DAY] = static_cast<unsigned char>(year % 100);
+    fresh.previous = static_cast<int16_t>(held_record);
+    fresh.next = 0;
+    held.next = static_cast<int16_t>(record);
+    if (record_file_write(calendar->file, static_cast<uint16_t>(held_record), &held, RECORD_IN_USE) < 0) return -1;
+    held = fresh;
+    held_record = record;
+  }
+  return record_file_write(calendar->file, static_cast<uint16_t>(held_record), &held, RECORD_IN_USE) < 0 ? -1 : 0;
+}
+
+int make_calendar(const char *directory, int from, int to, int people) {
+  if (delete_data_file(directory, CALENDAR_NAME, CALENDAR_EXTENSION) != 0 &&
+      file_last_failure() != OPEN_FAILED_MISSING) {
+    fprintf(stderr, "trials_folder: cannot remove CALENDAR.DB\n");
+    return 1;
+  }
+  CalendarFile calendar;
+  ResourceDatabase resources;
+  if (calendar_open(&calendar, directory, from, company_closed_on_weekends) != CALENDAR_OPENED ||
+      resource_open(&resources, directory) != nullptr) {
+    fprintf(stderr, "trials_folder: cannot open CALENDAR.DB and RES.DB\n");
+    return 1;
+  }
+  bool ok = extend_chain(&calendar, COMPANY_HEAD, from, to) == 0;
+  for (int i = 1; ok && i <= people; ++i) {
+    int head = calendar_new_chain(&calendar, from);
+    int record = record_file_allocate(resources.file);
+    ok = head > 0 && record > 0 && extend_chain(&calendar, head, from, to) == 0;
+    if (!ok) break;
+    ResourceRecord person;
+    init_resource_head(&person);
+    char name[16];
+    snprintf(name, sizeof name, "TRIAL%d", i);
+    set_field(person.name, RESOURCE_NAME_WIDTH + 1, name);
+    snprintf(person.department, sizeof person.department, "TRIALS");
+    person.calendar_head = static_cast<int16_t>(head);
+    person.serial = record;
+    ok = record_file_write(resources.file, static_cast<uint16_t>(record), &person, RECORD_IN_USE) >= 0 &&
+         resource_insert(&resources, record, &person) == 0;
+  }
+  if (calendar_close(&calendar) != 0 || resource_close(&resources) != 0) ok = false;
+  if (!ok) fprintf(stderr, "trials_folder: writing CALENDAR.DB or RES.DB failed\n");
+  return ok ? 0 : 1;
+}
+
+// The years of the chain from `head`, as `years` prints them.
+std::string chain_years(const CalendarFile *calendar, int head) {
+  std::string line;
+  uint32_t limit = record_file_slot_count(calendar->file);
+  CalendarYear year;
+  for (uint32_t steps = 0; head > 0 || steps == 0; ++steps) {
+    if (!line.empty()) line += " ";
+    if (steps > limit || calendar_read_year(calendar, head, &year) != 0) return line + "damaged";
+    line += std::to_string(year.year);
+    if (year.days[MARKED_DAY] != year.year % 100) line += "!";
+    head = static_cast<uint16_t>(year.next);
+  }
+  return line;
+}
+
+int print_years(const char *directory) {
+  CalendarFile calendar;
+  calendar.file = record_file_open_read_only(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_BODY_SIZE,
+                                             CALENDAR_HEADER_SIZE, nullptr, CALENDAR_RECORDS_PER_PAGE,
+                                             CALENDAR_CACHE_PAGES);
+  ResourceDatabase resources;
+  if (!calendar.file || resource_open(&resources, directory) != nullptr) {
+    fprintf(stderr, "trials_folder: cannot open CALENDAR.DB and RES.DB\n");
+    return 1;
+  }
+  printf("company\t%s\n", chain_years(&calendar, COMPANY_HEAD).c_str());
+  ResourceWalk walk;
+  ResourceRecord person;
+  for (int record = resource_walk_first(&resources, &walk, &person); record != 0;
+       record = resource_walk_next(&walk, &person)) {
+    std::string name(person.name, strnlen(person.name, sizeof person.name));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (person.calendar_head > 0) printf("%s\t%s\n", name.c_str(), chain_years(&calendar, person.calendar_head).c_str());
+  }
+  calendar_close(&calendar);
+  resource_close(&resources);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -199,7 +317,15 @@ int main(int argc, char **argv) {
     return print_folder(argv[2], argv[3], print_dumped);
   } else if (argc == 4 && strcmp(argv[1], "list") == 0) {
     return print_folder(argv[2], argv[3], print_listed);
+  } else if (argc == 6 && strcmp(argv[1], "calendar") == 0) {
+    int from = atoi(argv[3]), to = atoi(argv[4]), people = atoi(argv[5]);
+    if (from >= 1980 && from <= to && to < 2100 && people >= 0 && people <= 1000)
+      return make_calendar(argv[2], from, to, people);
+  } else if (argc == 3 && strcmp(argv[1], "years") == 0) {
+    return print_years(argv[2]);
   }
-  fprintf(stderr, "usage: trials_folder make DIR NAME COUNT [memos] [tagged] [code=XYZ] [first=N] | trials_folder dump|list DIR NAME\n");
+  fprintf(stderr,
+          "usage: trials_folder make DIR NAME COUNT [memos] [tagged] [code=XYZ] [first=N] | trials_folder dump|list "
+          "DIR NAME | trials_folder calendar DIR FROM TO PEOPLE | trials_folder years DIR\n");
   return 2;
 }

@@ -6,7 +6,8 @@
 // sets half-made ones aside (renamed, never deleted) and mends the people's
 // files. It reports scratch copies that a stopped program left (NAME.TT$,
 // NAME.CP$ ...) and that no running program holds, and moves cut short
-// (NAME.MOV); --repair removes the copies and has the moves finished.
+// (NAME.MOV) and take-ins (NAME.TKI); --repair removes the copies and has
+// the moves and take-ins settled.
 // Exit status: 0 all sound, 1 something is wrong, 2 usage error.
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "store/file_names.h"
 #include "tasks/move_intent.h"
 #include "tasks/stale_scratch.h"
+#include "tasks/take_in_record.h"
 #include "tasks/task_folder.h"
 
 static void usage(FILE *out) {
@@ -34,7 +36,7 @@ static void usage(FILE *out) {
           "  --repair   rebuild the sorted lists and task count of damaged folders,\n"
           "             set half-made folders aside as NAME.BAD (or NAME.B01 ...),\n"
           "             remove scratch copies left by a stopped program,\n"
-          "             finish moves that were cut short\n");
+          "             finish moves and take-ins that were cut short\n");
 }
 
 struct Options {
@@ -191,6 +193,55 @@ static void check_recorded_moves(const Options &options) {
   }
 }
 
+// What a take-in record of folder `name` stands for, told from the folder
+// opened read only: 1 its tasks arrived (NAME.CPY still holds them), 0 they
+// did not (NAME.CPY waits), -1 the folder cannot be opened or read now, -2
+// there is no such folder.
+static int recorded_take_in_state(const char *directory, const char *name) {
+  TaskFolder folder;
+  task_folder_init(&folder);
+  if (task_folder_open_read_only(&folder, directory, name) != 0)
+    return folder.open_failure == OPEN_FAILED_MISSING ? -2 : -1;
+  TakeInRecord record;
+  int recorded = take_in_recorded(directory, name, folder.file->fd, &record);
+  task_folder_close(&folder);
+  return recorded;
+}
+
+// A take-in cut short between its two changes is settled by the next open
+// of its folder: --repair opens it to have that done now. Reported, not a
+// fault.
+static void check_recorded_take_ins(const Options &options) {
+  const char *directory = options.directory.c_str();
+  for (const std::string &file : find_files(directory, "*.TKI")) {
+    std::string name = file.substr(0, file.find('.'));
+    std::string shown = cp437_to_utf8(name);
+    int state = recorded_take_in_state(directory, name.c_str());
+    if (state == 1)
+      printf("%s.TKI: a take-in of %s.CPY was cut short after its tasks arrived", shown.c_str(), shown.c_str());
+    else if (state == 0)
+      printf("%s.TKI: left by a take-in of %s.CPY that did not finish; its tasks still wait", shown.c_str(),
+             shown.c_str());
+    else if (state == -2)
+      printf("%s.TKI: left by a take-in into a folder that is gone", shown.c_str());
+    else
+      printf("%s.TKI: a take-in of %s.CPY is recorded; its folder cannot be read now", shown.c_str(), shown.c_str());
+    if (!options.repair) {
+      printf("; the next open of %s (or --repair) settles it\n", shown.c_str());
+      continue;
+    }
+    TaskFolder folder;
+    task_folder_init(&folder);
+    bool opened = task_folder_open(&folder, directory, name.c_str()) == 0;
+    task_folder_close(&folder);
+    // A record without its folder has nothing left to settle.
+    if (!opened && folder.open_failure == OPEN_FAILED_MISSING) take_in_record_clear(directory, name.c_str());
+    int fd = open_data_file(directory, name.c_str(), TAKE_IN_EXTENSION, OPEN_READ);
+    if (fd >= 0) file_close(fd);
+    printf(fd < 0 ? "; settled\n" : "; still not settled (the folder is in use)\n");
+  }
+}
+
 // The CalDAV sync states (NAME.SYN): readable, and beside their folder. A
 // damaged one makes the next sync refuse until it is removed.
 static bool check_sync_states(const char *directory) {
@@ -245,6 +296,7 @@ int main(int argc, char **argv) {
     sound = false;
   }
   check_recorded_moves(options);
+  check_recorded_take_ins(options);
   check_scratch_copies(options);
   if (!check_sync_states(options.directory.c_str())) sound = false;
   if (!check_config(options, "TSK.CFG", 85)) sound = false;

@@ -42,7 +42,9 @@ static std::string random_id() {
 
 // Makes a missing file: written under a scratch name and given its name only
 // when nothing has it yet, so two programs that start together agree on
-// one directory id. 0 (made, or made meanwhile by another) or -1.
+// one directory id; the directory is synced so that the name lasts (an id
+// that a power cut takes back would give every task new ids). 0 (made, or
+// made meanwhile by another) or -1.
 static int make_file(const char *directory) {
   std::string id = random_id();
   if (id.empty()) return -1;
@@ -55,6 +57,7 @@ static int make_file(const char *directory) {
   if (file_close(fd) != 0) ok = false;
   int renamed = ok ? file_rename_new(directory, scratch.c_str(), file_name().c_str()) : -1;
   if (renamed != 0) file_delete(directory, scratch.c_str());
+  if (renamed == 0 && file_sync_directory(directory) != 0) return -1;
   return renamed >= 0 ? 0 : -1;
 }
 

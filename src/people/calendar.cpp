@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "people/database_file.h"
 #include "store/file_names.h"
 
 // Days before each month of a common year.
@@ -53,40 +54,35 @@ void new_company_year(CalendarYear *year, int full_year, int open_on_weekends) {
   if (leap) year->leap_day = static_cast<unsigned char>((w + 59) % 7 < 5 ? DAY_DEFAULT : weekend);
 }
 
-static RecordFile *open_file(const char *directory, bool create) {
-  auto operation = create ? record_file_create : record_file_open;
-  return operation(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_BODY_SIZE,
-                   CALENDAR_HEADER_SIZE, nullptr, CALENDAR_RECORDS_PER_PAGE, CALENDAR_CACHE_PAGES);
+static const DatabaseLayout CALENDAR_LAYOUT = {CALENDAR_NAME,          CALENDAR_EXTENSION,        CALENDAR_BODY_SIZE,
+                                                CALENDAR_HEADER_SIZE,   CALENDAR_RECORDS_PER_PAGE, CALENDAR_CACHE_PAGES};
+
+static RecordFile *open_file(const char *directory) {
+  return record_file_open(directory, CALENDAR_NAME, CALENDAR_EXTENSION, CALENDAR_BODY_SIZE, CALENDAR_HEADER_SIZE,
+                          nullptr, CALENDAR_RECORDS_PER_PAGE, CALENDAR_CACHE_PAGES);
 }
 
-// First start: the company's first year becomes record 0. A file this
-// creates but cannot complete is removed again, so the next start asks anew
-// instead of finding an empty calendar.
+// First start: the company's first year becomes record 0. The file is made
+// whole or not at all, so after a failure the next start asks anew instead
+// of finding a damaged calendar.
 static CalendarOpenResult create_calendar(CalendarFile *calendar, const char *directory, int current_year,
                                           WeekendQuestion ask_weekends) {
   if (!ask_weekends) return CALENDAR_FAILED;
   int open_on_weekends = ask_weekends();
   // A stop signal during the question is no answer: nothing is created.
   if (open_on_weekends < 0) return CALENDAR_FAILED;
-  calendar->file = open_file(directory, true);
-  if (!calendar->file) return CALENDAR_FAILED;
   CalendarYear first;
   new_company_year(&first, current_year, open_on_weekends);
   first.next = 0;
   first.previous = -1;
-  int ok = record_file_allocate(calendar->file) == 0 &&
-           record_file_write(calendar->file, 0, &first, RECORD_IN_USE) >= 0 &&
-           record_file_flush(calendar->file) == 0;
-  if (ok) return CALENDAR_OPENED;
-  record_file_close(calendar->file);
-  calendar->file = nullptr;
-  delete_data_file(directory, CALENDAR_NAME, CALENDAR_EXTENSION);
-  return CALENDAR_FAILED;
+  if (database_file_create(directory, CALENDAR_LAYOUT, nullptr, &first) != 0) return CALENDAR_FAILED;
+  calendar->file = open_file(directory);
+  return calendar->file ? CALENDAR_OPENED : CALENDAR_FAILED;
 }
 
 CalendarOpenResult calendar_open(CalendarFile *calendar, const char *directory, int current_year,
                                  WeekendQuestion ask_weekends) {
-  calendar->file = open_file(directory, false);
+  calendar->file = open_file(directory);
   if (!calendar->file) {
     OpenFailure failure = file_last_failure();
     if (failure == OPEN_FAILED_HELD) return CALENDAR_IN_USE;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "people/database_file.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"
@@ -35,11 +36,12 @@ void init_resource_head(ResourceRecord *record) {
   record->previous = 0;
 }
 
-static RecordFile *open_file(ResourceDatabase *db, const char *directory, bool create) {
-  auto operation = create ? record_file_create : record_file_open;
-  return operation(directory, RESOURCE_NAME, RESOURCE_EXTENSION, RESOURCE_BODY_SIZE,
-                   RESOURCE_HEADER_SIZE, db->header, RESOURCE_RECORDS_PER_PAGE,
-                   RESOURCE_CACHE_PAGES);
+static const DatabaseLayout RESOURCE_LAYOUT = {RESOURCE_NAME,          RESOURCE_EXTENSION,        RESOURCE_BODY_SIZE,
+                                                RESOURCE_HEADER_SIZE,   RESOURCE_RECORDS_PER_PAGE, RESOURCE_CACHE_PAGES};
+
+static RecordFile *open_file(ResourceDatabase *db, const char *directory) {
+  return record_file_open(directory, RESOURCE_NAME, RESOURCE_EXTENSION, RESOURCE_BODY_SIZE, RESOURCE_HEADER_SIZE,
+                          db->header, RESOURCE_RECORDS_PER_PAGE, RESOURCE_CACHE_PAGES);
 }
 
 // Why the last open failed; an open that succeeded on a file that is no
@@ -68,15 +70,20 @@ static const char *fail_open(ResourceDatabase *db, int failure) {
 const char *resource_open(ResourceDatabase *db, const char *directory) {
   db->open_failure = OPEN_FAILED_NONE;
   memset(db->header, 0, sizeof db->header);
-  db->file = open_file(db, directory, false);
+  db->file = open_file(db, directory);
   if (!db->file) {
     // Only a missing file is created: one held by another copy of the
     // program is never touched.
     int failure = last_failure();
     if (failure != OPEN_FAILED_MISSING) return fail_open(db, failure);
-    db->file = open_file(db, directory, true);
+    // Made whole or not at all, so a failure leaves nothing the next start
+    // would refuse.
+    ResourceRecord head;
+    init_resource_head(&head);
+    if (database_file_create(directory, RESOURCE_LAYOUT, db->header, &head) != 0)
+      return fail_open(db, OPEN_FAILED_OTHER);
+    db->file = open_file(db, directory);
     if (!db->file) return fail_open(db, last_failure());
-    if (write_list_head(db) != 0) return fail_open(db, OPEN_FAILED_OTHER);
     return nullptr;
   }
   // A file whose creation stopped before its list head was written holds no

@@ -16,6 +16,7 @@ int sync_countdown = 0;
 int delete_countdown = 0;
 int stop_countdown = 0;
 int rename_countdown = 0;
+int truncate_countdown = 0;
 long short_read_bytes = 0;
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 void rearm() {
   faults_armed = open_countdown > 0 || read_countdown > 0 || write_countdown > 0 ||
                  short_read_countdown > 0 || sync_countdown > 0 || delete_countdown > 0 || stop_countdown > 0 ||
-                 rename_countdown > 0;
+                 rename_countdown > 0 || truncate_countdown > 0;
 }
 
 }  // namespace
@@ -84,9 +85,14 @@ void fault_fail_nth_rename(int n) {
   rearm();
 }
 
+void fault_fail_nth_truncate(int n) {
+  truncate_countdown = n > 0 ? n : 0;
+  rearm();
+}
+
 void fault_reset() {
   open_countdown = read_countdown = write_countdown = short_read_countdown = sync_countdown = delete_countdown = 0;
-  stop_countdown = rename_countdown = 0;
+  stop_countdown = rename_countdown = truncate_countdown = 0;
   short_read_bytes = 0;
   rearm();
 }

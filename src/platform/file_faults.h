@@ -15,6 +15,7 @@ extern int sync_countdown;
 extern int delete_countdown;
 extern int stop_countdown;
 extern int rename_countdown;
+extern int truncate_countdown;
 extern long short_read_bytes;
 
 // Before a call that changes a file (write, sync, create, rename, delete):

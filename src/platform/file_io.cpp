@@ -99,7 +99,7 @@ int open_locked(const std::string &path, int flags, int mode) {
     return -1;
   }
   if (require_regular(fd) < 0 || lock_or_close(fd) < 0) return -1;
-  if (mode == OPEN_REWRITE && ftruncate(fd, 0) < 0) {
+  if (mode == OPEN_REWRITE && ((faults_armed && fault_due(truncate_countdown)) || ftruncate(fd, 0) < 0)) {
     close(fd);
     last_failure = OPEN_FAILED_OTHER;
     return -1;
@@ -335,9 +335,15 @@ int file_delete(const char *directory, const char *name) {
 
 namespace {
 
-// Makes a rename in `directory` durable: the entry itself lives in the
-// directory, so the directory is synced too.
-int sync_directory(const char *directory) {
+// Where scratch files get their numbers: the process id keeps two copies
+// apart, the counter one copy's successive files.
+unsigned scratch_counter = 0;
+
+}  // namespace
+
+// The entry a rename makes lives in the directory, so the directory is
+// synced for it to last.
+int file_sync_directory(const char *directory) {
   const char *dir = (directory && *directory) ? directory : ".";
   int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 0;  // an unreadable directory cannot be synced; the rename stands
@@ -345,12 +351,6 @@ int sync_directory(const char *directory) {
   close(fd);
   return rc;
 }
-
-// Where scratch files get their numbers: the process id keeps two copies
-// apart, the counter one copy's successive files.
-unsigned scratch_counter = 0;
-
-}  // namespace
 
 // Renames `from` over `name` in one step, so readers see either the old or
 // the new file, never a half-written one. The target is taken under the same
@@ -391,7 +391,7 @@ static int replace_file(const char *directory, const char *from, const char *nam
   int rc = !injected && rename(from_path.c_str(), target_path.c_str()) == 0 ? 0 : -1;
   last_failure = rc == 0 ? OPEN_FAILED_NONE : injected ? OPEN_FAILED_OTHER : failure_from_errno(errno);
   if (fd >= 0) close(fd);
-  if (rc == 0 && sync_directory(directory) != 0) {
+  if (rc == 0 && file_sync_directory(directory) != 0) {
     rc = -1;  // renamed, but a power cut could still undo it
     last_failure = OPEN_FAILED_OTHER;
   }

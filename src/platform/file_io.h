@@ -79,6 +79,10 @@ int file_identity(int fd, FileIdentity *identity);
 int file_close(int fd);
 // Makes written data durable (fsync). 0 or -1.
 int file_sync(int fd);
+// Makes the names in `directory` durable (a rename or a new file in it),
+// by syncing the directory itself; one that cannot be opened is not synced
+// and is 0. Counts as a sync for fault injection. 0 or -1.
+int file_sync_directory(const char *directory);
 // Durability for many files at once, in place of a file_sync of each: take a
 // batch before the files are written, write them without syncing, then end
 // the batch, which makes everything written to the file system of
@@ -161,14 +165,16 @@ std::vector<DirectoryEntry> find_entries(const char *directory, const char *patt
 int file_rename_new(const char *directory, const char *name, const char *new_name);
 
 // Fault injection for tests: the n-th (1-based, counted from the call) open,
-// read, write, sync, file_delete or rename (file_replace, file_rename_new)
-// fails; a short read returns at most `bytes`. 0 disables.
+// read, write, sync, file_delete, rename (file_replace, file_rename_new) or
+// truncate (of an OPEN_REWRITE open, which then fails) fails; a short read
+// returns at most `bytes`. 0 disables.
 void fault_fail_nth_open(int n);
 void fault_fail_nth_read(int n);
 void fault_fail_nth_write(int n);
 void fault_fail_nth_sync(int n);
 void fault_fail_nth_delete(int n);
 void fault_fail_nth_rename(int n);
+void fault_fail_nth_truncate(int n);
 void fault_short_nth_read(int n, long bytes);
 // The n-th call that changes a file (a write, sync, create, rename or
 // delete) ends the process before it is made, with FAULT_STOP_STATUS: a kill

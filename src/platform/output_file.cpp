@@ -93,12 +93,10 @@ int write_output_file(const std::string &path, const void *data, long count, std
     errno = saved;
     return fail(path, error);
   }
-  // The rename lasts once the directory is synced.
+  // The rename lasts once the directory is synced; until then a power cut
+  // may still bring the old file back, so a failed sync is a failure.
   std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  errno = 0;
+  if (file_sync_directory(directory.c_str()) != 0) return fail(directory, error);
   return 0;
 }

@@ -8,5 +8,7 @@
 // into place only when complete, so a failed write leaves whatever was there
 // before untouched; the new file keeps the old one's permissions. A device,
 // FIFO or terminal is written directly and never removed or truncated. 0,
-// or -1 with `error` saying why (the system's reason).
+// or -1 with `error` saying why (the system's reason); a failed sync of the
+// directory after the rename is a failure too, though the new file is in
+// place, since a power cut could still undo the rename.
 int write_output_file(const std::string &path, const void *data, long count, std::string *error);

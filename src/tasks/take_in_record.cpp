@@ -56,3 +56,49 @@ int take_in_record_clear(const char *directory, const char *name) {
   if (delete_data_file(directory, name, TAKE_IN_EXTENSION) == 0) return 0;
   return file_last_failure() == OPEN_FAILED_MISSING ? 0 : -1;
 }
+
+// Sets the unreadable rest of a damaged NAME.CPY aside, then clears the file.
+static int set_damaged_rest_aside(const char *directory, const char *name, long from) {
+  std::vector<unsigned char> rest;
+  if (read_transfer_bytes(directory, name, COPY_EXTENSION, from, &rest) != 0) return -1;
+  if (rewrite_transfer_file(directory, name, DAMAGED_EXTENSION, -1, rest.data(), static_cast<long>(rest.size())) !=
+      0)
+    return -1;
+  return delete_data_file(directory, name, COPY_EXTENSION);
+}
+
+// Keeps only the entries that did not fit.
+static int keep_rest(const char *directory, const char *name, long from) {
+  if (from == 0) return 0;
+  std::vector<unsigned char> rest;
+  if (read_transfer_bytes(directory, name, COPY_EXTENSION, from, &rest) != 0) return -1;
+  return rewrite_transfer_file(directory, name, COPY_EXTENSION, 0, rest.data(), static_cast<long>(rest.size()));
+}
+
+// Clears NAME.CPY after `result` took its first `consumed` bytes in. 0, or
+// TRANSFER_NOT_CLEARED.
+int clear_taken_in(const char *directory, const char *name, int result, long consumed) {
+  int cleared = 0;
+  switch (result) {
+    case TRANSFER_OK: cleared = delete_data_file(directory, name, COPY_EXTENSION); break;
+    case TRANSFER_DAMAGED: cleared = set_damaged_rest_aside(directory, name, consumed); break;
+    case TRANSFER_FOLDER_FULL: cleared = keep_rest(directory, name, consumed); break;
+    default: return 0;
+  }
+  if (cleared != 0) {
+    // Emptying it in place is the last way not to take the same tasks in twice.
+    if (rewrite_transfer_file(directory, name, COPY_EXTENSION, 0, nullptr, 0) != 0) return TRANSFER_NOT_CLEARED;
+  }
+  // A record left now names a NAME.CPY that is gone or changed: it no longer
+  // applies and the next open removes it.
+  take_in_record_clear(directory, name);
+  return 0;
+}
+
+int settle_take_in(const char *directory, const char *name, int folder_fd) {
+  TakeInRecord record;
+  int recorded = take_in_recorded(directory, name, folder_fd, &record);
+  if (recorded < 0) return TRANSFER_READ_FAILED;
+  if (recorded == 0) return take_in_record_clear(directory, name) == 0 ? 0 : TRANSFER_WRITE_FAILED;
+  return clear_taken_in(directory, name, record.result, record.consumed);
+}

@@ -4,7 +4,9 @@
 // NAME.CPY it took in and which file the changed folder is; a program
 // stopped in between leaves the record behind, and the next open sees that
 // the folder holds the tasks already and clears NAME.CPY instead of taking
-// the same tasks in twice.
+// the same tasks in twice. Every open of the folder settles it (see
+// settle_take_in), so that no program finds those tasks in the folder and
+// in NAME.CPY at once.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -38,3 +40,17 @@ int take_in_record_write(const char *directory, const char *name, int copy_fd, i
 int take_in_recorded(const char *directory, const char *name, int folder_fd, TakeInRecord *record);
 // The take-in is over: its record goes. 0 or -1 (none is fine).
 int take_in_record_clear(const char *directory, const char *name);
+
+// Clears NAME.CPY of folder `name` after a take-in with TransferResult
+// `result` brought its first `consumed` bytes in: the file goes (OK), its
+// unreadable rest is set aside in NAME.DMG (DAMAGED), or it keeps the
+// entries that did not fit (FOLDER_FULL); then the record goes. 0, or
+// TRANSFER_NOT_CLEARED (the record stays).
+int clear_taken_in(const char *directory, const char *name, int result, long consumed);
+// Settles a take-in of folder `name`, held by the caller as `folder_fd`,
+// that a stopped program left recorded: when its change reached the folder,
+// NAME.CPY is cleared as clear_taken_in does; when it did not (or NAME.CPY
+// changed since), only the record goes and NAME.CPY waits to be taken in.
+// 0 when there was nothing to settle or it is settled, else a
+// TransferResult (the record stays for the next open).
+int settle_take_in(const char *directory, const char *name, int folder_fd);

@@ -19,13 +19,18 @@
 // The target folder is held for the whole transfer, so that no program
 // opens it (and takes its NAME.CPY in, or settles the move) half way. One
 // that another program holds is refused: that program may be taking its
-// NAME.CPY in at this moment. The descriptor that holds it (-1 when there is
-// no such folder file), or HOLD_REFUSED.
+// NAME.CPY in at this moment. A take-in of it cut short is settled first:
+// entries added to a NAME.CPY that the folder holds already would bring
+// those in a second time. The descriptor that holds it (-1 when there is no
+// such folder file), HOLD_REFUSED, or HOLD_UNSETTLED.
 constexpr int HOLD_REFUSED = -2;
+constexpr int HOLD_UNSETTLED = -3;
 static int hold_target(const char *directory, const char *target) {
   int fd = open_data_file(directory, target, FOLDER_EXTENSION, OPEN_READ);
-  if (fd >= 0) return fd;
-  return file_last_failure() == OPEN_FAILED_HELD ? HOLD_REFUSED : -1;
+  if (fd < 0) return file_last_failure() == OPEN_FAILED_HELD ? HOLD_REFUSED : -1;
+  if (settle_take_in(directory, target, fd) == 0) return fd;
+  file_close(fd);
+  return HOLD_UNSETTLED;
 }
 
 // The size of NAME.CPY now, -1 when there is none: where a move's entries
@@ -81,55 +86,6 @@ static int clear_exported(TaskFolder *folder, const std::vector<int> &records) {
   return result;
 }
 
-// Sets the unreadable rest of a damaged NAME.CPY aside, then clears the file.
-static int set_damaged_rest_aside(const char *directory, const char *name, long from) {
-  std::vector<unsigned char> rest;
-  if (read_transfer_bytes(directory, name, COPY_EXTENSION, from, &rest) != 0) return -1;
-  if (rewrite_transfer_file(directory, name, DAMAGED_EXTENSION, -1, rest.data(), static_cast<long>(rest.size())) !=
-      0)
-    return -1;
-  return delete_data_file(directory, name, COPY_EXTENSION);
-}
-
-// Keeps only the entries that did not fit.
-static int keep_rest(const char *directory, const char *name, long from) {
-  if (from == 0) return 0;
-  std::vector<unsigned char> rest;
-  if (read_transfer_bytes(directory, name, COPY_EXTENSION, from, &rest) != 0) return -1;
-  return rewrite_transfer_file(directory, name, COPY_EXTENSION, 0, rest.data(), static_cast<long>(rest.size()));
-}
-
-// Clears NAME.CPY after `result` took its first `consumed` bytes in. 0, or
-// TRANSFER_NOT_CLEARED.
-static int clear_taken_in(const char *directory, const char *name, int result, long consumed) {
-  int cleared = 0;
-  switch (result) {
-    case TRANSFER_OK: cleared = delete_data_file(directory, name, COPY_EXTENSION); break;
-    case TRANSFER_DAMAGED: cleared = set_damaged_rest_aside(directory, name, consumed); break;
-    case TRANSFER_FOLDER_FULL: cleared = keep_rest(directory, name, consumed); break;
-    default: return 0;
-  }
-  if (cleared != 0) {
-    // Emptying it in place is the last way not to take the same tasks in twice.
-    if (rewrite_transfer_file(directory, name, COPY_EXTENSION, 0, nullptr, 0) != 0) return TRANSFER_NOT_CLEARED;
-  }
-  // A record left now names a NAME.CPY that is gone or changed: it no longer
-  // applies and the next take-in removes it.
-  take_in_record_clear(directory, name);
-  return 0;
-}
-
-// A take-in stopped after the folder got the tasks and before NAME.CPY was
-// cleared is finished: the file is cleared, not taken in again. 0 when there
-// was none or it is finished, else a TransferResult.
-static int finish_recorded_take_in(TaskFolder *folder, const char *directory, const char *name) {
-  TakeInRecord record;
-  int recorded = take_in_recorded(directory, name, folder->file->fd, &record);
-  if (recorded < 0) return TRANSFER_READ_FAILED;
-  if (recorded == 0) return take_in_record_clear(directory, name) == 0 ? 0 : TRANSFER_WRITE_FAILED;
-  return clear_taken_in(directory, name, record.result, record.consumed);
-}
-
 int take_in_transfers(TaskFolder *folder, const char *directory, const TransferProgress *progress,
                       const std::vector<int> *remove, TransferOutcome *outcome) {
   memset(outcome, 0, sizeof *outcome);
@@ -140,7 +96,7 @@ int take_in_transfers(TaskFolder *folder, const char *directory, const TransferP
   char name[sizeof folder->name];
   memcpy(name, folder->name, sizeof name);
   if (!folder->file) return TRANSFER_WRITE_FAILED;
-  int finished = finish_recorded_take_in(folder, directory, name);
+  int finished = settle_take_in(directory, name, folder->file->fd);
   if (finished != 0) return finished;
   // A move into the open folder is settled by its own record (NAME.MOV) at
   // the next open, which takes its tasks out and in again as one.
@@ -208,6 +164,7 @@ int transfer_tagged(TaskFolder *folder, const char *directory, const char *targe
   upper_ascii(target_name);
   int hold = to_open_folder ? -1 : hold_target(directory, target_name);
   if (hold == HOLD_REFUSED) return TRANSFER_TARGET_HELD;
+  if (hold == HOLD_UNSETTLED) return TRANSFER_WRITE_FAILED;
 
   std::vector<int> records;
   int list_empty = 0;

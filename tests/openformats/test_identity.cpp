@@ -150,6 +150,35 @@ TEST_F(IdentityTest, OneUuidTwiceInAFileIsRefusedWithItsPlace) {
   EXPECT_NE(result.error.find("\"uuid\" is not a uuid"), std::string::npos) << result.error;
 }
 
+// The file is made under a scratch name, synced, renamed and its directory
+// synced: a failure of either sync is said, and the next open goes on with
+// the file that is there (or makes it) and leaves no scratch file.
+TEST_F(IdentityTest, AFailedSyncWhileMakingTheIdFileIsSaid) {
+  std::string probe;
+  TaskIds made;
+  ASSERT_EQ(task_ids_open(dir.c_str(), &made, false, &probe), 0) << probe;
+  task_ids_close(&made);
+  const std::vector<std::string> files = find_files(dir.c_str(), "*");  // with TASKIDS.CFG
+  int failures = 0;
+  for (int n = 1; n < 10; ++n) {
+    unlink(path("TASKIDS.CFG").c_str());
+    TaskIds ids;
+    std::string error;
+    fault_fail_nth_sync(n);
+    int opened = task_ids_open(dir.c_str(), &ids, false, &error);
+    fault_reset();
+    task_ids_close(&ids);
+    if (opened == 0) break;
+    ++failures;
+    EXPECT_NE(error.find("TASKIDS.CFG could not be made"), std::string::npos) << n << ": " << error;
+    ASSERT_EQ(task_ids_open(dir.c_str(), &ids, false, &error), 0) << n << ": " << error;
+    EXPECT_EQ(ids.directory_id.size(), 32u);
+    task_ids_close(&ids);
+    EXPECT_EQ(find_files(dir.c_str(), "*"), files) << n;
+  }
+  EXPECT_EQ(failures, 2);  // the file's sync, the directory's
+}
+
 TEST_F(IdentityTest, ADamagedIdFileIsRefusedAndNotRemade) {
   make_folder("WORK", sample_shapes());
   write_file_bytes(path("TASKIDS.CFG"), {'x', '\n'});

@@ -61,6 +61,17 @@ TEST_F(OutputFileTest, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_GT(seen.st_size, 1024);
 }
 
+// The new file is in place, but until its directory is synced a power cut
+// may bring the old one back: that is said, not taken for success.
+TEST_F(OutputFileTest, AFailedSyncOfTheDirectoryAfterTheRenameIsAFailure) {
+  std::string file = path("out.json"), error, bytes(100, 'x');
+  fault_fail_nth_sync(2);  // the file's own sync is the first
+  EXPECT_EQ(write_output_file(file, bytes.data(), static_cast<long>(bytes.size()), &error), -1);
+  fault_reset();
+  EXPECT_NE(error.find(dir), std::string::npos) << error;
+  EXPECT_EQ(read_file_bytes(file), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+}
+
 TEST_F(OutputFileTest, ALinkKeepsPointingAtTheNewFile) {
   make_folder("WORK", sample_shapes());
   write_file_bytes(path("real.csv"), {'o', 'l', 'd'});
