@@ -70,7 +70,8 @@ def sound_set(directory):
     status, _ = tc.check_folder_line(directory, FOLDER_FILE)
     # Every update holds; only INBASKET's "SET 1 1" fails (a new INBASKET has
     # no task 1), which makes the status 1.
-    performed = done.stdout.decode("utf-8", "replace").count("Update Performed")
+    # Answers only: the shell's opening help names "Update Performed" too.
+    performed = done.stdout.decode("utf-8", "replace").count("Update Performed\n")
     if done.returncode != 1 or performed != len(UPDATES) or status != 0:
         sys.exit("damaged: the sound data directory is not sound (shell %d, check %d)" % (done.returncode, status))
 
