@@ -5,6 +5,7 @@
 // under 1 s.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,6 +260,10 @@ void BM_ImportPeakMemory(benchmark::State &state) {
   text.shrink_to_fit();
   std::string program = executable_directory() + "/worklark-import";
   long peak_kb = 0;
+  // A forked child's peak counts the pages it shares with this process until
+  // its exec: what the benchmarks before this one freed goes back first, so
+  // the figure is the import's own.
+  malloc_trim(0);
   for (auto _ : state) {
     pid_t child = fork();
     if (child == 0) {
