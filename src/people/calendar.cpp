@@ -96,8 +96,15 @@ CalendarOpenResult calendar_open(CalendarFile *calendar, const char *directory, 
     calendar->file = nullptr;
     return CALENDAR_FAILED;
   }
+  // Held now: a copy no other program holds is stale, never the calendar.
+  calendar_remove_stale_copy(directory);
   if (current_year < first.year) return CALENDAR_INVALID_DATE;
   return CALENDAR_OPENED;
+}
+
+void calendar_remove_stale_copy(const char *directory) {
+  // delete_data_file refuses a copy that another program holds.
+  delete_data_file(directory, CALENDAR_NAME, DATABASE_SCRATCH_EXTENSION);
 }
 
 int calendar_close(CalendarFile *calendar) {

@@ -88,6 +88,10 @@ typedef int (*WeekendQuestion)();
 // ask, creates nothing and fails).
 CalendarOpenResult calendar_open(CalendarFile *calendar, const char *directory, int current_year,
                                  WeekendQuestion ask_weekends);
+// Removes CALENDAR.DB$, the scratch copy that a purge (or a first start)
+// stopped by a kill left, unless a running program holds it. For a caller
+// holding CALENDAR.DB open, so that no purge of another program is under way.
+void calendar_remove_stale_copy(const char *directory);
 // Closes the file (writes back). 0, or -1 when the write-back failed.
 int calendar_close(CalendarFile *calendar);
 // Writes the dirty pages back now. 0 or -1.

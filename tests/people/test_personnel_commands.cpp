@@ -52,6 +52,40 @@ class Personnel : public PeopleScreenTest {
     ASSERT_EQ(resource_flush(&resources), 0);
     ASSERT_EQ(calendar_flush(&calendar), 0);
   }
+  // The company chain 2024, 2025, 2026 and Ann's 2025, 2026 (Bob has no
+  // calendar), written back: a purge has two chains to cut. Ann's head.
+  int two_chains_to_purge() {
+    CalendarYear year;
+    EXPECT_EQ(calendar_read_year(&calendar, COMPANY_HEAD, &year), 0);
+    new_company_year(&year, 2024, 0);
+    EXPECT_GE(record_file_write(calendar.file, COMPANY_HEAD, &year, KEEP_FLAG), 0);
+    append_year(append_year(COMPANY_HEAD, 2025), 2026);
+    int ann = add_person("A", "Ann");
+    add_person("A", "Bob");
+    int head = calendar_new_chain(&calendar, clock_today().year);
+    EXPECT_EQ(calendar_read_year(&calendar, head, &year), 0);
+    year.year = 2025;
+    EXPECT_GE(record_file_write(calendar.file, static_cast<uint16_t>(head), &year, KEEP_FLAG), 0);
+    append_year(head, 2026);
+    ResourceRecord person;
+    EXPECT_EQ(resource_read(&resources, ann, &person), 0);
+    person.calendar_head = static_cast<int16_t>(head);
+    EXPECT_EQ(resource_write(&resources, ann, &person), 0);
+    flush_all();
+    return head;
+  }
+  static int link_record_of(int16_t link) { return static_cast<uint16_t>(link); }
+  // The years of the chain from head, in chain order.
+  std::vector<int> chain_years(int head) {
+    std::vector<int> years;
+    CalendarYear year;
+    for (int record = head; record >= 0 && years.size() < 10; record = year.next ? link_record_of(year.next) : -1) {
+      if (calendar_read_year(&calendar, record, &year) != 0) break;
+      years.push_back(year.year);
+    }
+    return years;
+  }
+  bool scratch_copy_left() { return file_exists(path("CALENDAR.DB$")); }
   // Runs a check of worklark-check with the files closed (the program holds
   // them exclusively), then opens them again.
   PeopleCheckOutcome checked(PeopleCheckOutcome (*check)(const char *, PeopleCheck *), PeopleCheck *result) {
@@ -65,24 +99,8 @@ class Personnel : public PeopleScreenTest {
 };
 
 TEST_F(Personnel, PurgeKeepsEveryChainFromTheCurrentYearAndRecordZeroAsTheHead) {
-  // The company chain 2024, 2025, 2026; Ann's 2025, 2026.
-  CalendarYear first;
-  ASSERT_EQ(calendar_read_year(&calendar, 0, &first), 0);
-  new_company_year(&first, 2024, 0);
-  ASSERT_GE(record_file_write(calendar.file, 0, &first, KEEP_FLAG), 0);
-  append_year(append_year(0, 2025), 2026);
-  int ann = add_person("A", "Ann");
-  int head = calendar_new_chain(&calendar, clock_today().year);  // 2026
+  int head = two_chains_to_purge();
   CalendarYear year;
-  ASSERT_EQ(calendar_read_year(&calendar, head, &year), 0);
-  year.year = 2025;
-  ASSERT_GE(record_file_write(calendar.file, static_cast<uint16_t>(head), &year, KEEP_FLAG), 0);
-  append_year(head, 2026);
-  ResourceRecord person;
-  ASSERT_EQ(resource_read(&resources, ann, &person), 0);
-  person.calendar_head = static_cast<int16_t>(head);
-  ASSERT_EQ(resource_write(&resources, ann, &person), 0);
-
   script({}, {Keys{'N'}, Keys{}});
   purge_calendars();
   ASSERT_EQ(shots.size(), 2u);
@@ -355,6 +373,95 @@ TEST_F(Personnel, AFailedSaveOfAMonthLeavesTheStoredMonthAsItWas) {
   ASSERT_EQ(shots.size(), 2u);
   EXPECT_TRUE(shots[1].shows("Disk Write Error - Changes Not Saved"));
   EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), before);
+}
+
+// The n-th write, sync or rename of a purge failing: the failure is shown,
+// CALENDAR.DB keeps every byte, no scratch copy stays and the handle goes on
+// with the calendar as it was; the first n past the purge's calls purges
+// through the same handle. A stale copy from a killed purge is no obstacle.
+TEST_F(Personnel, APurgeWhoseWriteSyncOrRenameFailsLeavesTheCalendarAsItWas) {
+  int ann_head = two_chains_to_purge();
+  const std::vector<int> company_years = {2024, 2025, 2026}, ann_years = {2025, 2026}, purged = {2026};
+  std::vector<unsigned char> before = read_file_bytes(path("CALENDAR.DB"));
+  const struct {
+    const char *kind;
+    void (*fail)(int);
+  } kinds[] = {{"write", fault_fail_nth_write}, {"sync", fault_fail_nth_sync}, {"rename", fault_fail_nth_rename}};
+  for (const auto &kind : kinds) {
+    write_file_bytes(path("CALENDAR.DB$"), {'o', 'l', 'd'});
+    int failures = 0;
+    for (int n = 1; n < 100; ++n) {
+      SCOPED_TRACE(std::string(kind.kind) + " " + std::to_string(n));
+      shots.clear();
+      script({'Y'}, {Keys{}});
+      kind.fail(n);
+      purge_calendars();
+      fault_reset();
+      bool shown = false;
+      for (const ScreenShot &shot : shots) shown = shown || shot.shows("Disk Write Error - Changes Not Saved");
+      if (!shown) break;
+      ++failures;
+      EXPECT_EQ(read_file_bytes(path("CALENDAR.DB")), before);
+      EXPECT_FALSE(scratch_copy_left());
+      EXPECT_EQ(chain_years(COMPANY_HEAD), company_years);
+      EXPECT_EQ(chain_years(ann_head), ann_years);
+    }
+    SCOPED_TRACE(kind.kind);
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(chain_years(COMPANY_HEAD), purged);
+    EXPECT_EQ(chain_years(ann_head), purged);
+    EXPECT_FALSE(scratch_copy_left());
+    PeopleCheck check;
+    EXPECT_EQ(checked(check_calendar_file, &check), PEOPLE_SOUND) << check.message;
+    calendar_close(&calendar);
+    write_file_bytes(path("CALENDAR.DB"), before);
+    ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
+  }
+}
+
+// A purge killed before any one of its changes leaves a sound calendar
+// with every chain as it was or every chain purged, and a scratch copy that
+// the next open removes.
+TEST_F(Personnel, APurgeKilledAtAnyChangeIsWholeOrNothing) {
+  int ann_head = two_chains_to_purge();
+  const std::vector<int> company_years = {2024, 2025, 2026}, ann_years = {2025, 2026}, purged = {2026};
+  std::vector<unsigned char> before = read_file_bytes(path("CALENDAR.DB"));
+  calendar_close(&calendar);
+  resource_close(&resources);
+  int kills = 0, copies_left = 0;
+  for (int n = 1; n < 200; ++n) {
+    SCOPED_TRACE(n);
+    write_file_bytes(path("CALENDAR.DB"), before);
+    pid_t child = fork();
+    if (child == 0) {
+      if (calendar_open(&calendar, data_directory, clock_today().year, answer_no) != CALENDAR_OPENED ||
+          resource_open(&resources, data_directory) != nullptr)
+        _exit(2);
+      keys({'Y'});
+      fault_stop_at_nth_change(n);
+      purge_calendars();
+      _exit(0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    int code = WEXITSTATUS(status);
+    ASSERT_TRUE(code == 0 || code == FAULT_STOP_STATUS) << code;
+    PeopleCheck check;
+    EXPECT_EQ(check_calendar_file(dir.c_str(), &check), PEOPLE_SOUND) << check.message;
+    if (scratch_copy_left()) ++copies_left;
+    ASSERT_EQ(calendar_open(&calendar, data_directory, clock_today().year, answer_no), CALENDAR_OPENED);
+    EXPECT_FALSE(scratch_copy_left());
+    std::vector<int> company = chain_years(COMPANY_HEAD), ann = chain_years(ann_head);
+    bool as_it_was = company == company_years && ann == ann_years;
+    bool whole = company == purged && ann == purged;
+    EXPECT_TRUE(whole || (as_it_was && code != 0));
+    calendar_close(&calendar);
+    if (code == 0) break;
+    ++kills;
+  }
+  EXPECT_GT(kills, 0);
+  EXPECT_GT(copies_left, 0);
 }
 
 }  // namespace

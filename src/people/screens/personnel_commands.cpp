@@ -1,6 +1,9 @@
 #include "people/screens/personnel_commands.h"
 
+#include <vector>
+
 #include "people/calendar.h"
+#include "people/calendar_purge.h"
 #include "people/resource_reindex.h"
 #include "people/resources.h"
 #include "people/screens/calendar_editor.h"
@@ -21,24 +24,19 @@ void calendar_purge_command(const PeopleFiles *people) {
     return;
   }
   flash_message(0, 10, "Purging Company Calendar");
-  int damaged = 0, failed = 0;
-  auto purge = [&](int head) {
-    int purged = calendar_purge_chain(people->calendar, head, current_year);
-    if (purged == CALENDAR_WRITE_FAILED) failed = 1;
-    else if (purged < 0) damaged = 1;
-  };
-  purge(COMPANY_HEAD);
+  std::vector<int> heads;
   ResourceWalk walk;
   ResourceRecord person;
   for (int record = resource_walk_first(people->resources, &walk, &person); record != 0;
        record = resource_walk_next(&walk, &person))
-    purge(person.calendar_head);
-  if (record_file_write_back(people->calendar->file) != 0 || failed) {
+    heads.push_back(person.calendar_head);
+  CalendarPurgeResult purged = calendar_purge(people->calendar, people->directory, heads, current_year);
+  if (purged == CALENDAR_PURGE_FAILED) {
     show_alert(0, 10, DISK_WRITE_ERROR);
     return;
   }
   // A damaged chain is left as it was for worklark-check to look at.
-  if (damaged) show_alert(0, 10, "Damaged Calendar Not Purged - Run worklark-check");
+  if (purged == CALENDAR_PURGED_DAMAGED) show_alert(0, 10, "Damaged Calendar Not Purged - Run worklark-check");
   flash_message(0, 10, "Purge Complete");
 }
 
