@@ -1,6 +1,6 @@
-// The purge through a scratch copy. The copy is made record by record from
-// the open calendar (a second open would be refused by the calendar's own
-// lock), every flag and body as stored, so the purge sees the same chains.
+// The purge through a scratch copy: the open calendar's file copied byte for
+// byte (read through the handle's descriptor, as a second open would be
+// refused by the calendar's own lock), so the purge sees the same chains.
 #include "people/calendar_purge.h"
 
 #include "people/database_file.h"
@@ -8,32 +8,11 @@
 #include "store/file_names.h"
 #include "store/record_file.h"
 
-// Writes every slot of `original` into `copy`, which starts empty. The slots
-// are all allocated first: allocating after a free slot was written would
-// hand that slot out again. 0 or -1.
-static int copy_records(RecordFile *original, RecordFile *copy) {
-  uint32_t slots = record_file_slot_count(original);
-  if (slots > MAX_LINKED_RECORD + 1u) return -1;
-  std::vector<CalendarYear> bodies(slots);
-  std::vector<int> flags(slots);
-  record_file_read_all(original, bodies.data(), flags.data());
-  for (uint32_t n = 0; n < slots; ++n)
-    if (flags[n] < 0 || record_file_allocate(copy) != static_cast<int>(n)) return -1;
-  for (uint32_t n = 0; n < slots; ++n)
-    if (record_file_write(copy, static_cast<uint16_t>(n), &bodies[n], flags[n]) < 0) return -1;
-  return 0;
-}
-
 static RecordFile *open_copy(const char *directory, RecordFile *original) {
   calendar_remove_stale_copy(directory);
-  RecordFile *copy = record_file_create(directory, CALENDAR_NAME, DATABASE_SCRATCH_EXTENSION, CALENDAR_BODY_SIZE,
-                                        CALENDAR_HEADER_SIZE, nullptr, CALENDAR_RECORDS_PER_PAGE,
-                                        CALENDAR_CACHE_PAGES);
-  if (copy && copy_records(original, copy) != 0) {
-    record_file_close(copy);
-    copy = nullptr;
-  }
-  return copy;
+  if (copy_held_file(original->fd, directory, CALENDAR_NAME, DATABASE_SCRATCH_EXTENSION) != 0) return nullptr;
+  return record_file_open(directory, CALENDAR_NAME, DATABASE_SCRATCH_EXTENSION, CALENDAR_BODY_SIZE,
+                          CALENDAR_HEADER_SIZE, nullptr, CALENDAR_RECORDS_PER_PAGE, CALENDAR_CACHE_PAGES);
 }
 
 // Purges each chain in the handle's file; false when a write failed.

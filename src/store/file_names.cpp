@@ -65,6 +65,26 @@ int delete_data_file(const char *directory, const char *name, const char *extens
   return file_delete(directory, file_name);
 }
 
+int copy_held_file(int source_fd, const char *directory, const char *name, const char *extension) {
+  int out = open_data_file(directory, name, extension, OPEN_REWRITE);
+  if (out < 0) return -1;
+  static char buffer[1 << 16];
+  bool ok = true;
+  for (long at = 0;;) {
+    long got = file_read_at(source_fd, at, buffer, sizeof buffer);
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    if (file_write(out, buffer, got) != got) {
+      ok = false;
+      break;
+    }
+    at += got;
+  }
+  if (ok && file_sync(out) != 0) ok = false;
+  if (file_close(out) != 0) ok = false;
+  return ok ? 0 : -1;
+}
+
 int create_new_data_file(const char *directory, const char *name, const char *extension) {
   char file_name[PATH_BUFFER_SIZE];
   if (compose_file_name(file_name, directory, name, extension) != 0) return -1;

@@ -29,6 +29,11 @@ int delete_data_file(const char *directory, const char *name, const char *extens
 // Creates directory/name.extension, which a directory search found missing,
 // without looking it up first (file_create_new). Handle or -1.
 int create_new_data_file(const char *directory, const char *name, const char *extension);
+// Copies the open file `source_fd` byte for byte to directory/name.extension
+// (made anew, emptied) and syncs the copy. The source is read through the
+// descriptor that holds it: a second open would be refused by its own lock.
+// 0 or -1.
+int copy_held_file(int source_fd, const char *directory, const char *name, const char *extension);
 
 // The files of one extension in a directory, found by one search at the
 // first question and asked about many names after: a name that no file

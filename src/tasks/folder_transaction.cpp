@@ -10,29 +10,6 @@
 #include "platform/file_io.h"
 #include "store/file_names.h"
 
-// Copies the open folder file byte for byte to its scratch name and syncs
-// it. The folder is read through the descriptor that holds it: a second
-// open would be refused by the folder's own lock.
-static int copy_folder_file(const char *directory, const char *name, int folder_fd) {
-  int out = open_data_file(directory, name, SCRATCH_FOLDER_EXTENSION, OPEN_REWRITE);
-  if (out < 0) return -1;
-  static char buffer[1 << 16];
-  bool ok = true;
-  for (long at = 0;;) {
-    long got = file_read_at(folder_fd, at, buffer, sizeof buffer);
-    if (got < 0) ok = false;
-    if (got <= 0) break;
-    if (file_write(out, buffer, got) != got) {
-      ok = false;
-      break;
-    }
-    at += got;
-  }
-  if (ok && file_sync(out) != 0) ok = false;
-  if (file_close(out) != 0) ok = false;
-  return ok ? 0 : -1;
-}
-
 static RecordFile *open_scratch(const char *directory, TaskFolder *folder) {
   return record_file_open(directory, folder->name, SCRATCH_FOLDER_EXTENSION, TASK_BODY_SIZE, FOLDER_HEADER_SIZE,
                           &folder->header, TASK_RECORDS_PER_PAGE, TASK_CACHE_PAGES);
@@ -71,7 +48,7 @@ int folder_transaction_begin(FolderTransaction *transaction, TaskFolder *folder,
   snprintf(transaction->name, sizeof transaction->name, "%s", folder->name);
   transaction->current_record = folder->current_record;
   if (!folder->file || task_folder_flush(folder) != 0) return -1;
-  if (copy_folder_file(directory, transaction->name, folder->file->fd) != 0) {
+  if (copy_held_file(folder->file->fd, directory, transaction->name, SCRATCH_FOLDER_EXTENSION) != 0) {
     delete_data_file(directory, transaction->name, SCRATCH_FOLDER_EXTENSION);
     return -1;
   }
