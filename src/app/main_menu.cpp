@@ -39,7 +39,10 @@ void delete_folder_command(void *context, int column, int row) {
   Session &session = session_of(context);
   note_switch(session, delete_folder(&session.folder, session.directory, column, row));
 }
-void reindex_folder_command(void *context, int, int) { reindex_folder(&session_of(context).folder); }
+void reindex_folder_command(void *context, int, int) {
+  Session &session = session_of(context);
+  reindex_folder(&session.folder, session.directory);
+}
 void import_command(void *context, int, int) {
   Session &session = session_of(context);
   import_tasks(&session.folder, session.directory);

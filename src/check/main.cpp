@@ -26,6 +26,7 @@
 #include "tasks/move_intent.h"
 #include "tasks/stale_scratch.h"
 #include "tasks/take_in_record.h"
+#include "tasks/task_change_record.h"
 #include "tasks/task_folder.h"
 
 static void usage(FILE *out) {
@@ -193,6 +194,20 @@ static void check_recorded_moves(const Options &options) {
   }
 }
 
+// Has the record NAME.`extension` of folder `name` settled by opening the
+// folder, as every program's open does, and ends the report line.
+static void settle_by_opening(const char *directory, const std::string &name, const char *extension) {
+  TaskFolder folder;
+  task_folder_init(&folder);
+  bool opened = task_folder_open(&folder, directory, name.c_str()) == 0;
+  task_folder_close(&folder);
+  // A record without its folder has nothing left to settle.
+  if (!opened && folder.open_failure == OPEN_FAILED_MISSING) delete_data_file(directory, name.c_str(), extension);
+  int fd = open_data_file(directory, name.c_str(), extension, OPEN_READ);
+  if (fd >= 0) file_close(fd);
+  printf(fd < 0 ? "; settled\n" : "; still not settled (the folder is in use)\n");
+}
+
 // What a take-in record of folder `name` stands for, told from the folder
 // opened read only: 1 its tasks arrived (NAME.CPY still holds them), 0 they
 // did not (NAME.CPY waits), -1 the folder cannot be opened or read now, -2
@@ -230,15 +245,24 @@ static void check_recorded_take_ins(const Options &options) {
       printf("; the next open of %s (or --repair) settles it\n", shown.c_str());
       continue;
     }
-    TaskFolder folder;
-    task_folder_init(&folder);
-    bool opened = task_folder_open(&folder, directory, name.c_str()) == 0;
-    task_folder_close(&folder);
-    // A record without its folder has nothing left to settle.
-    if (!opened && folder.open_failure == OPEN_FAILED_MISSING) take_in_record_clear(directory, name.c_str());
-    int fd = open_data_file(directory, name.c_str(), TAKE_IN_EXTENSION, OPEN_READ);
-    if (fd >= 0) file_close(fd);
-    printf(fd < 0 ? "; settled\n" : "; still not settled (the folder is in use)\n");
+    settle_by_opening(directory, name, TAKE_IN_EXTENSION);
+  }
+}
+
+// A change made in place and cut short (NAME.EDT) leaves its folder's lists
+// or count unsound until the next open settles it: --repair opens the
+// folder to have that done before the folders are checked.
+static void check_recorded_changes(const Options &options) {
+  const char *directory = options.directory.c_str();
+  for (const std::string &file : find_files(directory, "*.EDT")) {
+    std::string name = file.substr(0, file.find('.'));
+    std::string shown = cp437_to_utf8(name);
+    printf("%s.EDT: a change to %s was cut short", shown.c_str(), shown.c_str());
+    if (!options.repair) {
+      printf("; the next open of %s (or --repair) settles it\n", shown.c_str());
+      continue;
+    }
+    settle_by_opening(directory, name, CHANGE_EXTENSION);
   }
 }
 
@@ -282,6 +306,7 @@ int main(int argc, char **argv) {
   }
 
   bool sound = true;
+  if (options.repair) check_recorded_changes(options);
   std::vector<DirectoryEntry> entries = find_entries(options.directory.c_str(), "*.TSK");
   if (entries.empty()) printf("no task folders (*.TSK) in '%s'\n", options.directory.c_str());
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -295,6 +320,7 @@ int main(int argc, char **argv) {
     printf("%s: %s\n", cp437_to_utf8(entry.name).c_str(), odd_entry_text(entry.kind));
     sound = false;
   }
+  if (!options.repair) check_recorded_changes(options);
   check_recorded_moves(options);
   check_recorded_take_ins(options);
   check_scratch_copies(options);

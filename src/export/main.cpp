@@ -14,6 +14,7 @@
 #include "platform/file_io.h"
 #include "platform/signals.h"
 #include "store/file_names.h"
+#include "tasks/task_change_record.h"
 #include "tasks/task_state.h"
 
 static const char PROGRAM[] = "worklark-export";
@@ -106,6 +107,13 @@ int main(int argc, char **argv) {
 
   TaskFolder folder;
   task_folder_init(&folder);
+  // A change cut short is settled first, as any program's open settles it,
+  // so that a record allocated for a task that was never stored is not
+  // taken for a task. A folder that cannot be opened for that is read as it
+  // is (a running program holds it and finishes the change itself).
+  if (task_change_recorded(options.directory.c_str(), name.c_str()) &&
+      task_folder_open(&folder, options.directory.c_str(), name.c_str()) == 0)
+    task_folder_close(&folder);
   if (task_folder_open_read_only(&folder, options.directory.c_str(), name.c_str()) != 0) {
     fprintf(stderr, "%s: folder %s: %s\n", PROGRAM, shown.c_str(), folder_refusal(folder.open_failure));
     return EXIT_REFUSED;

@@ -13,6 +13,7 @@
 #include "platform/file_io.h"
 #include "store/file_names.h"
 #include "tasks/reindex.h"
+#include "tasks/task_change_record.h"
 
 // The memo file's bytes, at most MEMO_READ_LIMIT of them; "" when the file
 // is missing or cannot be read (the task then goes out without memo, as a
@@ -211,9 +212,15 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
   std::unordered_set<std::string> listed;  // listed when the first new memo is written
   bool have_listing = false;
   records.reserve(static_cast<size_t>(adding));
+  // Cut short, the change is settled by the next open: the lists and count
+  // are rebuilt from what reached the records.
+  if (task_change_begin(folder, directory, 0, 0) != 0) return ADD_WRITE_FAILED;
   // The memos are made durable together, before the folder that names them.
   int sync_batch = file_begin_sync_batch(directory);
-  if (sync_batch < 0) return ADD_WRITE_FAILED;
+  if (sync_batch < 0) {
+    task_change_end(folder, directory);
+    return ADD_WRITE_FAILED;
+  }
   bool ok = true;
   for (size_t i = 0; ok && i < tasks->size(); ++i) {
     const OutsideTask &entry = (*tasks)[i];
@@ -263,10 +270,12 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
     file_close(sync_batch);
   }
   if (ok && rebuild_folder_lists(folder) < 0) ok = false;
-  if (ok && task_folder_flush(folder) != 0) ok = false;
+  if (ok && task_change_end(folder, directory) != 0) ok = false;
   if (!ok) {
     counts->added = counts->changed = counts->unchanged = 0;
-    return undo_import(folder, directory, records, memos, changed) == 0 ? ADD_WRITE_FAILED : ADD_LEFT_DAMAGED;
+    if (undo_import(folder, directory, records, memos, changed) != 0) return ADD_LEFT_DAMAGED;
+    task_change_end(folder, directory);
+    return ADD_WRITE_FAILED;
   }
   // Memos that the changed tasks no longer have go once the records that
   // named them are written; one left behind is only an unused file.

@@ -441,8 +441,7 @@ static int append_page(RecordFile *file) {
   return result;
 }
 
-int record_file_allocate(RecordFile *file) {
-  if (refuses_changes(file)) return -1;
+int record_file_next_free(RecordFile *file) {
   uint32_t slots = record_file_slot_count(file);
   uint32_t n = file->free_hint;
   for (; n < slots && n < MAX_RECORDS; ++n) {
@@ -450,18 +449,28 @@ int record_file_allocate(RecordFile *file) {
     // A page inside the file that cannot be read is an error, not the end:
     // adding a page then would hand out a record that may be in use.
     if (position < 0) return -1;
-    unsigned char *flag = file->cache + position;
-    if (!(*flag & RECORD_IN_USE)) {
-      *flag = RECORD_IN_USE;
-      file->dirty[position / file->page_size] = 1;
-      file->free_hint = n + 1;
-      return static_cast<int>(n);
-    }
+    if (!(file->cache[position] & RECORD_IN_USE)) break;
   }
   file->free_hint = n;
-  if (n < slots || n >= MAX_RECORDS || file->page_count >= MAX_PAGES || append_page(file) != 0) return -1;
-  file->free_hint = n + 1;
+  if (n >= MAX_RECORDS || (n >= slots && file->page_count >= MAX_PAGES)) return -1;
   return static_cast<int>(n);
+}
+
+int record_file_allocate(RecordFile *file) {
+  if (refuses_changes(file)) return -1;
+  int n = record_file_next_free(file);
+  if (n < 0) return -1;
+  if (static_cast<uint32_t>(n) < record_file_slot_count(file)) {
+    // The scan just read its page: it is in the cache.
+    long position = locate_record(file, static_cast<uint32_t>(n));
+    if (position < 0) return -1;
+    file->cache[position] = RECORD_IN_USE;
+    file->dirty[position / file->page_size] = 1;
+  } else if (append_page(file) != 0) {
+    return -1;
+  }
+  file->free_hint = static_cast<uint32_t>(n) + 1;
+  return n;
 }
 
 uint32_t record_file_slot_count(const RecordFile *file) {

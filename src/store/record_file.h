@@ -81,6 +81,9 @@ int record_file_delete(RecordFile *file, uint16_t record);
 // The lowest free record, marked in use; else a new page is added and its
 // first record handed out. Record number, or -1.
 int record_file_allocate(RecordFile *file);
+// The record the next record_file_allocate hands out (the number of slots
+// when it adds a page), changing nothing; -1 when it would fail.
+int record_file_next_free(RecordFile *file);
 // Number of record slots in the file (pages * records per page).
 uint32_t record_file_slot_count(const RecordFile *file);
 

@@ -14,6 +14,7 @@
 #include "sync/vtodo_task.h"
 #include "sync/vtodo_upload.h"
 #include "tasks/reindex.h"
+#include "tasks/task_change_record.h"
 #include "tasks/task_state.h"
 
 namespace {
@@ -317,6 +318,9 @@ int write_local(Run *run, LocalTask *t) {
 
 bool write_folder(Run *run) {
   bool any = false;
+  // Changed keys leave the lists out of order until they are rebuilt: cut
+  // short, the change is settled by the next open of the folder.
+  if (task_change_begin(run->folder, run->directory, 0, 0) != 0) return false;
   // The memos are made durable together, before the folder that names them.
   int batch = file_begin_sync_batch(run->directory);
   if (batch < 0) return false;
@@ -340,8 +344,8 @@ bool write_folder(Run *run) {
     run->report->downloaded = static_cast<int>(run->downloads.size());
     return true;
   }
-  if (!any) return true;
-  return rebuild_folder_lists(run->folder) >= 0 && task_folder_flush(run->folder) == 0;
+  if (!any) return task_change_end(run->folder, run->directory) == 0;
+  return rebuild_folder_lists(run->folder) >= 0 && task_change_end(run->folder, run->directory) == 0;
 }
 
 // Every synced task whose resource's UID is not the one the export would

@@ -11,6 +11,7 @@
 #include "platform/file_io.h"
 #include "store/file_names.h"
 #include "store/text_helpers.h"
+#include "tasks/task_change_record.h"
 #include "tasks/transfer_file.h"
 #include "tasks/transfer_tagged.h"
 
@@ -110,6 +111,7 @@ static int settle_from_target(const char *directory, const MoveIntent &intent) {
     if (source.open_failure == OPEN_FAILED_MISSING) return move_intent_clear(directory, intent.head.source);
     return source.open_failure == OPEN_FAILED_HELD ? 1 : -1;
   }
+  settle_task_change(&source, directory);  // the tasks are found through its lists
   int result = settle(&source, directory, intent);
   if (task_folder_close(&source) != 0) result = -1;
   return result;

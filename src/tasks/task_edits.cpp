@@ -4,6 +4,7 @@
 // ever loses its memo.
 #include "tasks/task_edits.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -13,7 +14,9 @@
 #include "store/file_names.h"
 #include "tasks/bulk_links.h"
 #include "tasks/folder_transaction.h"
+#include "tasks/reindex.h"
 #include "tasks/sort_index.h"
+#include "tasks/task_change_record.h"
 
 namespace {
 
@@ -50,41 +53,86 @@ int delete_memo_named(const char *directory, const char *name) {
 
 }  // namespace
 
-int task_allocate(TaskFolder *folder) {
-  int record = record_file_allocate(folder->file);
+int task_allocate(TaskFolder *folder, const char *directory, uint32_t number) {
+  int record = record_file_next_free(folder->file);
   if (record < 0) return TASK_EDIT_FAILED;
-  if (record <= MAX_LINKED_RECORD) return record;
-  // The lists' 16-bit links cannot reach it: the slot goes back.
-  task_free_allocated(folder, record);
-  return TASK_EDIT_FOLDER_FULL;
+  // The lists' 16-bit links cannot reach it.
+  if (record > MAX_LINKED_RECORD) return TASK_EDIT_FOLDER_FULL;
+  if (task_change_begin(folder, directory, record, number) != 0) return TASK_EDIT_FAILED;
+  // A freed slot keeps the body it had; a blank one cannot be taken for the
+  // new task's at the next open.
+  TaskRecord blank;
+  memset(&blank, 0, sizeof blank);
+  int taken = record_file_allocate(folder->file);
+  if (taken == record && write_task(folder, record, &blank) != -1) return record;
+  if (taken > 0) record_file_delete(folder->file, static_cast<uint16_t>(taken));
+  task_change_end(folder, directory);  // a record left is settled by the next open
+  return TASK_EDIT_FAILED;
 }
 
-int task_free_allocated(TaskFolder *folder, int record) {
-  return record > 0 && record_file_delete(folder->file, static_cast<uint16_t>(record)) == 1 ? 0 : -1;
+int task_abandon_add(TaskFolder *folder, const char *directory, int record, uint32_t number) {
+  bool freed = record <= 0 || record_file_delete(folder->file, static_cast<uint16_t>(record)) == 1;
+  // The memo may go before the record: while the change record is there,
+  // the next open frees a record that does not hold its task.
+  int memo = number != 0 ? task_delete_memo(folder, directory, number) : 0;
+  if (!freed || task_change_end(folder, directory) != 0) return TASK_EDIT_FAILED;
+  return memo != 0 ? TASK_EDIT_MEMO_LEFT : TASK_EDIT_OK;
 }
 
 // A failed write makes the file refuse changes until a write-back gets
 // through: only then can the add be taken back.
-int task_store_new(TaskFolder *folder, int record, TaskRecord *task) {
+int task_store_new(TaskFolder *folder, const char *directory, int record, TaskRecord *task) {
   // The copied links are those of the source; marked as in no list, a link
   // that fails half way leaves nothing for the take-back to follow wrongly.
   for (int k = 0; k < SORT_ORDER_COUNT; ++k) task->next_link[k] = task->prev_link[k] = -1;
   folder->header.task_count = static_cast<int16_t>(folder->header.task_count + 1);
-  if (task_link_all(folder, record, task) == 0 && task_folder_write_header(folder) == 0) return TASK_EDIT_OK;
+  if (task_link_all(folder, record, task) == 0 && task_folder_write_header(folder) == 0 &&
+      task_change_end(folder, directory) == 0)
+    return TASK_EDIT_OK;
   if (record_file_write_back(folder->file) != 0) return TASK_EDIT_NOT_UNDONE;
   TaskRecord linked = *task;
   bool undone = task_unlink_all(folder, record, &linked) == 0;
-  if (task_free_allocated(folder, record) != 0) undone = false;
+  if (record_file_delete(folder->file, static_cast<uint16_t>(record)) != 1) undone = false;
   folder->header.task_count = static_cast<int16_t>(folder->header.task_count - 1);
   if (task_folder_write_header(folder) != 0) undone = false;
+  // Told "not added", the user must not find it after a stop: the take-back
+  // is written before that is said.
+  if (undone && record_file_write_back(folder->file) != 0) undone = false;
   return undone ? TASK_EDIT_FAILED : TASK_EDIT_NOT_UNDONE;
 }
 
-int task_add(TaskFolder *folder, TaskRecord *task) {
-  int record = task_allocate(folder);
+int task_add(TaskFolder *folder, const char *directory, TaskRecord *task) {
+  int record = task_allocate(folder, directory, task->task_number);
   if (record < 0) return record;
-  int stored = task_store_new(folder, record, task);
+  int stored = task_store_new(folder, directory, record, task);
+  if (stored == TASK_EDIT_FAILED) task_abandon_add(folder, directory, 0, 0);
   return stored == TASK_EDIT_OK ? record : stored;
+}
+
+int task_store_changed(TaskFolder *folder, const char *directory, int record, TaskRecord *task,
+                       const unsigned char changed_orders[SORT_ORDER_COUNT]) {
+  bool relink = false;
+  for (int k = 0; k < SORT_ORDER_COUNT; ++k)
+    if (changed_orders[k]) relink = true;
+  // The record alone is one page written whole: no change record is needed.
+  if (!relink) return write_task(folder, record, task) == -1 ? TASK_EDIT_NOT_UNDONE : TASK_EDIT_OK;
+  if (task_change_begin(folder, directory, 0, 0) != 0) return TASK_EDIT_FAILED;
+  bool ok = true;
+  for (int k = 0; k < SORT_ORDER_COUNT; ++k) {
+    if (!changed_orders[k]) continue;
+    if (task_unlink(folder, record, task, k) != 0) ok = false;
+    if (task_link(folder, record, task, k) != 0) ok = false;
+  }
+  if (write_task(folder, record, task) == -1) ok = false;
+  if (ok && task_change_end(folder, directory) != 0) ok = false;
+  return ok ? TASK_EDIT_OK : TASK_EDIT_NOT_UNDONE;
+}
+
+int task_reindex(TaskFolder *folder, const char *directory) {
+  if (task_change_begin(folder, directory, 0, 0) != 0) return -1;
+  int count = rebuild_folder_lists(folder);
+  if (count < 0 || task_change_end(folder, directory) != 0) return -1;
+  return count;
 }
 
 int task_delete(TaskFolder *folder, const char *directory, const std::vector<int> &records, long memo_limit,

@@ -18,22 +18,48 @@ enum TaskEditResult {
   TASK_EDIT_FOLDER_FULL = -3,  // no record that the lists can link is left
 };
 
-// A record for a new task, allocated before its form runs so that F10 has a
-// number to name the memo by. The record, or TASK_EDIT_FAILED or
+// Adding a task and changing one in place are each one change under a
+// change record (tasks/task_change_record.h): a program stopped at any
+// moment of it leaves, after the next open, the task as it was before or as
+// it was stored, with sound lists, never half.
+//
+// A record for new task number `number`, allocated before its form runs so
+// that F10 has a number to name the memo by; the add's change record names
+// it from before it is taken. The record, or TASK_EDIT_FAILED or
 // TASK_EDIT_FOLDER_FULL with nothing allocated.
-int task_allocate(TaskFolder *folder);
-// Gives back a record from task_allocate whose task was not stored. 0 or -1
-// (the record stays in use, in no list: a rebuild of the lists frees it).
-int task_free_allocated(TaskFolder *folder, int record);
+int task_allocate(TaskFolder *folder, const char *directory, uint32_t number);
+// Gives back what an add that did not happen holds: the record from
+// task_allocate (0 when task_store_new gave it back already) and the memo
+// made under `number`; once both are gone from the disk the add's change
+// record goes. TASK_EDIT_OK; TASK_EDIT_FAILED when the record could not be
+// freed on disk (the change record stays and the next open frees it);
+// TASK_EDIT_MEMO_LEFT when the memo file stays.
+int task_abandon_add(TaskFolder *folder, const char *directory, int record, uint32_t number);
 // Stores `task` as the new task of `record` (from task_allocate): linked into
-// all seven lists, counted, the header written. TASK_EDIT_OK; TASK_EDIT_FAILED
-// when a write failed and the add was taken back whole (the task unlinked,
-// its record freed, the count as before), so no task is counted that the
-// user is told was not added; TASK_EDIT_NOT_UNDONE when nothing could be
-// written back to take it back (the task stays linked in the cache).
-int task_store_new(TaskFolder *folder, int record, TaskRecord *task);
-// Both: the record of the new task, or a negative TaskEditResult.
-int task_add(TaskFolder *folder, TaskRecord *task);
+// all seven lists, counted, the folder flushed and the change record gone.
+// TASK_EDIT_OK; TASK_EDIT_FAILED when a write failed and the add was taken
+// back whole (the task unlinked, its record freed, the count as before), so
+// no task is counted that the user is told was not added (task_abandon_add
+// then gives back the rest); TASK_EDIT_NOT_UNDONE when nothing could be
+// written back to take it back (the task stays linked in the cache, and the
+// change record stays for the next open).
+int task_store_new(TaskFolder *folder, const char *directory, int record, TaskRecord *task);
+// All three for task `task` (its number set): the record of the new task,
+// or a negative TaskEditResult.
+int task_add(TaskFolder *folder, const char *directory, TaskRecord *task);
+// Stores the changed `task` of `record`, re-linked (its links in `task`
+// too) in each order k whose `changed_orders[k]` is set; a change of more than the record goes under a
+// change record and is flushed. TASK_EDIT_OK, TASK_EDIT_FAILED (refused
+// before anything changed: the folder holds a failed write, or the change
+// record could not be written) or TASK_EDIT_NOT_UNDONE (a write failed part
+// way: the cache holds the change, later write-backs try again, and the next
+// open of the folder settles whatever reached the disk).
+int task_store_changed(TaskFolder *folder, const char *directory, int record, TaskRecord *task,
+                       const unsigned char changed_orders[SORT_ORDER_COUNT]);
+
+// Rebuilds the seven lists and the count (Re-Index) under a change record,
+// and flushes. The task count, or -1 when a read or write failed.
+int task_reindex(TaskFolder *folder, const char *directory);
 
 // Deletes the tasks of `records` in one change, whole or not at all (lists,
 // slots, task_count on disk), and only once they are gone their memo files.

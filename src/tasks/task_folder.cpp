@@ -14,6 +14,7 @@
 #include "tasks/move_intent.h"
 #include "tasks/sort_index.h"
 #include "tasks/stale_scratch.h"
+#include "tasks/task_change_record.h"
 #include "tasks/take_in_record.h"
 
 // Offsets of the NUL that ends each text field of a header record.
@@ -87,11 +88,13 @@ int task_folder_open_plain(TaskFolder *folder, const char *directory, const char
 // holding the folder, it knows that no running program is still at it. A
 // move or take-in that cannot be settled now stays recorded for the next
 // open. Moves go first: one into this folder reads its arrivals from the
-// NAME.CPY that a settled take-in removes.
+// NAME.CPY that a settled take-in removes. A change cut short in place goes
+// before both: they work on whole files, it mends the file as it is.
 int task_folder_open(TaskFolder *folder, const char *directory, const char *name) {
   if (open_named(folder, directory, name, false) != 0) return -1;
   remove_stale_scratch(directory, folder->name);
   remove_stale_memo_scratch(directory, folder->header.folder_code);
+  settle_task_change(folder, directory);
   finish_pending_moves(folder, directory);
   settle_take_in(directory, folder->name, folder->file->fd);
   return 0;

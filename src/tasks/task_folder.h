@@ -111,8 +111,9 @@ void init_header_record(TaskRecord *task);
 // with open_failure saying why.
 int task_folder_open(TaskFolder *folder, const char *directory, const char *name);
 // task_folder_open also finishes what a program stopped on this folder left
-// behind (a move half done, a take-in cut short, scratch copies); this open does not, for the
-// code that does that itself.
+// behind (a change in place cut short, a move half done, a take-in cut
+// short, scratch copies); this open does not, for the code that does that
+// itself.
 int task_folder_open_plain(TaskFolder *folder, const char *directory, const char *name);
 // The same, for opening a folder again that the caller just had: another
 // program that holds it for a moment (a check reading it) is waited for, up

@@ -294,7 +294,7 @@ class HelpQuotes : public DataDirTest {
     SET_TEXT(task.hours_worked, "   1.50");
     SET_TEXT(task.description, "Mend the copier");
     task.task_number = number;
-    ASSERT_GT(task_add(&folder, &task), 0);
+    ASSERT_GT(task_add(&folder, dir.c_str(), &task), 0);
   }
   // The output form gets the file name and F6; then the task reports' order
   // and selection menus their letters, the people reports' "Report On" A.

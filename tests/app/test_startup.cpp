@@ -172,7 +172,7 @@ TEST_F(Startup, TasksWaitingForInbasketArriveAtStartUp) {
   SET_TEXT(task.description, "copied in");
   task.task_number = 7;
   task.flags = TASK_TAGGED;
-  ASSERT_GT(task_add(&other, &task), 0);
+  ASSERT_GT(task_add(&other, dir.c_str(), &task), 0);
   TransferOutcome outcome;
   ASSERT_EQ(transfer_tagged(&other, dir.c_str(), "INBASKET", TRANSFER_COPY, &outcome), TRANSFER_OK);
   ASSERT_EQ(task_folder_close(&other), 0);

@@ -85,8 +85,8 @@ static int fail_each_write(FolderTasksTest *test, const std::vector<OutsideTask>
 TEST_F(FolderTasksTest, AFailedWriteLeavesTheFolderAsItWas) {
   make_folder("WORK", sample_shapes());
   make_folder("HOME", {sample_shapes()[1]});
-  // Writes 1-3 go to SYS.CFG (retried there), then two memo files, the page
-  // and the header.
+  // Writes 1-3 go to SYS.CFG (retried there), then the change record, two
+  // memo files, the page and the header.
   EXPECT_GE(fail_each_write(this, through_json("WORK"), 1, 12), 3);
 }
 
@@ -102,7 +102,7 @@ TEST_F(FolderTasksTest, AFailedWriteAfterPagesLeftTheCacheLeavesTheFolderAsItWas
   // 100 tasks fill 13 pages, more than the cache holds, so pages reach the
   // file before the failing write.
   std::vector<OutsideTask> incoming(100, task_from_shape(sample_shapes()[1]));
-  EXPECT_GE(fail_each_write(this, incoming, 101, 140), 10);
+  EXPECT_GE(fail_each_write(this, incoming, 101, 141), 10);
 }
 
 TEST_F(FolderTasksTest, NoTaskNumbersMeansNothingAdded) {

@@ -133,7 +133,7 @@ class ReportFixture : public DataDirTest {
     bool tagged;
     char memo_mark = ' ';
   };
-  static void add_task(TaskFolder *into, const TaskFields &f) {
+  void add_task(TaskFolder *into, const TaskFields &f) {
     TaskRecord task;
     init_header_record(&task);
     task.flags = f.tagged ? TASK_TAGGED : 0;
@@ -151,7 +151,7 @@ class ReportFixture : public DataDirTest {
     SET_TEXT(task.hours_worked, f.worked);
     task.task_number = f.number;
     task.memo_mark = f.memo_mark;
-    ASSERT_GT(task_add(into, &task), 0);
+    ASSERT_GT(task_add(into, dir.c_str(), &task), 0);
   }
   // Writes `text` as the memo file of the task numbered `number` in `into`.
   void add_memo(TaskFolder *into, uint32_t number, const std::string &text) {

@@ -44,7 +44,7 @@ class FolderWalkTest : public DataDirTest {
       SET_TEXT(task.description, "Work");
       SET_TEXT(task.deadline, "031026");
       task.task_number = number;
-      ASSERT_GT(task_add(&folder, &task), 0);
+      ASSERT_GT(task_add(&folder, dir.c_str(), &task), 0);
     }
     ASSERT_EQ(task_folder_close(&folder), 0);
   }

@@ -27,7 +27,7 @@ class ResourceReports : public ReportFixture {
     SET_TEXT(task.hours_budgeted, budgeted);
     SET_TEXT(task.hours_worked, "   0.00");
     task.task_number = 1;
-    ASSERT_GT(task_add(&folder, &task), 0);
+    ASSERT_GT(task_add(&folder, dir.c_str(), &task), 0);
   }
   void expect_user_folder_open() {
     ASSERT_NE(folder.file, nullptr);

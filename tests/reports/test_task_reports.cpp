@@ -67,7 +67,7 @@ class TaskReports : public DataDirTest {
     SET_TEXT(task.hours_worked, "   0.00");
     SET_TEXT(task.date_reported, "030126");
     task.task_number = number;
-    ASSERT_GT(task_add(&folder, &task), 0);
+    ASSERT_GT(task_add(&folder, dir.c_str(), &task), 0);
   }
   void keys(const std::vector<int> &codes) {
     for (int key : codes) keyboard_queue_key(key);
@@ -200,12 +200,12 @@ TEST_F(TaskReports, ReIndexMendsDamagedListsAndCanBeDeclined) {
   folder.header.task_count = 0;
 
   keys({'N'});
-  reindex_folder(&folder);
+  reindex_folder(&folder, dir.c_str());
   EXPECT_TRUE(some_shot_shows("Re-Indexing of Task Database Canceled"));
   EXPECT_EQ(+folder.header.task_count, 0);
 
   keys({'Y'});
-  reindex_folder(&folder);
+  reindex_folder(&folder, dir.c_str());
   EXPECT_EQ(+folder.header.task_count, 2);
   ASSERT_GE(read_task(&folder, 0, &header), 0);
   TaskRecord first;
@@ -224,14 +224,14 @@ TEST_F(TaskReports, ReIndexThatCannotBeWrittenIsReported) {
   keys({'Y'});
   arm_message_shot();
   fault_fail_nth_write(1);
-  reindex_folder(&folder);
+  reindex_folder(&folder, dir.c_str());
   fault_reset();
   EXPECT_TRUE(some_shot_shows("Disk Write Error - Changes Not Saved"));
 
   message_shots().clear();
   ASSERT_EQ(task_folder_flush(&folder), 0);
   keys({'Y'});
-  reindex_folder(&folder);
+  reindex_folder(&folder, dir.c_str());
   EXPECT_FALSE(some_shot_shows("Disk Write Error"));
   ASSERT_EQ(task_folder_close(&folder), 0);
   ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "WORK"), 0);

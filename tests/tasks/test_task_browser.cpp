@@ -547,7 +547,10 @@ TEST_F(TaskBrowserTest, AMemoThatCannotBeDeletedIsSaid) {
 }
 
 TEST_F(TaskBrowserFaults, AFailedChangeIsShownAndTheListsStayRepairable) {
-  for (int n = 1; n <= 3; ++n) {
+  // Write 1 is the change's record: refused, the task stays as it was.
+  // Write 2 is the change's page (all three tasks share it): the change
+  // stays in the cache and reaches the disk later.
+  for (int n = 1; n <= 2; ++n) {
     SCOPED_TRACE(n);
     ASSERT_NO_FATAL_FAILURE(fresh_folder(3));
     config.default_sort_order = SORT_DEADLINE;
@@ -559,14 +562,14 @@ TEST_F(TaskBrowserFaults, AFailedChangeIsShownAndTheListsStayRepairable) {
     keys({KEY_F6, ' '});
     browse();
     stop_message_shots();
-    if (n == 1) {
-      EXPECT_TRUE(some_shot_shows("Disk Write Error - Changes Not Saved"));
-    }
-    settle();
-    // The change itself stays in the cache and reaches the disk later.
+    EXPECT_TRUE(some_shot_shows("Disk Write Error - Changes Not Saved"));
+    EXPECT_EQ(settle(), CHECK_SOUND);
     EXPECT_EQ(folder.header.task_count, 3);
     TaskRecord header = task_at(0);
-    EXPECT_EQ(std::string(task_at(header.next_link[SORT_DEADLINE]).deadline), "030126");
+    bool changed = false;
+    for (int at = header.next_link[SORT_DEADLINE]; at > 0; at = task_at(at).next_link[SORT_DEADLINE])
+      if (std::string(task_at(at).deadline) == "030126") changed = true;
+    EXPECT_EQ(changed, n > 1);
   }
 }
 

@@ -3,4 +3,4 @@
 #pragma once
 #include "tasks/task_folder.h"
 
-void reindex_folder(TaskFolder *folder);
+void reindex_folder(TaskFolder *folder, const char *directory);

@@ -1,7 +1,8 @@
 // Task editing. A new task is allocated before the form opens (so F10 has a
 // number to name its memo), and freed again with its number when the form is
-// cancelled, so serial numbers stay dense. A changed task is written once,
-// after its re-linking; only the orders whose keys changed are re-linked.
+// cancelled, so serial numbers stay dense. Adding and storing a changed task
+// are the data tier's (tasks/task_edits.h); only the orders whose keys the
+// form changed are re-linked.
 #include "tasks/screens/task_editing.h"
 
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include "platform/keyboard.h"
 #include "store/file_names.h"
 #include "tasks/screens/task_form.h"
-#include "tasks/sort_index.h"
 #include "tasks/task_edits.h"
 #include "tasks/task_fields.h"
 #include "ui/memo_editor.h"
@@ -50,13 +50,14 @@ void edit_task_memo(TaskFolder *folder, const char *directory, TaskRecord *task)
   set_key_help(saved_key_help);
 }
 
-// Frees a record allocated for an add that did not happen, with its number
-// and any memo made for it, and gives `current` back its own number and mark.
-// What cannot be taken back is said.
+// Gives back what an add that did not happen holds (its record, any memo
+// made for it, its number) and gives `current` back its own number and
+// mark. What cannot be taken back is said.
 static void undo_add(TaskFolder *folder, const char *directory, TaskRecord *current, int record, uint32_t saved_number,
                      char saved_mark) {
-  if (record > 0 && task_free_allocated(folder, record) != 0) show_write_error();
-  if (task_delete_memo(folder, directory, current->task_number) != 0) show_memo_not_deleted(1);
+  int given = task_abandon_add(folder, directory, record, current->task_number);
+  if (given == TASK_EDIT_FAILED) show_write_error();
+  if (given == TASK_EDIT_MEMO_LEFT) show_memo_not_deleted(1);
   current->task_number = saved_number;
   current->memo_mark = saved_mark;
   next_task_number(directory, -1);
@@ -72,23 +73,25 @@ int add_task(TaskFolder *folder, const char *directory, const char *today, const
     show_alert(0, 10, "Task Number Not Available - Task Not Added");
     return 0;
   }
+  // The record comes first: from here on the add's change record also
+  // covers the memo that a clone copies.
+  int record = task_allocate(folder, directory, number);
+  if (record < 0) {
+    next_task_number(directory, -1);
+    show_alert(0, 10, record == TASK_EDIT_FOLDER_FULL ? "Task Folder Full" : TASK_NOT_ADDED);
+    return 0;
+  }
   TaskRecord task;
   int copied = task_clone_from(folder, directory, clone ? saved_record : 0, number, &task);
   folder->current_record = saved_record;
   current->task_number = number;
   if (copied < 0) {
-    undo_add(folder, directory, current, 0, saved_number, saved_mark);
+    undo_add(folder, directory, current, record, saved_number, saved_mark);
     show_alert(0, 10, "Disk Read Error - Task Not Added");
     return 0;
   }
   memcpy(task.hours_worked, "   0.00", HOURS_WIDTH);
   memcpy(task.date_reported, today, sizeof task.date_reported);
-  int record = task_allocate(folder);
-  if (record < 0) {
-    undo_add(folder, directory, current, 0, saved_number, saved_mark);
-    show_alert(0, 10, record == TASK_EDIT_FOLDER_FULL ? "Task Folder Full" : TASK_NOT_ADDED);
-    return 0;
-  }
   // A clone's copied memo is marked, so it shows and travels with the task.
   current->memo_mark = copied ? '+' : ' ';
   TaskFormState state;
@@ -110,7 +113,7 @@ int add_task(TaskFolder *folder, const char *directory, const char *today, const
   task.memo_mark = current->memo_mark;
   task.flags = 0;
   folder->current_record = record;
-  int stored = task_store_new(folder, record, &task);
+  int stored = task_store_new(folder, directory, record, &task);
   if (stored == TASK_EDIT_FAILED) {
     show_alert(0, 10, TASK_NOT_ADDED);
     undo_add(folder, directory, current, 0, saved_number, saved_mark);
@@ -146,17 +149,15 @@ int modify_task(TaskFolder *folder, const char *directory, const char *today, co
     if (current->memo_mark != task.memo_mark && write_task(folder, record, current) == -1) show_write_error();
     return 0;
   }
-  bool ok = true;
-  for (int k = 0; k < SORT_ORDER_COUNT; ++k) {
-    if (!state.changed_orders[k]) continue;
-    if (task_unlink(folder, record, &task, k) != 0) ok = false;
-    if (task_link(folder, record, &task, k) != 0) ok = false;
-  }
   task.memo_mark = current->memo_mark;
+  int stored = task_store_changed(folder, directory, record, &task, state.changed_orders);
+  if (stored == TASK_EDIT_FAILED) {
+    // Refused before anything changed: the task stays as it is shown.
+    show_write_error();
+    return 0;
+  }
   *current = task;
-  folder->current_record = record;
-  if (write_task(folder, record, current) == -1) ok = false;
-  if (!ok) show_write_error();
+  if (stored != TASK_EDIT_OK) show_write_error();
   *resort_needed = state.resort_needed;
   return 1;
 }
