@@ -333,10 +333,12 @@ COMMANDS = [
             ["Purge Complete"], ["Error", "Damaged"]),
     Command("task-save", BIG_BROWSER + [(["IC"], "Task Details"), (["Down"] * 11 + [("type", "trial task saved")], None)],
             ["F6"], [], ["Error", "Not Saved", "Invalid"], gone="Task Details"),
-    # Changes the first task's priority and deadline: it moves in four lists.
+    # Changes the first task's date reported, assignee and priority (the
+    # recorder is typed anew, since the template's is nobody in RES.DB): it
+    # moves in three lists.
     Command("task-change", BIG_BROWSER + [(["Enter"], "Task Details"),
-                                          (["Down"] * 5 + [("type", "9")] + ["Down"] * 4 + [("type", "123130")],
-                                           None)],
+                                          ([("type", "TRIAL1"), "Down", ("type", "123125"), "Down", "Down", "Down",
+                                            ("type", "TRIAL3"), "Down", ("type", "9")], None)],
             ["F6"], [], ["Error", "Not Saved", "Invalid"], gone="Task Details"),
     Command("report", select_steps("BIG") + [(["M-r"], "Produce Task Reports"), (["f"], "Name of Output File"),
                                              ([("type", "TRIAL"), "Enter"], "Pick Sort"), (["Enter"], "Select")],

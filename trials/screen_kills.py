@@ -1,7 +1,7 @@
 """Kill trial of the full-screen program: each long command (Move, Copy,
 Delete all tagged, Import, Select with a waiting NAME.CPY, Re-Index,
-Calendar Purge, a task form save, a report) is started in tmux on a copy of
-a data directory with a big folder of tagged tasks with memos, and the
+Calendar Purge, a task form save that adds a task and one that changes a
+task's keys, a report) is started in tmux on a copy of a data directory with a big folder of tagged tasks with memos, and the
 program is killed with SIGKILL at a random moment while it works (half of
 the moments evenly spread, half evenly on a log scale from 1 ms). After each
 kill the tasks and memos of every folder and waiting NAME.CPY are counted
