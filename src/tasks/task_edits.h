@@ -1,7 +1,7 @@
-// Every change to the tasks of an open folder, once: adding a task, deleting
-// tasks (the one path of Del, "delete all tagged" and a move's source),
-// changing each task of a set, cloning a task with its memo and deleting a
-// memo. Nothing here draws or asks: each function says what happened and the
+// Every change to the tasks of an open folder, once: adding a task, storing
+// a changed one, deleting tasks (the one path of Del, "delete all tagged"
+// and a move's source), changing each task of a set, rebuilding the lists,
+// cloning a task with its memo and deleting a memo. Nothing here draws or asks: each function says what happened and the
 // screen that called it tells the user.
 #pragma once
 #include <cstdint>
