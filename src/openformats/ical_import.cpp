@@ -302,8 +302,15 @@ class TodoReader {
     return level == (own_priority_ == '0' ? 1 : own_priority_ - '0');
   }
 
+  // A value's leading blanks never survive a file (reading drops them), so
+  // none is kept that only became a blank here (from an escape): read again
+  // after an export, the field is the same.
   void text_field(const char *name, char *field, int width, const char *text) {
     note_loss(&result_->notes, prefix_, name, set_field(field, width, text ? text : ""), width);
+    int blanks = 0;
+    while (blanks < width && field[blanks] == ' ') ++blanks;
+    memmove(field, field + blanks, static_cast<size_t>(width - blanks));
+    memset(field + width - blanks, ' ', static_cast<size_t>(blanks));
   }
   void date_field(const char *name, struct icaltimetype time, char *field) { date_field(name, time, field, nullptr); }
   // A time with a TZID is taken in the file's VTIMEZONE of that name, else in
