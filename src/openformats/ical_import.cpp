@@ -214,6 +214,28 @@ class TimeZones {
   std::unordered_map<std::string, icaltimezone *> zones_;
 };
 
+// The first item of a TEXT list value with its escapes (\\, \;, \, and
+// \n) undone; `more` says whether another item follows. Of an escape that
+// is none of those the backslash goes.
+static std::string first_list_item(const std::string &raw, bool *more) {
+  std::string item;
+  *more = false;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == ',') {
+      *more = true;
+      break;
+    }
+    if (c == '\\' && i + 1 < raw.size()) {
+      char escaped = raw[++i];
+      item += escaped == 'n' || escaped == 'N' ? '\n' : escaped;
+      continue;
+    }
+    item += c;
+  }
+  return item;
+}
+
 class TodoReader {
  public:
   TodoReader(icalcomponent *todo, OutsideTask *out, JsonImport *result, std::string prefix, const TimeZones *zones)
@@ -327,10 +349,13 @@ class TodoReader {
     if (read == DATE_OUT_OF_RANGE) error = std::string(name) + " is not a date between 1980 and 2079";
     if (read == DATE_READ) memcpy(field, stored, 7);
   }
+  // `text` is the list as the value string gives it, escapes kept: an
+  // escaped comma is part of a category, an unescaped one ends it.
   void categories(const std::string &text) {
     // The first category is the project; more have no home.
-    std::string first = text.substr(0, text.find(','));
-    if (had_category_ || first.size() < text.size()) count_left_out(&result_->left_out, "CATEGORIES");
+    bool more = false;
+    std::string first = first_list_item(text, &more);
+    if (had_category_ || more) count_left_out(&result_->left_out, "CATEGORIES");
     if (had_category_) return;
     had_category_ = true;
     char *project = out_->task.project_id;

@@ -219,3 +219,23 @@ TEST_F(IcalImportTest, ATimeInTheFilesOwnZoneIsTheLocalDayItFallsOn) {
   unsetenv("TZ");
   tzset();
 }
+
+// A category's escapes are undone before it becomes the project, so that
+// the project goes out and comes back the same (found by the fuzzer: the
+// escapes were kept, and each round trip doubled the backslash).
+TEST_F(IcalImportTest, ACategoryIsTakenWithItsEscapesUndone) {
+  struct Case {
+    const char *value, *project;
+  };
+  const Case cases[] = {{"one\\ntwo", "ONE TWO"}, {"a\\;b", "A;B"}, {"a\\\\b", "A\\B"}, {"\\Nlin tn", "LIN TN"},
+                        {"first,second", "FIRST"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string calendar = std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\nBEGIN:VTODO\r\n") +
+                           "CATEGORIES:" + c.value + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    JsonImport result;
+    ASSERT_TRUE(tasks_from_ical(calendar, &result)) << result.error;
+    ASSERT_EQ(result.tasks.size(), 1u);
+    EXPECT_EQ(field_text(result.tasks[0].task.project_id, 7), c.project);
+  }
+}
