@@ -7,6 +7,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -261,6 +262,8 @@ class TodoReader {
       } else if (name == "DESCRIPTION") {
         FieldLoss loss;
         out_->memo = memo_from_text(icalproperty_get_description(p) ? icalproperty_get_description(p) : "", &loss);
+        // No leading blank is kept, as in a text field (see text_field).
+        out_->memo.erase(0, std::min(out_->memo.find_first_not_of(' '), out_->memo.size()));
         note_memo_loss(&result_->notes, prefix_, loss);
       } else if (name == "DUE") {
         date_field("DUE", icalproperty_get_due(p), t.deadline, p);
