@@ -96,8 +96,6 @@ static std::string add_failure_text(AddFailure failure, const ImportCounts &coun
     }
     case ADD_SAME_TASK:
       return counts.first_place + " and " + counts.second_place + " are the same task of the folder (by its two ids)";
-    case ADD_LEFT_DAMAGED:
-      return "the folder could not be written, nor the tasks taken out again (worklark-check --repair mends its lists)";
     default: return "the folder could not be written";
   }
 }
@@ -158,10 +156,9 @@ int main(int argc, char **argv) {
   if (failure != ADD_OK) {
     // A folder made for this import goes again: a refusal leaves no folder
     // that was not there.
-    if (created && failure != ADD_LEFT_DAMAGED) delete_data_file(options.directory.c_str(), name.c_str(), FOLDER_EXTENSION);
-    fprintf(stderr, "%s: folder %s: %s%s\n", PROGRAM, shown.c_str(),
-            add_failure_text(failure, counts, options.directory).c_str(),
-            failure == ADD_LEFT_DAMAGED ? "" : "; nothing added");
+    if (created) delete_data_file(options.directory.c_str(), name.c_str(), FOLDER_EXTENSION);
+    fprintf(stderr, "%s: folder %s: %s; nothing added\n", PROGRAM, shown.c_str(),
+            add_failure_text(failure, counts, options.directory).c_str());
     return EXIT_REFUSED;
   }
   if (created) printf("folder %s created\n", shown.c_str());

@@ -12,8 +12,8 @@
 #include "openformats/task_text.h"
 #include "platform/file_io.h"
 #include "store/file_names.h"
+#include "tasks/folder_transaction.h"
 #include "tasks/reindex.h"
-#include "tasks/task_change_record.h"
 
 // The memo file's bytes, at most MEMO_READ_LIMIT of them; "" when the file
 // is missing or cannot be read (the task then goes out without memo, as a
@@ -53,39 +53,6 @@ int collect_tasks(TaskFolder *folder, const char *directory, bool tagged_only, s
   return 0;
 }
 
-// Writes a memo file whole (made durable by the caller's sync batch). 0 or
-// -1 (a part-written file is removed).
-static int write_memo(const char *directory, const char *name, const std::string &memo) {
-  int fd = open_data_file(directory, name, MEMO_EXTENSION, OPEN_REWRITE);
-  if (fd < 0) return -1;
-  bool ok = file_write(fd, memo.data(), static_cast<long>(memo.size())) == static_cast<long>(memo.size());
-  if (file_close(fd) != 0) ok = false;
-  if (!ok) delete_data_file(directory, name, MEMO_EXTENSION);
-  return ok ? 0 : -1;
-}
-
-// The memo files of the directory, listed once per import (upper case, with
-// extension), so that each new memo file is created without a search.
-static std::unordered_set<std::string> listed_memos(const char *directory) {
-  std::vector<std::string> names = find_files(directory, "*.MMO");
-  return std::unordered_set<std::string>(names.begin(), names.end());
-}
-
-// Writes the memo of a task that arrives: created by its exact name when the
-// listing has no file of that name, else as write_memo. 0 or -1 (a part-
-// written file is removed).
-static int write_new_memo(const char *directory, const char *name, const std::string &memo,
-                          const std::unordered_set<std::string> &listed) {
-  std::string file = std::string(name) + "." + MEMO_EXTENSION;
-  if (listed.count(file)) return write_memo(directory, name, memo);
-  int fd = create_new_data_file(directory, name, MEMO_EXTENSION);
-  if (fd < 0) return -1;
-  bool ok = file_write(fd, memo.data(), static_cast<long>(memo.size())) == static_cast<long>(memo.size());
-  if (file_close(fd) != 0) ok = false;
-  if (!ok) delete_data_file(directory, name, MEMO_EXTENSION);
-  return ok ? 0 : -1;
-}
-
 // A task of the folder that an import may change, as it was.
 struct HeldTask {
   int record;
@@ -122,33 +89,6 @@ static void take_fields(TaskRecord *target, const TaskRecord &from) {
   memcpy(reinterpret_cast<char *>(target) + 1, reinterpret_cast<const char *>(&from) + 1,
          offsetof(TaskRecord, memo_mark) - 1);
   memcpy(target->reserved, reserved, sizeof reserved);
-}
-
-// Takes a failed import out again. The cache is dropped first: it holds
-// writes that did not reach the file, and a write error refuses every change
-// until then. What did reach the file (pages written when the cache was
-// full) is undone record by record: changed tasks are written back as they
-// were, added ones freed (every added record was free before, so nothing
-// else is touched). Then the lists and count are rebuilt. 0, or -1 when the
-// folder could not be put back.
-static int undo_import(TaskFolder *folder, const char *directory, const std::vector<int> &added,
-                       const std::vector<std::string> &new_memos, const std::vector<HeldTask> &changed) {
-  for (const std::string &name : new_memos) delete_data_file(directory, name.c_str(), MEMO_EXTENSION);
-  int result = 0;
-  for (const HeldTask &old : changed)
-    if (!old.memo.empty() && write_memo(directory, task_memo_name(folder, &old.task), old.memo) != 0) result = -1;
-  if (record_file_reload(folder->file) != 0) return -1;
-  for (const HeldTask &old : changed)
-    if (write_task(folder, old.record, &old.task) == -1) return -1;
-  for (int record : added) {
-    TaskRecord task;
-    int flag = read_task(folder, record, &task);
-    if (flag != -1 && (flag & RECORD_IN_USE) && !record_file_delete(folder->file, static_cast<uint16_t>(record)))
-      return -1;
-  }
-  if (rebuild_folder_lists(folder) < 0) return -1;
-  if (task_folder_flush(folder) != 0) return -1;
-  return result;
 }
 
 AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vector<OutsideTask> *tasks,
@@ -206,21 +146,12 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
   // come back as a new one.
   if (ids && task_ids_append(ids, new_ids) != 0) return ADD_WRITE_FAILED;
 
-  std::vector<int> records;
-  std::vector<std::string> memos, gone_memos;
-  std::vector<HeldTask> changed;
-  std::unordered_set<std::string> listed;  // listed when the first new memo is written
-  bool have_listing = false;
-  records.reserve(static_cast<size_t>(adding));
-  // Cut short, the change is settled by the next open: the lists and count
-  // are rebuilt from what reached the records.
-  if (task_change_begin(folder, directory, 0, 0) != 0) return ADD_WRITE_FAILED;
-  // The memos are made durable together, before the folder that names them.
-  int sync_batch = file_begin_sync_batch(directory);
-  if (sync_batch < 0) {
-    task_change_end(folder, directory);
-    return ADD_WRITE_FAILED;
-  }
+  // The whole import is one folder transaction: stopped or failed at any
+  // point, the folder is as it was (at worst a new memo file that no task
+  // names is left).
+  std::vector<std::string> gone_memos;
+  FolderTransaction transaction;
+  if (folder_transaction_begin(&transaction, folder, directory) != 0) return ADD_WRITE_FAILED;
   bool ok = true;
   for (size_t i = 0; ok && i < tasks->size(); ++i) {
     const OutsideTask &entry = (*tasks)[i];
@@ -234,47 +165,26 @@ AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vec
         ++counts->unchanged;
         continue;
       }
-      changed.push_back(old);
       if (write_task(folder, old.record, &task) == -1) ok = false;
       std::string name = task_memo_name(folder, &task);
-      if (ok && !entry.memo.empty() && entry.memo != old.memo) {
-        ok = write_memo(directory, name.c_str(), entry.memo) == 0;
-        // A memo file the task did not have goes again if the import fails.
-        if (old.memo.empty()) memos.push_back(name);
-      }
+      if (ok && !entry.memo.empty() && entry.memo != old.memo)
+        ok = folder_transaction_write_memo(&transaction, name.c_str(), entry.memo.data(),
+                                           static_cast<long>(entry.memo.size())) == 0;
       if (ok && entry.memo.empty() && old.task.memo_mark != ' ') gone_memos.push_back(name);
       ++counts->changed;
       continue;
     }
     int record = record_file_allocate(folder->file);
-    if (record < 0) {
-      ok = false;
-      break;
-    }
-    records.push_back(record);
-    if (record > MAX_LINKED_RECORD || write_task(folder, record, &entry.task) == -1) ok = false;
-    if (ok && !entry.memo.empty()) {
-      std::string name = task_memo_name(folder, &entry.task);
-      if (!have_listing) {
-        listed = listed_memos(directory);
-        have_listing = true;
-      }
-      if (write_new_memo(directory, name.c_str(), entry.memo, listed) != 0) ok = false;
-      memos.push_back(name);
-    }
+    if (record < 0 || record > MAX_LINKED_RECORD || write_task(folder, record, &entry.task) == -1) ok = false;
+    if (ok && !entry.memo.empty())
+      ok = folder_transaction_write_memo(&transaction, task_memo_name(folder, &entry.task), entry.memo.data(),
+                                         static_cast<long>(entry.memo.size())) == 0;
     ++counts->added;
   }
-  if (ok && (!memos.empty() || !changed.empty())) {
-    ok = file_end_sync_batch(sync_batch) == 0;
-  } else {
-    file_close(sync_batch);
-  }
   if (ok && rebuild_folder_lists(folder) < 0) ok = false;
-  if (ok && task_change_end(folder, directory) != 0) ok = false;
-  if (!ok) {
+  if (!ok) folder_transaction_abort(&transaction, folder);
+  if (!ok || folder_transaction_commit(&transaction, folder) != 0) {
     counts->added = counts->changed = counts->unchanged = 0;
-    if (undo_import(folder, directory, records, memos, changed) != 0) return ADD_LEFT_DAMAGED;
-    task_change_end(folder, directory);
     return ADD_WRITE_FAILED;
   }
   // Memos that the changed tasks no longer have go once the records that

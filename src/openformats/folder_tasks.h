@@ -38,7 +38,6 @@ enum AddFailure {
   ADD_FOLDER_FULL = 1,   // the folder cannot hold that many more records
   ADD_NO_NUMBERS = 2,    // SYS.CFG could not hand out task numbers
   ADD_WRITE_FAILED = 3,  // a record, the lists, the header, a memo or TASKIDS.CFG could not be written
-  ADD_LEFT_DAMAGED = 4,  // as 3, and the folder could not be put back as it was
   ADD_SAME_TASK = 5,     // two entries name one task of the folder (by its two ids)
 };
 
@@ -57,9 +56,9 @@ struct ImportCounts {
 // number, TASK_TAGGED and TASK_NEW (as a task that arrives by transfer), a
 // record, its memo file, and its outside id in TASKIDS.CFG. Then the seven
 // lists are rebuilt once and the header written. Numbers are taken before
-// anything is written, so a counter that fails changes nothing. On a failed
-// write the changed tasks and memos are written back as they were and the
-// added records freed again, so the folder keeps what it had
-// (ADD_LEFT_DAMAGED when even that failed). ADD_OK or why not.
+// anything is written, so a counter that fails changes nothing. The changes
+// are one folder transaction: a failed write, or a program stopped at any
+// moment, leaves the folder as it was (at worst a new memo file that no task
+// names). ADD_OK or why not.
 AddFailure add_outside_tasks(TaskFolder *folder, const char *directory, std::vector<OutsideTask> *tasks,
                              TaskIds *ids = nullptr, ImportCounts *counts = nullptr);

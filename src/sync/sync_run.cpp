@@ -317,10 +317,10 @@ int write_local(Run *run, LocalTask *t) {
 }
 
 bool write_folder(Run *run) {
-  bool any = false;
+  bool any = std::any_of(run->local.begin(), run->local.end(), [](const LocalTask &t) { return t.changed; });
   // Changed keys leave the lists out of order until they are rebuilt: cut
   // short, the change is settled by the next open of the folder.
-  if (task_change_begin(run->folder, run->directory, 0, 0) != 0) return false;
+  if (any && task_change_begin(run->folder, run->directory, 0, 0) != 0) return false;
   // The memos are made durable together, before the folder that names them.
   int batch = file_begin_sync_batch(run->directory);
   if (batch < 0) return false;
@@ -330,22 +330,19 @@ bool write_folder(Run *run) {
         file_close(batch);
         return false;
       }
-      any = true;
     }
   if (file_end_sync_batch(batch) != 0) return false;
-  if (!run->downloads.empty()) {
-    // New task numbers come from SYS.CFG, made when the directory has none.
-    ConfigRecord settings;
-    if (load_configuration(run->directory, &settings) == CONFIG_UNREADABLE) return false;
-    if (add_outside_tasks(run->folder, run->directory, &run->downloads) != ADD_OK) return false;
-    for (size_t i = 0; i < run->downloads.size(); ++i)
-      for (SyncEntry &e : run->state.entries)
-        if (e.task_number == 0 && e.uid == run->download_uids[i]) e.task_number = run->downloads[i].task.task_number;
-    run->report->downloaded = static_cast<int>(run->downloads.size());
-    return true;
-  }
-  if (!any) return task_change_end(run->folder, run->directory) == 0;
-  return rebuild_folder_lists(run->folder) >= 0 && task_change_end(run->folder, run->directory) == 0;
+  if (any && (rebuild_folder_lists(run->folder) < 0 || task_change_end(run->folder, run->directory) != 0)) return false;
+  if (run->downloads.empty()) return true;
+  // New task numbers come from SYS.CFG, made when the directory has none.
+  ConfigRecord settings;
+  if (load_configuration(run->directory, &settings) == CONFIG_UNREADABLE) return false;
+  if (add_outside_tasks(run->folder, run->directory, &run->downloads) != ADD_OK) return false;
+  for (size_t i = 0; i < run->downloads.size(); ++i)
+    for (SyncEntry &e : run->state.entries)
+      if (e.task_number == 0 && e.uid == run->download_uids[i]) e.task_number = run->downloads[i].task.task_number;
+  run->report->downloaded = static_cast<int>(run->downloads.size());
+  return true;
 }
 
 // Every synced task whose resource's UID is not the one the export would

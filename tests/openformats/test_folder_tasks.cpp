@@ -2,6 +2,8 @@
 // numbers, the arrival flags, the memo files, the lists, and a failed write
 // that leaves the folder as it was.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "open_formats_fixture.h"
 #include "openformats/task_json.h"
@@ -152,4 +154,51 @@ static int fail_each_write(FolderTasksTest *test, const std::vector<OutsideTask>
   }
   EXPECT_EQ(failure, ADD_OK) << "write " << last << " should come after the addition's last";
   return failed;
+}
+
+// An import stopped at any moment (a child process ended before its n-th
+// change of a file, for every n) of 102 tasks, more than the cache holds:
+// after the next open the folder holds its own task and every arrival with
+// its memo, or only its own task, and is sound.
+TEST_F(FolderTasksTest, AnImportStoppedAtAnyChangeAddsEveryTaskOrNone) {
+  make_folder("WORK", sample_shapes());
+  make_folder("HOME", {sample_shapes()[1]});
+  std::vector<OutsideTask> incoming;
+  while (incoming.size() < 100) {
+    std::vector<OutsideTask> more = through_json("WORK");
+    incoming.insert(incoming.end(), more.begin(), more.end());
+  }
+  std::vector<unsigned char> before = read_file_bytes(path("HOME.TSK"));
+  int cuts = 0;
+  for (int n = 1; n < 1000; ++n) {
+    SCOPED_TRACE("n=" + std::to_string(n));
+    write_file_bytes(path("HOME.TSK"), before);
+    pid_t child = fork();
+    if (child == 0) {
+      TaskFolder folder;
+      task_folder_init(&folder);
+      if (task_folder_open(&folder, dir.c_str(), "HOME") != 0) _exit(2);
+      std::vector<OutsideTask> tasks = incoming;
+      fault_stop_at_nth_change(n);
+      _exit(add_outside_tasks(&folder, dir.c_str(), &tasks) == ADD_OK ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    int code = WEXITSTATUS(status);
+    ASSERT_TRUE(code == 0 || code == FAULT_STOP_STATUS) << "exit " << code;
+    TaskFolder folder;  // the next program's open
+    task_folder_init(&folder);
+    ASSERT_EQ(task_folder_open(&folder, dir.c_str(), "HOME"), 0);
+    task_folder_close(&folder);
+    expect_sound("HOME");
+    std::vector<OutsideTask> home = folder_tasks("HOME");
+    ASSERT_TRUE(home.size() == 1 || home.size() == incoming.size() + 1) << home.size() << " tasks, exit " << code;
+    if (code == 0) EXPECT_EQ(home.size(), incoming.size() + 1);
+    for (size_t i = 1; i < home.size(); ++i) EXPECT_EQ(home[i].memo, incoming[i - 1].memo) << "task " << i;
+    EXPECT_FALSE(file_exists(path("HOME.TT$")));
+    if (code == 0) break;
+    ++cuts;
+  }
+  EXPECT_GT(cuts, 50);
 }
