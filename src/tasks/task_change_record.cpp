@@ -9,6 +9,11 @@
 
 static const char CHANGE_MARK[4] = {'E', 'D', 'T', '1'};
 
+static int clear_change_record(const char *directory, const char *name) {
+  if (delete_data_file(directory, name, CHANGE_EXTENSION) == 0) return 0;
+  return file_last_failure() == OPEN_FAILED_MISSING ? 0 : -1;
+}
+
 int task_change_begin(TaskFolder *folder, const char *directory, int added_record, uint32_t added_number) {
   if (!folder->file || folder->file->write_error) return -1;
   // An earlier change of this run whose flush failed left its record: it is
@@ -25,16 +30,17 @@ int task_change_begin(TaskFolder *folder, const char *directory, int added_recor
   record.folder = identity;
   record.added_record = added_record > 0 ? added_record : 0;
   record.added_number = added_record > 0 ? added_number : 0;
-  char file[PATH_BUFFER_SIZE];
-  data_file_name(file, sizeof file, folder->name, CHANGE_EXTENSION);
-  // Written under a scratch name and renamed: it is there whole or not at
-  // all, and synced before any page of the change can reach the disk.
-  return file_write_new(directory, file, &record, sizeof record);
-}
-
-static int clear_change_record(const char *directory, const char *name) {
-  if (delete_data_file(directory, name, CHANGE_EXTENSION) == 0) return 0;
-  return file_last_failure() == OPEN_FAILED_MISSING ? 0 : -1;
+  // Synced with its name before any page of the change can reach the disk.
+  // It is written in place, so a stop leaves no scratch file behind: a
+  // record cut short was written before the change began, and the open that
+  // finds it only rebuilds the lists.
+  int fd = open_data_file(directory, folder->name, CHANGE_EXTENSION, OPEN_REWRITE);
+  if (fd < 0) return -1;
+  bool ok = file_write(fd, &record, sizeof record) == static_cast<long>(sizeof record) && file_sync(fd) == 0;
+  if (file_close(fd) != 0) ok = false;
+  if (ok && file_sync_directory(directory) != 0) ok = false;
+  if (!ok) clear_change_record(directory, folder->name);
+  return ok ? 0 : -1;
 }
 
 int task_change_end(TaskFolder *folder, const char *directory) {

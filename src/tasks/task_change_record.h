@@ -29,7 +29,7 @@ struct TaskChangeRecord {
 static_assert(sizeof(TaskChangeRecord) == 44);
 static_assert(offsetof(TaskChangeRecord, added_record) == 36);
 
-// Records, durably and whole, that a change of the open folder begins; with
+// Records, durably, that a change of the open folder begins; with
 // `added_record` above 0, that the change adds task number `added_number`
 // in that record. Refused (-1, nothing written) while the folder's file
 // holds a failed write: no change can be made then. 0 or -1.
