@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "config/config_files.h"
 #include "openformats/task_ids.h"
