@@ -65,6 +65,18 @@ int delete_data_file(const char *directory, const char *name, const char *extens
   return file_delete(directory, file_name);
 }
 
+int remove_data_file(const char *directory, const char *name, const char *extension) {
+  if (delete_data_file(directory, name, extension) == 0) return 0;
+  return file_last_failure() == OPEN_FAILED_MISSING ? 0 : -1;
+}
+
+bool data_file_present(const char *directory, const char *name, const char *extension) {
+  int fd = open_data_file(directory, name, extension, OPEN_READ);
+  if (fd < 0) return file_last_failure() != OPEN_FAILED_MISSING;
+  file_close(fd);
+  return true;
+}
+
 int copy_held_file(int source_fd, const char *directory, const char *name, const char *extension) {
   int out = open_data_file(directory, name, extension, OPEN_REWRITE);
   if (out < 0) return -1;

@@ -26,6 +26,12 @@ void data_file_name(char *out, size_t size, const char *name, const char *extens
 // Opens directory/name.extension in one of the four modes. Handle or -1.
 int open_data_file(const char *directory, const char *name, const char *extension, int mode);
 int delete_data_file(const char *directory, const char *name, const char *extension);
+// Deletes directory/name.extension when it is there: 0 once it is gone (or
+// never was), -1 when it is still there.
+int remove_data_file(const char *directory, const char *name, const char *extension);
+// True when directory/name.extension is there, or cannot be told apart from
+// being there (held, unreadable).
+bool data_file_present(const char *directory, const char *name, const char *extension);
 // Creates directory/name.extension, which a directory search found missing,
 // without looking it up first (file_create_new). Handle or -1.
 int create_new_data_file(const char *directory, const char *name, const char *extension);

@@ -35,14 +35,11 @@ int move_intent_write(const char *directory, const char *source, const char *tar
 }
 
 bool move_recorded(const char *directory, const char *source) {
-  int fd = open_data_file(directory, source, MOVE_EXTENSION, OPEN_READ);
-  if (fd >= 0) file_close(fd);
-  return fd >= 0 || file_last_failure() != OPEN_FAILED_MISSING;
+  return data_file_present(directory, source, MOVE_EXTENSION);
 }
 
 int move_intent_clear(const char *directory, const char *source) {
-  if (delete_data_file(directory, source, MOVE_EXTENSION) == 0) return 0;
-  return file_last_failure() == OPEN_FAILED_MISSING ? 0 : -1;
+  return remove_data_file(directory, source, MOVE_EXTENSION);
 }
 
 // Reads the record NAME.MOV (`file` as find_files lists it). 0, or -1 when

@@ -53,8 +53,7 @@ int take_in_recorded(const char *directory, const char *name, int folder_fd, Tak
 }
 
 int take_in_record_clear(const char *directory, const char *name) {
-  if (delete_data_file(directory, name, TAKE_IN_EXTENSION) == 0) return 0;
-  return file_last_failure() == OPEN_FAILED_MISSING ? 0 : -1;
+  return remove_data_file(directory, name, TAKE_IN_EXTENSION);
 }
 
 // Sets the unreadable rest of a damaged NAME.CPY aside, then clears the file.

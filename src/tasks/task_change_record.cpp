@@ -10,8 +10,7 @@
 static const char CHANGE_MARK[4] = {'E', 'D', 'T', '1'};
 
 static int clear_change_record(const char *directory, const char *name) {
-  if (delete_data_file(directory, name, CHANGE_EXTENSION) == 0) return 0;
-  return file_last_failure() == OPEN_FAILED_MISSING ? 0 : -1;
+  return remove_data_file(directory, name, CHANGE_EXTENSION);
 }
 
 int task_change_begin(TaskFolder *folder, const char *directory, int added_record, uint32_t added_number) {
@@ -52,10 +51,7 @@ int task_change_end(TaskFolder *folder, const char *directory) {
 }
 
 bool task_change_recorded(const char *directory, const char *name) {
-  int fd = open_data_file(directory, name, CHANGE_EXTENSION, OPEN_READ);
-  if (fd < 0) return file_last_failure() != OPEN_FAILED_MISSING;
-  file_close(fd);
-  return true;
+  return data_file_present(directory, name, CHANGE_EXTENSION);
 }
 
 // Reads the record: 1 whole, 0 none, -1 unreadable. One that is there but
@@ -68,10 +64,8 @@ static int read_change_record(const char *directory, const char *name, TaskChang
   long got = file_read(fd, record, sizeof *record);
   file_close(fd);
   if (got < 0) return -1;
-  if (got != static_cast<long>(sizeof *record) || memcmp(record->mark, CHANGE_MARK, sizeof record->mark) != 0) {
+  if (got != static_cast<long>(sizeof *record) || memcmp(record->mark, CHANGE_MARK, sizeof record->mark) != 0)
     memset(record, 0, sizeof *record);
-    record->added_record = 0;
-  }
   return 1;
 }
 
@@ -88,10 +82,7 @@ static int free_unfinished_add(TaskFolder *folder, const char *directory, const 
   if ((flag & RECORD_IN_USE) && record_file_delete(folder->file, static_cast<uint16_t>(record.added_record)) != 1)
     return -1;
   if (record.added_number == 0) return 0;
-  const char *memo = memo_file_name(folder->header.folder_code, record.added_number);
-  if (delete_data_file(directory, memo, MEMO_EXTENSION) != 0 && file_last_failure() != OPEN_FAILED_MISSING)
-    return -1;
-  return 0;
+  return remove_data_file(directory, memo_file_name(folder->header.folder_code, record.added_number), MEMO_EXTENSION);
 }
 
 int settle_task_change(TaskFolder *folder, const char *directory) {

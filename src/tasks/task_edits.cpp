@@ -47,8 +47,7 @@ bool longer_than(const char *directory, const std::string &memo, long limit) {
 
 // Deletes one memo file; a missing one is no failure. 0 or -1.
 int delete_memo_named(const char *directory, const char *name) {
-  if (delete_data_file(directory, name, MEMO_EXTENSION) == 0) return 0;
-  return file_last_failure() == OPEN_FAILED_MISSING ? 0 : -1;
+  return remove_data_file(directory, name, MEMO_EXTENSION);
 }
 
 }  // namespace

@@ -346,10 +346,7 @@ int write_transfer_file(TaskFolder *folder, const char *directory, const char *n
 
 int undo_transfer_write(const char *directory, const char *name, const char *extension,
                         const TransferOutcome *outcome) {
-  if (!outcome->existed) {
-    if (delete_data_file(directory, name, extension) == 0) return 0;
-    return file_last_failure() == OPEN_FAILED_MISSING ? 0 : -1;
-  }
+  if (!outcome->existed) return remove_data_file(directory, name, extension);
   return rewrite_transfer_file(directory, name, extension, outcome->previous_size, nullptr, 0);
 }
 

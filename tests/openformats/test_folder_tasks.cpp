@@ -194,7 +194,9 @@ TEST_F(FolderTasksTest, AnImportStoppedAtAnyChangeAddsEveryTaskOrNone) {
     expect_sound("HOME");
     std::vector<OutsideTask> home = folder_tasks("HOME");
     ASSERT_TRUE(home.size() == 1 || home.size() == incoming.size() + 1) << home.size() << " tasks, exit " << code;
-    if (code == 0) EXPECT_EQ(home.size(), incoming.size() + 1);
+    if (code == 0) {
+      EXPECT_EQ(home.size(), incoming.size() + 1);
+    }
     for (size_t i = 1; i < home.size(); ++i) EXPECT_EQ(home[i].memo, incoming[i - 1].memo) << "task " << i;
     EXPECT_FALSE(file_exists(path("HOME.TT$")));
     if (code == 0) break;

@@ -214,7 +214,9 @@ TEST_F(TaskEditCut, AnAddOrAChangeCutAtEveryChangeIsWholeOrAbsentAtTheNextOpen) 
         bool before = task.priority[0] == '6' && memcmp(task.deadline, "121225", 6) == 0;
         bool after = task.priority[0] == '0' && memcmp(task.deadline, "123126", 6) == 0;
         EXPECT_TRUE(before || after);
-        if (code == 0) EXPECT_TRUE(after);
+        if (code == 0) {
+          EXPECT_TRUE(after);
+        }
       } else if (added == 1) {
         EXPECT_EQ(edit, CUT_STORE);
         EXPECT_EQ(seen.size(), 101u);
